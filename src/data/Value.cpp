@@ -1,0 +1,171 @@
+#include "Value.h"
+
+namespace quorrin::data {
+
+namespace {
+constexpr std::int64_t MsPerDay = 86'400'000;
+
+bool digits(std::string_view s, std::size_t pos, std::size_t count, int& out) {
+    if (pos + count > s.size())
+        return false;
+    int v = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        const char c = s[i];
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    out = v;
+    return true;
+}
+} // namespace
+
+Value Value::fromDateTime(const QDate& date, const QTime& time) {
+    return Value::fromDateTime(QDateTime(date, time, Qt::UTC));
+}
+
+Value Value::fromDateTime(const QDateTime& dateTime) {
+    Value v;
+    if (dateTime.isValid())
+        v.v_ = QDateTime(dateTime.date(), dateTime.time(), Qt::UTC);
+    return v;
+}
+
+QString Value::toText() const {
+    switch (type()) {
+    case ValueType::Null:
+        return {};
+    case ValueType::Integer:
+        return QString::number(std::get<std::int64_t>(v_));
+    case ValueType::Double:
+        return QString::number(std::get<double>(v_), 'g', 15);
+    case ValueType::Text:
+        return std::get<QString>(v_);
+    case ValueType::DateTime:
+        return DateText::format(std::get<QDateTime>(v_));
+    }
+    return {};
+}
+
+std::int64_t Value::toInteger() const {
+    switch (type()) {
+    case ValueType::Integer:
+        return std::get<std::int64_t>(v_);
+    case ValueType::Double:
+        return static_cast<std::int64_t>(std::get<double>(v_));
+    case ValueType::Text:
+        return std::get<QString>(v_).trimmed().toLongLong();
+    default:
+        return 0;
+    }
+}
+
+double Value::toDouble() const {
+    switch (type()) {
+    case ValueType::Integer:
+        return static_cast<double>(std::get<std::int64_t>(v_));
+    case ValueType::Double:
+        return std::get<double>(v_);
+    case ValueType::Text:
+        return std::get<QString>(v_).trimmed().toDouble();
+    default:
+        return 0.0;
+    }
+}
+
+QDateTime Value::toDateTime() const {
+    if (type() == ValueType::DateTime)
+        return std::get<QDateTime>(v_);
+    if (type() == ValueType::Text) {
+        const QByteArray utf8 = std::get<QString>(v_).trimmed().toUtf8();
+        if (auto parsed = DateText::parse(std::string_view(utf8.constData(), utf8.size())))
+            return *parsed;
+    }
+    return {};
+}
+
+QVariant Value::toVariant() const {
+    switch (type()) {
+    case ValueType::Null:
+        return {};
+    case ValueType::Integer:
+        return QVariant::fromValue(static_cast<qlonglong>(std::get<std::int64_t>(v_)));
+    case ValueType::Double:
+        return std::get<double>(v_);
+    case ValueType::Text:
+        return std::get<QString>(v_);
+    case ValueType::DateTime:
+        return std::get<QDateTime>(v_);
+    }
+    return {};
+}
+
+namespace DateText {
+
+QString format(const QDateTime& dateTime) {
+    return dateTime.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           dateTime.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+std::optional<std::int64_t> parseKey(std::string_view s) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+    if (s.size() < 10 || !digits(s, 0, 4, year) || s[4] != '-' || !digits(s, 5, 2, month) || s[7] != '-' ||
+        !digits(s, 8, 2, day))
+        return std::nullopt;
+    std::size_t pos = 10;
+    if (pos < s.size()) {
+        if ((s[pos] != ' ' && s[pos] != 'T') || !digits(s, pos + 1, 2, hour) || pos + 3 >= s.size() ||
+            s[pos + 3] != ':' || !digits(s, pos + 4, 2, minute))
+            return std::nullopt;
+        pos += 6;
+        if (pos < s.size()) {
+            if (s[pos] != ':' || !digits(s, pos + 1, 2, second))
+                return std::nullopt;
+            pos += 3;
+            if (pos < s.size()) {
+                if (s[pos] != '.')
+                    return std::nullopt;
+                int fraction = 0, scale = 1, n = 0;
+                for (++pos; pos < s.size(); ++pos, ++n) {
+                    const char c = s[pos];
+                    if (c < '0' || c > '9')
+                        return std::nullopt;
+                    if (n < 3) {
+                        fraction = fraction * 10 + (c - '0');
+                        scale *= 10;
+                    }
+                }
+                if (n == 0)
+                    return std::nullopt;
+                ms = fraction * 1000 / scale;
+            }
+        }
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    return date.toJulianDay() * MsPerDay + ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+}
+
+std::optional<QDateTime> parse(std::string_view text) {
+    if (auto key = parseKey(text))
+        return fromKey(*key);
+    return std::nullopt;
+}
+
+QDateTime fromKey(std::int64_t key) {
+    std::int64_t day = key / MsPerDay;
+    std::int64_t ms = key % MsPerDay;
+    if (ms < 0) {
+        ms += MsPerDay;
+        --day;
+    }
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
+}
+
+std::int64_t toKey(const QDateTime& dateTime) {
+    return dateTime.date().toJulianDay() * MsPerDay + dateTime.time().msecsSinceStartOfDay();
+}
+
+} // namespace DateText
+} // namespace quorrin::data

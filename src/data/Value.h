@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace quorrin::data {
+
+enum class ValueType : std::uint8_t { Null, Integer, Double, Text, DateTime };
+
+// A field value: null, integer, double, text or a date and time of day (a wall-clock time without
+// time zone). Dates are kept as QDateTime in UTC so that no local-time rule can shift them.
+class Value {
+public:
+    Value() = default;
+    Value(std::int64_t v) : v_(v) {}
+    Value(int v) : v_(static_cast<std::int64_t>(v)) {}
+    Value(double v) : v_(v) {}
+    Value(const QString& v) : v_(v) {}
+    Value(const char*) = delete; // say QStringLiteral or QString::fromUtf8
+
+    static Value fromDateTime(const QDate& date, const QTime& time = QTime(0, 0));
+    static Value fromDateTime(const QDateTime& dateTime);
+
+    ValueType type() const noexcept { return static_cast<ValueType>(v_.index()); }
+    bool isNull() const noexcept { return type() == ValueType::Null; }
+
+    // Plain conversions, as a window reads a field: null gives "" and 0.
+    QString toText() const;
+    std::int64_t toInteger() const;
+    double toDouble() const;
+    QDateTime toDateTime() const; // invalid when the value is not a date or date text
+    QVariant toVariant() const;   // null gives an invalid QVariant
+
+    bool operator==(const Value& other) const = default;
+
+private:
+    std::variant<std::monostate, std::int64_t, double, QString, QDateTime> v_;
+};
+
+// The one text form of dates in the file: "YYYY-MM-DD HH:MM:SS".
+namespace DateText {
+QString format(const QDateTime& dateTime);
+// Also accepts "YYYY-MM-DD", a 'T' between date and time, "HH:MM" and fractional seconds.
+std::optional<QDateTime> parse(std::string_view text);
+QDateTime fromKey(std::int64_t key);  // the compact form used in storage
+std::int64_t toKey(const QDateTime& dateTime);
+std::optional<std::int64_t> parseKey(std::string_view text);
+} // namespace DateText
+
+} // namespace quorrin::data
