@@ -21,6 +21,7 @@ inline constexpr std::int32_t BadStatement = -2147217900;        // 0x80040E14
 inline constexpr std::int32_t NoSuchField = -2146825023;         // 0x800A0CC1
 inline constexpr std::int32_t NoCurrentRecord = -2146825267;     // 0x800A0BCD
 inline constexpr std::int32_t ObjectClosed = -2146824584;        // 0x800A0E78
+inline constexpr std::int32_t ObjectOpen = -2146824583;          // 0x800A0E79
 inline constexpr std::int32_t ReadOnlySource = -2146825037;      // 0x800A0CB3
 inline constexpr std::int32_t InvalidBookmark = -2146825287;     // 0x800A0BB9
 inline constexpr std::int32_t RowDeletedElsewhere = -2147217864; // 0x80040E38

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace quorrin::data {
+
+// One stored cell, read in place: text is UTF-8 in the store's own memory, valid while the row is.
+struct CellView {
+    ValueType type = ValueType::Null;
+    const char* data = nullptr;
+    std::uint32_t size = 0;
+
+    std::string_view text() const { return {data, size}; }
+    std::int64_t integer() const;
+    double real() const;
+    QDateTime dateTime() const;
+    Value toValue() const;
+};
+
+// Collects the cells of one row and writes them as one compact block:
+// uint32 end offsets[n], uint8 types[n], padding to 4 bytes, then the cell bytes (UTF-8 text,
+// 8-byte integers, doubles and date keys; nothing for null).
+class RowEncoder {
+public:
+    void clear() {
+        cells_.clear();
+        keepAlive_.clear();
+    }
+    void add(const Value& value);
+    // Reads columns [first, first + count) of the statement's current row; dateColumns[i] says
+    // whether column first + i is declared as a date. The statement must not step before writeTo.
+    void addStatementRow(sqlite3_stmt* statement, int first, int count, const std::vector<char>& dateColumns);
+
+    // Copies text that still points into a statement, so that the statement may step or go.
+    void ownData();
+
+    std::size_t blockSize() const;
+    void writeTo(char* block) const;
+    int cellCount() const { return int(cells_.size()); }
+
+    static CellView cell(const char* block, int cellCount, int index);
+
+private:
+    struct Pending {
+        ValueType type;
+        const char* data;     // text, or null for the fixed-size kinds
+        std::uint32_t size;
+        std::int64_t number;  // integer, double bits or date key
+    };
+    std::vector<Pending> cells_;
+    std::vector<QByteArray> keepAlive_; // UTF-8 of texts added from Values
+};
+
+// Compact storage of many rows, in blocks allocated from 1 MiB chunks: a million rows cost their
+// payload plus a few bytes a cell, not a heap object per value.
+class CellTable {
+public:
+    explicit CellTable(int columns) : columns_(columns) {}
+    CellTable(const CellTable&) = delete;
+    CellTable& operator=(const CellTable&) = delete;
+
+    int columnCount() const { return columns_; }
+    std::size_t size() const { return rows_.size(); }
+    std::int64_t key(std::size_t row) const { return rows_[row].key; }
+    CellView cell(std::size_t row, int column) const { return RowEncoder::cell(rows_[row].block, columns_, column); }
+    std::optional<std::size_t> find(std::int64_t key) const;
+
+    void append(std::int64_t key, const RowEncoder& row);
+    void replace(std::size_t row, const RowEncoder& encoded); // the old block becomes garbage
+    void remove(std::size_t row);
+    void clear();
+    void finishLoading() { rows_.shrink_to_fit(); }
+
+    std::size_t bytesHeld() const;
+
+private:
+    struct RowRef {
+        std::int64_t key;
+        const char* block;
+    };
+    char* allocate(std::size_t bytes);
+
+    int columns_;
+    std::vector<RowRef> rows_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::size_t chunkBytes_ = 0; // bytes of all chunks
+    char* free_ = nullptr;
+    std::size_t freeLeft_ = 0;
+    bool keysAscending_ = true;
+};
+
+} // namespace quorrin::data

@@ -1,0 +1,84 @@
+#include "Connection.h"
+
+#include "ConnectionString.h"
+#include "DbError.h"
+#include "Recordset.h"
+#include "Sqlite.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace quorrin::data {
+
+Connection::~Connection() { close(); }
+
+void Connection::open() {
+    if (db_)
+        return;
+    filePath_ = ConnectionString::dataSource(connectionString_);
+    if (filePath_.isEmpty())
+        throw DbError(ErrorNumber::FileNotFound, QStringLiteral("连接字符串没有指定数据库文件（Data Source）。"));
+    const QFileInfo info(filePath_);
+    if (!info.exists())
+        throw DbError(ErrorNumber::FileNotFound,
+                      QStringLiteral("找不到数据库文件“%1”。可以用 quorrin-initdb 创建新的数据库。").arg(filePath_));
+    if (!info.isFile())
+        throw DbError(ErrorNumber::NotADatabase, QStringLiteral("“%1”不是数据库文件。").arg(filePath_));
+    if (!info.isReadable())
+        throw DbError(ErrorNumber::AccessDenied, QStringLiteral("没有权限读取数据库文件“%1”。").arg(filePath_));
+
+    sqlite3* db = nullptr;
+    const QByteArray path = filePath_.toUtf8();
+    const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto closeOnFailure = [&db] {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    };
+    if (rc != SQLITE_OK) {
+        const DbError error = sqliteError(db, rc, filePath_);
+        closeOnFailure();
+        throw error;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyTimeoutMs_);
+    try {
+        // Reading the schema proves the file is a database. No memory-mapped I/O: an I/O error would
+        // become a crash. FULL sync: a save that was reported survives a power cut.
+        execute(db, "PRAGMA mmap_size=0; PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_schema", filePath_);
+        // WAL lets readers and the one writer work side by side; the file stays WAL once set.
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    } catch (...) {
+        closeOnFailure();
+        throw;
+    }
+    db_ = db;
+}
+
+void Connection::close() {
+    // Closing a recordset detaches it; work on a copy.
+    const std::vector<Recordset*> open = recordsets_;
+    for (Recordset* recordset : open)
+        recordset->close();
+    recordsets_.clear();
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+sqlite3* Connection::handle() const {
+    if (!db_)
+        throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("数据库连接已关闭。"));
+    return db_;
+}
+
+void Connection::attach(Recordset* recordset) { recordsets_.push_back(recordset); }
+
+void Connection::detach(Recordset* recordset) {
+    recordsets_.erase(std::remove(recordsets_.begin(), recordsets_.end(), recordset), recordsets_.end());
+}
+
+} // namespace quorrin::data

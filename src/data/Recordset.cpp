@@ -1,0 +1,435 @@
+#include "Recordset.h"
+
+#include "RowStore.h"
+#include "Sqlite.h"
+
+#include <sqlite3.h>
+
+namespace quorrin::data {
+
+namespace {
+DbError noCurrentRecord() {
+    return DbError(ErrorNumber::NoCurrentRecord,
+                   QStringLiteral("没有当前记录：已到记录集的开头或末尾，或当前记录已被删除。"));
+}
+} // namespace
+
+Recordset::Recordset(QObject* parent) : QObject(parent) {}
+
+Recordset::~Recordset() {
+    if (connection_ && store_)
+        connection_->detach(this);
+}
+
+void Recordset::open(const Source& source, std::shared_ptr<Connection> connection, CursorType cursorType,
+                     LockType lockType) {
+    if (store_)
+        throw DbError(ErrorNumber::ObjectOpen, QStringLiteral("记录集已经打开，不能再次打开。"));
+    if (!connection)
+        throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("没有可用的数据库连接。"));
+    connection->handle(); // throws when the connection is closed
+    source_ = source;
+    connection_ = std::move(connection);
+    cursorType_ = cursorType;
+    lockType_ = lockType;
+    load();
+    connection_->attach(this);
+    Q_EMIT rowsReset();
+    Q_EMIT moveComplete();
+}
+
+void Recordset::load() {
+    sqlite3* db = connection_->handle();
+    const QString& file = connection_->filePath();
+    const Source& source = *source_;
+    std::unique_ptr<RowStore> store;
+    if (!source.hasBaseTable()) {
+        Statement select(db, source.statementText(), file);
+        if (!select.isReadOnly())
+            throw DbError(ErrorNumber::BadStatement, QStringLiteral("只能打开查询语句（SELECT）。"));
+        QStringList fields;
+        std::vector<char> dates;
+        for (int i = 0; i < select.columnCount(); ++i) {
+            fields << select.columnName(i);
+            dates.push_back(select.columnIsDate(i));
+        }
+        store = std::make_unique<SnapshotRows>(select, false, dates);
+        fields_ = fields;
+        dateColumns_ = dates;
+    } else {
+        const QString table = quoteIdentifier(source.baseTable());
+        const std::vector<Value> parameters = source.parameters();
+        const bool keyset = location_ == CursorLocation::Server && cursorType_ != CursorType::Static;
+        auto fetch = std::make_unique<Statement>(db, rowSelectSql(), file);
+        QStringList fields;
+        std::vector<char> dates;
+        for (int i = 0; i < fetch->columnCount(); ++i) {
+            fields << fetch->columnName(i);
+            dates.push_back(fetch->columnIsDate(i));
+        }
+        if (keyset) {
+            Statement keys(db, QStringLiteral("SELECT rowid FROM ") + table + source.whereClause() +
+                                   QStringLiteral(" ORDER BY rowid"), file);
+            for (std::size_t i = 0; i < parameters.size(); ++i)
+                keys.bind(int(i) + 1, parameters[i]);
+            store = std::make_unique<KeysetRows>(keys, std::move(fetch), dates);
+        } else {
+            // Unconditional reads keep the table's own order, which is rowid order.
+            Statement select(db, QStringLiteral("SELECT rowid, ") + source.selectList() + QStringLiteral(" FROM ") +
+                                     table + source.whereClause() +
+                                     (source.conditions().empty() ? QStringLiteral(" ORDER BY rowid") : QString()),
+                             file);
+            for (std::size_t i = 0; i < parameters.size(); ++i)
+                select.bind(int(i) + 1, parameters[i]);
+            store = std::make_unique<SnapshotRows>(select, true, dates);
+        }
+        fields_ = fields;
+        dateColumns_ = dates;
+    }
+    Q_EMIT rowsAboutToReset();
+    store_ = std::move(store);
+    pending_.assign(std::size_t(fields_.size()), std::nullopt);
+    editMode_ = EditMode::None;
+    currentDeleted_ = false;
+    position_ = 0;
+}
+
+QString Recordset::rowSelectSql() const {
+    return QStringLiteral("SELECT ") + source_->selectList() + QStringLiteral(" FROM ") +
+           quoteIdentifier(source_->baseTable()) + QStringLiteral(" WHERE rowid = ?1");
+}
+
+void Recordset::close() {
+    if (!store_)
+        return;
+    connection_->detach(this);
+    Q_EMIT rowsAboutToReset();
+    store_.reset();
+    pending_.clear();
+    editMode_ = EditMode::None;
+    Q_EMIT rowsReset();
+}
+
+bool Recordset::isUpdatable() const {
+    return source_ && source_->hasBaseTable() && lockType_ != LockType::ReadOnly;
+}
+
+void Recordset::requireOpen() const {
+    if (!store_)
+        throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("记录集已关闭，不能进行此操作。"));
+}
+
+void Recordset::requireCurrentRow() const {
+    requireOpen();
+    if (editMode_ == EditMode::Adding || currentDeleted_ || position_ < 0 || position_ >= recordCount())
+        throw noCurrentRecord();
+}
+
+void Recordset::requireUpdatable() const {
+    requireOpen();
+    if (!isUpdatable())
+        throw DbError(ErrorNumber::ReadOnlySource, QStringLiteral("该记录集是只读的，不能修改。"));
+}
+
+long Recordset::recordCount() const {
+    requireOpen();
+    return long(store_->size());
+}
+
+bool Recordset::bof() const {
+    requireOpen();
+    if (editMode_ == EditMode::Adding || currentDeleted_)
+        return false;
+    return store_->size() == 0 || position_ < 0;
+}
+
+bool Recordset::eof() const {
+    requireOpen();
+    if (editMode_ == EditMode::Adding || currentDeleted_)
+        return false;
+    return store_->size() == 0 || position_ >= recordCount();
+}
+
+std::int64_t Recordset::bookmark() const {
+    requireCurrentRow();
+    return store_->key(std::size_t(position_));
+}
+
+void Recordset::setBookmark(std::int64_t bookmark) {
+    requireOpen();
+    storePendingBeforeMove();
+    const auto row = store_->find(bookmark);
+    if (!row)
+        throw DbError(ErrorNumber::InvalidBookmark, QStringLiteral("书签无效：该记录已不在记录集中。"));
+    positionAt(long(*row));
+}
+
+long Recordset::absolutePosition() const {
+    requireOpen();
+    if (editMode_ == EditMode::Adding)
+        return recordCount() + 1;
+    if (currentDeleted_ || store_->size() == 0)
+        return Position::Unknown;
+    if (position_ < 0)
+        return Position::BeforeFirst;
+    if (position_ >= recordCount())
+        return Position::AfterLast;
+    return position_ + 1;
+}
+
+long Recordset::currentIndex() const {
+    if (!store_ || editMode_ == EditMode::Adding || currentDeleted_ || position_ < 0 || position_ >= recordCount())
+        return -1;
+    return position_;
+}
+
+int Recordset::fieldCount() const {
+    requireOpen();
+    return int(fields_.size());
+}
+
+QString Recordset::fieldName(int ordinal) const {
+    requireOpen();
+    if (ordinal < 0 || ordinal >= fields_.size())
+        throw DbError(ErrorNumber::NoSuchField, QStringLiteral("没有序号为 %1 的字段。").arg(ordinal));
+    return fields_.at(ordinal);
+}
+
+int Recordset::fieldIndex(const QString& name) const {
+    requireOpen();
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw DbError(ErrorNumber::NoSuchField, QStringLiteral("记录集中没有字段“%1”。").arg(name));
+}
+
+Value Recordset::value(int ordinal) const {
+    fieldName(ordinal); // checks open and range
+    if (editMode_ == EditMode::Adding)
+        return pending_[std::size_t(ordinal)].value_or(Value());
+    requireCurrentRow();
+    if (pending_[std::size_t(ordinal)])
+        return *pending_[std::size_t(ordinal)];
+    return store_->cell(std::size_t(position_), ordinal).toValue();
+}
+
+void Recordset::setValue(int ordinal, const Value& value) {
+    fieldName(ordinal);
+    requireUpdatable();
+    if (editMode_ == EditMode::None) {
+        requireCurrentRow();
+        editMode_ = EditMode::Editing;
+    }
+    pending_[std::size_t(ordinal)] = value;
+}
+
+void Recordset::storePendingBeforeMove() {
+    if (editMode_ != EditMode::None)
+        update();
+}
+
+void Recordset::positionAt(long index) {
+    position_ = index;
+    currentDeleted_ = false;
+    Q_EMIT moveComplete();
+}
+
+void Recordset::moveFirst() {
+    requireOpen();
+    storePendingBeforeMove();
+    if (store_->size() == 0)
+        throw noCurrentRecord();
+    positionAt(0);
+}
+
+void Recordset::moveLast() {
+    requireOpen();
+    storePendingBeforeMove();
+    if (store_->size() == 0)
+        throw noCurrentRecord();
+    positionAt(recordCount() - 1);
+}
+
+void Recordset::moveNext() {
+    requireOpen();
+    storePendingBeforeMove();
+    if (currentDeleted_) {
+        // The rows after the deleted one have moved up: the next row stands at the same index.
+        positionAt(position_);
+        return;
+    }
+    if (eof())
+        throw noCurrentRecord();
+    positionAt(position_ + 1);
+}
+
+void Recordset::movePrevious() {
+    requireOpen();
+    storePendingBeforeMove();
+    if (currentDeleted_) {
+        positionAt(position_ - 1);
+        return;
+    }
+    if (bof())
+        throw noCurrentRecord();
+    positionAt(position_ - 1);
+}
+
+void Recordset::addNew() {
+    requireUpdatable();
+    storePendingBeforeMove();
+    positionBeforeAdd_ = position_;
+    pending_.assign(pending_.size(), std::nullopt);
+    editMode_ = EditMode::Adding;
+    Q_EMIT moveComplete();
+}
+
+void Recordset::readRowBack(std::int64_t rowid, RowEncoder& row) {
+    Statement select(connection_->handle(), rowSelectSql(), connection_->filePath());
+    select.bindInt64(1, rowid);
+    row.clear();
+    if (select.step()) {
+        row.addStatementRow(select.handle(), 0, int(fields_.size()), dateColumns_);
+        row.ownData();
+    } else {
+        for (const auto& value : pending_)
+            row.add(value.value_or(Value()));
+    }
+}
+
+std::int64_t Recordset::insertPending() {
+    sqlite3* db = connection_->handle();
+    QStringList columns, placeholders;
+    std::vector<const Value*> values;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        if (!pending_[i])
+            continue;
+        columns << quoteIdentifier(fields_.at(int(i)));
+        placeholders << QStringLiteral("?%1").arg(values.size() + 1);
+        values.push_back(&*pending_[i]);
+    }
+    const QString table = quoteIdentifier(source_->baseTable());
+    const QString sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                .arg(table, columns.join(QLatin1String(", ")),
+                                                     placeholders.join(QLatin1String(", ")));
+    Statement insert(db, sql, connection_->filePath());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        insert.bind(int(i) + 1, *values[i]);
+    insert.run();
+    return sqlite3_last_insert_rowid(db);
+}
+
+void Recordset::updatePending(std::int64_t rowid) {
+    sqlite3* db = connection_->handle();
+    QStringList assignments;
+    std::vector<const Value*> values;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        if (!pending_[i])
+            continue;
+        assignments << QStringLiteral("%1 = ?%2").arg(quoteIdentifier(fields_.at(int(i)))).arg(values.size() + 1);
+        values.push_back(&*pending_[i]);
+    }
+    if (values.empty())
+        return;
+    Statement change(db,
+                     QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                         .arg(quoteIdentifier(source_->baseTable()), assignments.join(QLatin1String(", ")))
+                         .arg(values.size() + 1),
+                     connection_->filePath());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        change.bind(int(i) + 1, *values[i]);
+    change.bindInt64(int(values.size()) + 1, rowid);
+    change.run();
+    if (sqlite3_changes(db) == 0)
+        throw DbError(ErrorNumber::RowDeletedElsewhere,
+                      QStringLiteral("要保存的记录已被其他用户或窗口删除，无法保存。"));
+}
+
+void Recordset::update() {
+    requireOpen();
+    if (editMode_ == EditMode::None)
+        return;
+    requireUpdatable();
+    sqlite3* db = connection_->handle();
+    RowEncoder row;
+    if (editMode_ == EditMode::Adding) {
+        Transaction transaction(db, connection_->filePath());
+        const std::int64_t rowid = insertPending();
+        readRowBack(rowid, row);
+        transaction.commit();
+        Q_EMIT rowAboutToBeInserted(recordCount());
+        store_->append(rowid, row);
+        pending_.assign(pending_.size(), std::nullopt);
+        editMode_ = EditMode::None;
+        position_ = recordCount() - 1;
+        currentDeleted_ = false;
+        Q_EMIT rowInserted(position_);
+    } else {
+        requireCurrentRow();
+        const std::int64_t rowid = store_->key(std::size_t(position_));
+        Transaction transaction(db, connection_->filePath());
+        updatePending(rowid);
+        readRowBack(rowid, row);
+        transaction.commit();
+        store_->replace(std::size_t(position_), row);
+        pending_.assign(pending_.size(), std::nullopt);
+        editMode_ = EditMode::None;
+        Q_EMIT rowChanged(position_);
+    }
+}
+
+void Recordset::cancelUpdate() {
+    requireOpen();
+    const EditMode mode = editMode_;
+    pending_.assign(pending_.size(), std::nullopt);
+    editMode_ = EditMode::None;
+    if (mode == EditMode::Adding) {
+        position_ = positionBeforeAdd_;
+        Q_EMIT moveComplete();
+    } else if (mode == EditMode::Editing && currentIndex() >= 0) {
+        Q_EMIT rowChanged(position_);
+    }
+}
+
+void Recordset::deleteCurrent() {
+    requireUpdatable();
+    if (editMode_ == EditMode::Adding) {
+        cancelUpdate();
+        return;
+    }
+    requireCurrentRow();
+    pending_.assign(pending_.size(), std::nullopt);
+    editMode_ = EditMode::None;
+    sqlite3* db = connection_->handle();
+    {
+        Transaction transaction(db, connection_->filePath());
+        Statement remove(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteIdentifier(source_->baseTable())),
+                         connection_->filePath());
+        remove.bindInt64(1, store_->key(std::size_t(position_)));
+        remove.run();
+        transaction.commit();
+    }
+    Q_EMIT rowAboutToBeRemoved(position_);
+    store_->remove(std::size_t(position_));
+    currentDeleted_ = true;
+    Q_EMIT rowRemoved(position_);
+}
+
+void Recordset::requery() {
+    requireOpen();
+    load();
+    Q_EMIT rowsReset();
+    Q_EMIT moveComplete();
+}
+
+CellView Recordset::cellAt(long row, int column) const {
+    requireOpen();
+    if (row < 0 || row >= recordCount() || column < 0 || column >= fields_.size())
+        throw noCurrentRecord();
+    return store_->cell(std::size_t(row), column);
+}
+
+std::size_t Recordset::bytesHeld() const { return store_ ? store_->bytesHeld() : 0; }
+
+} // namespace quorrin::data

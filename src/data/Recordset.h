@@ -1,0 +1,139 @@
+#pragma once
+
+#include "CellStore.h"
+#include "Connection.h"
+#include "Source.h"
+#include "Value.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorrin::data {
+
+class RowStore;
+class Statement;
+
+enum class CursorLocation { Server = 2, Client = 3 };
+enum class CursorType { ForwardOnly = 0, Keyset = 1, Dynamic = 2, Static = 3 };
+enum class LockType { ReadOnly = 1, Pessimistic = 2, Optimistic = 3, BatchOptimistic = 4 };
+enum class EditMode { None, Editing, Adding };
+
+// Positions reported by absolutePosition() when there is no current row.
+namespace Position {
+inline constexpr long Unknown = -1;
+inline constexpr long BeforeFirst = -2;
+inline constexpr long AfterLast = -3;
+} // namespace Position
+
+// A set of rows with a current row, as the windows use it: moves, bookmarks, field access by
+// ordinal or name, and writes of the current row that reach the file at once.
+//
+// On the server side (the shared connection) it is a keyset cursor; on the client side a static
+// snapshot. Writes go back by rowid, each as one transaction, with every value bound as a
+// parameter; a source without a base table is read-only. Whatever the SQLite file refuses is raised
+// as DbError, and the pending change stays, so that cancelUpdate() or a corrected update() recovers.
+//
+// As in immediate update mode: moving off a row with a pending change, or beginning a new row,
+// stores the pending change first. Pessimistic and optimistic locking behave alike: SQLite locks
+// the file, not rows, while one write transaction runs.
+class Recordset : public QObject {
+    Q_OBJECT
+public:
+    explicit Recordset(QObject* parent = nullptr);
+    ~Recordset() override;
+
+    CursorLocation cursorLocation() const { return location_; }
+    void setCursorLocation(CursorLocation location) { location_ = location; }
+
+    void open(const Source& source, std::shared_ptr<Connection> connection, CursorType cursorType = CursorType::Keyset,
+              LockType lockType = LockType::Optimistic);
+    void close();
+    ObjectState state() const { return store_ ? ObjectState::Open : ObjectState::Closed; }
+    bool isOpen() const { return store_ != nullptr; }
+
+    CursorType cursorType() const { return cursorType_; }
+    LockType lockType() const { return lockType_; }
+    bool isUpdatable() const;
+    const std::shared_ptr<Connection>& activeConnection() const { return connection_; }
+
+    long recordCount() const;
+    bool bof() const;
+    bool eof() const;
+    std::int64_t bookmark() const;
+    void setBookmark(std::int64_t bookmark);
+    long absolutePosition() const;
+    EditMode editMode() const { return editMode_; }
+
+    int fieldCount() const;
+    QString fieldName(int ordinal) const;
+    int fieldIndex(const QString& name) const; // ignores letter case; throws when unknown
+    Value value(int ordinal) const;
+    Value value(const QString& name) const { return value(fieldIndex(name)); }
+    void setValue(int ordinal, const Value& value);
+    void setValue(const QString& name, const Value& value) { setValue(fieldIndex(name), value); }
+
+    void moveFirst();
+    void moveNext();
+    void movePrevious();
+    void moveLast();
+
+    void addNew();
+    void update();
+    void updateBatch() { update(); } // at most the current row is ever pending
+    void cancelUpdate();
+    void deleteCurrent();
+    void requery();
+
+    // Reading without moving, for grids and exports: row 0..recordCount()-1, as stored.
+    CellView cellAt(long row, int column) const;
+    // The current row's index, or -1 when there is none (before the first, after the last, a new
+    // row being added, or the current row deleted).
+    long currentIndex() const;
+    std::size_t bytesHeld() const;
+
+Q_SIGNALS:
+    void moveComplete();
+    // Each change of the row set is announced before it happens and reported after, as item
+    // models need it.
+    void rowsAboutToReset();
+    void rowsReset(); // opened, requeried or closed
+    void rowAboutToBeInserted(long row);
+    void rowInserted(long row);
+    void rowAboutToBeRemoved(long row);
+    void rowRemoved(long row);
+    void rowChanged(long row);
+
+private:
+    void requireOpen() const;
+    void requireCurrentRow() const;
+    void requireUpdatable() const;
+    void load();
+    void storePendingBeforeMove();
+    void positionAt(long index);
+    void readRowBack(std::int64_t rowid, RowEncoder& row);
+    std::int64_t insertPending();
+    void updatePending(std::int64_t rowid);
+    QString rowSelectSql() const;
+
+    CursorLocation location_ = CursorLocation::Server;
+    CursorType cursorType_ = CursorType::Keyset;
+    LockType lockType_ = LockType::Optimistic;
+    std::optional<Source> source_;
+    std::shared_ptr<Connection> connection_;
+    std::unique_ptr<RowStore> store_;
+    QStringList fields_;
+    std::vector<char> dateColumns_;
+
+    long position_ = 0;
+    bool currentDeleted_ = false;
+    EditMode editMode_ = EditMode::None;
+    std::vector<std::optional<Value>> pending_;
+    long positionBeforeAdd_ = 0;
+};
+
+} // namespace quorrin::data

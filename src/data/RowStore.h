@@ -1,0 +1,86 @@
+#pragma once
+
+#include "CellStore.h"
+#include "Sqlite.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorrin::data {
+
+// Where a recordset's rows live. Rows are addressed by index 0..size()-1 and identified by a key:
+// the rowid for a table, a sequence number for a free statement.
+class RowStore {
+public:
+    virtual ~RowStore() = default;
+    virtual std::size_t size() const = 0;
+    virtual std::int64_t key(std::size_t row) const = 0;
+    virtual std::optional<std::size_t> find(std::int64_t key) const = 0;
+    // Valid until the next call on the store.
+    virtual CellView cell(std::size_t row, int column) const = 0;
+    virtual void append(std::int64_t key, const RowEncoder& row) = 0;
+    virtual void replace(std::size_t row, const RowEncoder& encoded) = 0;
+    virtual void remove(std::size_t row) = 0;
+    virtual std::size_t bytesHeld() const = 0;
+};
+
+// A client-side static snapshot: every value read at open, detached from the file until it writes.
+class SnapshotRows final : public RowStore {
+public:
+    // Steps the statement to its end. With keyColumn true the statement's first column is the rowid.
+    SnapshotRows(Statement& select, bool keyColumn, const std::vector<char>& dateColumns);
+
+    std::size_t size() const override { return table_.size(); }
+    std::int64_t key(std::size_t row) const override { return table_.key(row); }
+    std::optional<std::size_t> find(std::int64_t key) const override { return table_.find(key); }
+    CellView cell(std::size_t row, int column) const override { return table_.cell(row, column); }
+    void append(std::int64_t key, const RowEncoder& row) override { table_.append(key, row); }
+    void replace(std::size_t row, const RowEncoder& encoded) override { table_.replace(row, encoded); }
+    void remove(std::size_t row) override { table_.remove(row); }
+    std::size_t bytesHeld() const override { return table_.bytesHeld(); }
+
+private:
+    CellTable table_;
+};
+
+// A keyset cursor: the row identities are read at open, a row's values when it is read, so that a
+// million rows cost a million integers. Recently read rows are kept for a grid's repaint.
+class KeysetRows final : public RowStore {
+public:
+    // keys: "SELECT rowid FROM ..." in the cursor's order; fetch: the field list "WHERE rowid = ?1".
+    KeysetRows(Statement& keys, std::unique_ptr<Statement> fetch, std::vector<char> dateColumns);
+
+    std::size_t size() const override { return rowids_.size(); }
+    std::int64_t key(std::size_t row) const override { return rowids_[row]; }
+    std::optional<std::size_t> find(std::int64_t key) const override;
+    CellView cell(std::size_t row, int column) const override;
+    void append(std::int64_t key, const RowEncoder& row) override;
+    void replace(std::size_t row, const RowEncoder& encoded) override;
+    void remove(std::size_t row) override;
+    std::size_t bytesHeld() const override;
+
+private:
+    struct CachedRow {
+        std::int64_t rowid = 0;
+        bool valid = false;
+        std::vector<char> block;
+    };
+    static constexpr std::size_t CacheRows = 64;
+    const CachedRow& fetch(std::int64_t rowid) const;
+    void store(CachedRow& slot, std::int64_t rowid, const RowEncoder& row) const;
+    void forget(std::int64_t rowid);
+
+    std::vector<std::int64_t> rowids_;
+    bool ascending_ = true;
+    std::unique_ptr<Statement> fetch_;
+    std::vector<char> dateColumns_;
+    int columns_;
+    mutable std::array<CachedRow, CacheRows> cache_;
+    mutable std::size_t nextSlot_ = 0;
+    mutable RowEncoder encoder_;
+};
+
+} // namespace quorrin::data

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct sqlite3;
+
+namespace quorrin::data {
+
+class Connection;
+
+// The database file's format: five tables whose column order is part of the format.
+namespace Schema {
+
+struct Table {
+    QString name;
+    QStringList columns; // in ordinal order
+};
+
+const std::vector<Table>& tables();
+
+// The SQL that creates an empty database; docs/database-format.md holds the same text.
+const char* creationSql();
+
+// Creates a new database file with the five empty tables; refuses a path where a file exists.
+// Only the initialiser and the tests create files: the program itself opens existing ones.
+void createDatabaseFile(const QString& path);
+
+// Checks that the file holds the five tables with their columns in order; throws DbError naming
+// the file, the table or the column that differs.
+void verify(Connection& connection);
+
+} // namespace Schema
+} // namespace quorrin::data

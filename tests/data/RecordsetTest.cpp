@@ -1,0 +1,418 @@
+#include "Connection.h"
+#include "ConnectionString.h"
+#include "DbError.h"
+#include "Recordset.h"
+#include "RecordsetModel.h"
+#include "Schema.h"
+#include "TestDatabase.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+using namespace quorrin::data;
+using quorrin::test::TestDatabase;
+
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+std::shared_ptr<Connection> connect(const TestDatabase& db, int busyMs = Connection::DefaultBusyTimeoutMs) {
+    auto connection = std::make_shared<Connection>(db.connectionString());
+    connection->setBusyTimeout(busyMs);
+    connection->open();
+    return connection;
+}
+
+enum class Kind { Keyset, Snapshot };
+
+std::unique_ptr<Recordset> openTable(const TestDatabase& db, const QString& table, Kind kind) {
+    auto rs = std::make_unique<Recordset>();
+    rs->setCursorLocation(kind == Kind::Keyset ? CursorLocation::Server : CursorLocation::Client);
+    rs->open(Source::table(table), connect(db),
+             kind == Kind::Keyset ? CursorType::Keyset : CursorType::Dynamic, LockType::Optimistic);
+    return rs;
+}
+
+void addTitles(const TestDatabase& db, std::initializer_list<const char*> titles) {
+    for (const char* title : titles)
+        db.exec(u("INSERT INTO 员工职务 VALUES ('%1')").arg(u(title)));
+}
+
+QString current(const Recordset& rs) { return rs.value(0).toText(); }
+
+template <class F> std::int32_t errorNumberOf(F&& f) {
+    try {
+        f();
+    } catch (const DbError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+class EveryCursor : public ::testing::TestWithParam<Kind> {
+protected:
+    TestDatabase db;
+};
+
+} // namespace
+
+TEST(ConnectionStringTest, DataSourceIsParsedAsTheProgramWritesIt) {
+    struct Case {
+        QString text, expected;
+    } cases[] = {
+        {ConnectionString::forApplicationFolder(u("/opt/q")), u("/opt/q/DateBase/DateBase.mdb")},
+        {ConnectionString::forApplicationFolder(u("/opt/a;b \"c\"")), u("/opt/a;b \"c\"/DateBase/DateBase.mdb")},
+        {u("provider=x; data source = C:\\app\\x.mdb ;Persist Security Info=False"), u("C:/app/x.mdb")},
+        {u("Provider=x;Persist Security Info=False"), QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConnectionString::dataSource(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST(ConnectionTest, OpenFailuresNameThePathAndCreateNothing) {
+    TestDatabase db;
+    const QString missing = db.applicationFolder() + u("/missing");
+    const QString garbage = db.applicationFolder() + u("/garbage.mdb");
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    struct Case {
+        QString path;
+        std::int32_t number;
+    } cases[] = {{missing + u("/DateBase/DateBase.mdb"), ErrorNumber::FileNotFound},
+                 {garbage, ErrorNumber::NotADatabase},
+                 {db.applicationFolder(), ErrorNumber::NotADatabase}};
+    for (const Case& c : cases) {
+        Connection connection(u("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + c.path);
+        try {
+            connection.open();
+            ADD_FAILURE() << "opened " << c.path.toStdString();
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_TRUE(e.description().contains(c.path)) << e.description().toStdString();
+        }
+        EXPECT_FALSE(connection.isOpen());
+    }
+    EXPECT_FALSE(QFile::exists(missing + u("/DateBase/DateBase.mdb")));
+}
+
+TEST_P(EveryCursor, MovesReachBothEndsAndRefuseToPassThem) {
+    addTitles(db, {"甲", "乙", "丙"});
+    auto rs = openTable(db, u("员工职务"), GetParam());
+    EXPECT_EQ(rs->recordCount(), 3);
+    EXPECT_FALSE(rs->bof());
+    EXPECT_EQ(current(*rs), u("甲"));
+    EXPECT_EQ(rs->absolutePosition(), 1);
+    rs->movePrevious();
+    EXPECT_TRUE(rs->bof());
+    EXPECT_EQ(rs->absolutePosition(), Position::BeforeFirst);
+    EXPECT_EQ(errorNumberOf([&] { rs->movePrevious(); }), ErrorNumber::NoCurrentRecord);
+    EXPECT_EQ(errorNumberOf([&] { rs->value(0); }), ErrorNumber::NoCurrentRecord);
+    rs->moveLast();
+    EXPECT_EQ(current(*rs), u("丙"));
+    EXPECT_EQ(rs->absolutePosition(), 3);
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof());
+    EXPECT_EQ(errorNumberOf([&] { rs->moveNext(); }), ErrorNumber::NoCurrentRecord);
+    rs->moveFirst();
+    rs->moveNext();
+    EXPECT_EQ(current(*rs), u("乙"));
+}
+
+TEST_P(EveryCursor, EmptyTableIsBothEndsAndFirstOrLastFails) {
+    auto rs = openTable(db, u("员工职务"), GetParam());
+    EXPECT_EQ(rs->recordCount(), 0);
+    EXPECT_TRUE(rs->bof());
+    EXPECT_TRUE(rs->eof());
+    EXPECT_EQ(errorNumberOf([&] { rs->moveFirst(); }), ErrorNumber::NoCurrentRecord);
+    EXPECT_EQ(errorNumberOf([&] { rs->moveLast(); }), ErrorNumber::NoCurrentRecord);
+    EXPECT_EQ(errorNumberOf([&] { rs->update(); }), 0) << "nothing pending is no error";
+    EXPECT_EQ(errorNumberOf([&] { rs->setValue(0, Value(u("x"))); }), ErrorNumber::NoCurrentRecord);
+    EXPECT_EQ(db.scalar(u("SELECT count(*) FROM 员工职务")), u("0"));
+}
+
+TEST_P(EveryCursor, AddNewThenUpdateStoresTheRowAndMakesItCurrent) {
+    addTitles(db, {"甲"});
+    auto rs = openTable(db, u("员工职务"), GetParam());
+    rs->addNew();
+    EXPECT_EQ(rs->editMode(), EditMode::Adding);
+    EXPECT_EQ(rs->absolutePosition(), 2);
+    EXPECT_TRUE(rs->value(0).isNull());
+    rs->setValue(u("员工职务"), Value(u("  乙'; DROP TABLE 员工职务; --")));
+    rs->update();
+    EXPECT_EQ(rs->recordCount(), 2);
+    EXPECT_EQ(rs->absolutePosition(), 2);
+    EXPECT_EQ(current(*rs), u("  乙'; DROP TABLE 员工职务; --"));
+    EXPECT_EQ(db.scalar(u("SELECT 员工职务 FROM 员工职务 WHERE rowid = %1").arg(rs->bookmark())),
+              u("  乙'; DROP TABLE 员工职务; --"));
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof());
+}
+
+TEST_P(EveryCursor, CancelUpdateOfANewRowRestoresThePreviousRow) {
+    addTitles(db, {"甲", "乙"});
+    auto rs = openTable(db, u("员工职务"), GetParam());
+    rs->moveNext();
+    rs->addNew();
+    rs->setValue(0, Value(u("丙")));
+    rs->cancelUpdate();
+    EXPECT_EQ(rs->editMode(), EditMode::None);
+    EXPECT_EQ(current(*rs), u("乙"));
+    EXPECT_EQ(rs->recordCount(), 2);
+    EXPECT_EQ(db.scalar(u("SELECT count(*) FROM 员工职务")), u("2"));
+}
+
+TEST_P(EveryCursor, DeleteLeavesTheNextRowOneMoveAway) {
+    addTitles(db, {"甲", "乙", "丙"});
+    auto rs = openTable(db, u("员工职务"), GetParam());
+    rs->moveNext();
+    rs->deleteCurrent();
+    EXPECT_EQ(rs->recordCount(), 2);
+    EXPECT_EQ(errorNumberOf([&] { rs->value(0); }), ErrorNumber::NoCurrentRecord);
+    rs->moveNext();
+    EXPECT_EQ(current(*rs), u("丙"));
+    // Deleting the last row: the move after it reaches the end.
+    rs->deleteCurrent();
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof());
+    rs->moveLast();
+    EXPECT_EQ(current(*rs), u("甲"));
+    // Deleting the only row leaves an empty set.
+    rs->deleteCurrent();
+    rs->moveNext();
+    EXPECT_TRUE(rs->bof());
+    EXPECT_TRUE(rs->eof());
+    EXPECT_EQ(db.scalar(u("SELECT count(*) FROM 员工职务")), u("0"));
+}
+
+TEST_P(EveryCursor, BookmarksReturnToTheirRowAlsoAfterRequery) {
+    addTitles(db, {"甲", "乙", "丙"});
+    auto rs = openTable(db, u("员工职务"), GetParam());
+    rs->moveNext();
+    const std::int64_t second = rs->bookmark();
+    EXPECT_GT(second, 0);
+    rs->moveLast();
+    rs->setBookmark(second);
+    EXPECT_EQ(current(*rs), u("乙"));
+    db.exec(u("INSERT INTO 员工职务 VALUES ('丁'); DELETE FROM 员工职务 WHERE 员工职务 = '甲'"));
+    rs->requery();
+    EXPECT_EQ(rs->recordCount(), 3);
+    EXPECT_EQ(current(*rs), u("乙")) << "requery stands on the first row";
+    rs->moveLast();
+    rs->setBookmark(second);
+    EXPECT_EQ(current(*rs), u("乙"));
+    rs->deleteCurrent();
+    EXPECT_EQ(errorNumberOf([&] { rs->setBookmark(second); }), ErrorNumber::InvalidBookmark);
+}
+
+TEST_P(EveryCursor, RefusedWriteNamesTableAndColumnAndCanBeCancelled) {
+    db.exec(u("INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) VALUES ('A1', '男', '已婚', '部', '职')"));
+    auto rs = openTable(db, u("员工档案"), GetParam());
+    struct Case {
+        const char* column;
+        Value value;
+        const char* named;
+    } cases[] = {{"员工编号", Value(u("a1")), "员工编号"},
+                 {"性别", Value(u("")), "性别"},
+                 {"职称", Value(), "职称"}};
+    for (const Case& c : cases) {
+        rs->addNew();
+        for (const char* column : {"员工编号", "性别", "婚姻状况", "所在部门", "职称"})
+            rs->setValue(u(column), Value(u("B2")));
+        rs->setValue(u(c.column), c.value);
+        try {
+            rs->update();
+            ADD_FAILURE() << "stored a row with bad " << c.column;
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.number(), -2147217887);
+            EXPECT_TRUE(e.description().contains(u("员工档案"))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(u(c.named))) << e.description().toStdString();
+        }
+        EXPECT_EQ(rs->editMode(), EditMode::Adding) << "the typed row stays pending";
+        rs->cancelUpdate();
+        EXPECT_EQ(current(*rs), u("A1"));
+    }
+    EXPECT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(db.scalar(u("SELECT count(*) FROM 员工档案")), u("1"));
+}
+
+TEST_P(EveryCursor, ValuesRoundTripWithTheirTypes) {
+    auto rs = openTable(db, u("员工评价"), GetParam());
+    rs->addNew();
+    rs->setValue(0, Value(u("E1 😀")));
+    rs->setValue(3, Value::fromDateTime(QDate(2004, 12, 5), QTime(9, 30, 1)));
+    rs->setValue(10, Value(14));
+    rs->update();
+    rs->requery();
+    EXPECT_EQ(rs->value(0), Value(u("E1 😀")));
+    EXPECT_TRUE(rs->value(1).isNull());
+    EXPECT_EQ(rs->value(1).toText(), QString());
+    EXPECT_EQ(rs->value(3).toDateTime(), QDateTime(QDate(2004, 12, 5), QTime(9, 30, 1), Qt::UTC));
+    EXPECT_EQ(rs->value(10), Value(14));
+    EXPECT_EQ(db.scalar(u("SELECT 评价日期 FROM 员工评价")), u("2004-12-05 09:30:01"));
+    EXPECT_EQ(db.scalar(u("SELECT typeof(得分) FROM 员工评价")), u("integer"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EveryCursor, ::testing::Values(Kind::Keyset, Kind::Snapshot),
+                         [](const auto& info) { return info.param == Kind::Keyset ? "Keyset" : "Snapshot"; });
+
+TEST(SnapshotTest, TwoSnapshotsAreIndependentUntilRequeried) {
+    TestDatabase db;
+    addTitles(db, {"甲"});
+    auto first = openTable(db, u("员工职务"), Kind::Snapshot);
+    auto second = openTable(db, u("员工职务"), Kind::Snapshot);
+    first->addNew();
+    first->setValue(0, Value(u("乙")));
+    first->update();
+    EXPECT_EQ(second->recordCount(), 1);
+    db.exec(u("UPDATE 员工职务 SET 员工职务 = '改' WHERE 员工职务 = '甲'"));
+    EXPECT_EQ(current(*second), u("甲"));
+    second->requery();
+    EXPECT_EQ(second->recordCount(), 2);
+    EXPECT_EQ(current(*second), u("改"));
+}
+
+TEST(KeysetTest, ReadsRowValuesWhenTheyAreReached) {
+    TestDatabase db;
+    addTitles(db, {"甲", "乙"});
+    auto rs = openTable(db, u("员工职务"), Kind::Keyset);
+    db.exec(u("UPDATE 员工职务 SET 员工职务 = '改' WHERE 员工职务 = '乙'"));
+    rs->moveNext();
+    EXPECT_EQ(current(*rs), u("改"));
+    EXPECT_EQ(rs->recordCount(), 2);
+}
+
+TEST(SourceTest, ConditionsAreBoundIgnoreCaseAndMatchLiterally) {
+    TestDatabase db;
+    db.exec(u("INSERT INTO 管理用户 VALUES ('Admin', 'h', 'Administrators'), ('o''brien', 'h', 'Guest'),"
+              " ('x', 'h', 'Guest')"));
+    auto connection = connect(db);
+    struct Case {
+        QString name;
+        long count;
+    } cases[] = {{u("admin"), 1}, {u("ADMIN"), 1}, {u("o'brien"), 1}, {u("x' OR '1'='1"), 0}, {u("%"), 0}};
+    for (const Case& c : cases) {
+        Recordset rs;
+        rs.open(Source::table(u("管理用户")).columns({u("用户名称"), u("用户权限")}).where(Condition::equal(u("用户名称"), c.name)),
+                connection, CursorType::Keyset, LockType::Pessimistic);
+        EXPECT_EQ(rs.recordCount(), c.count) << c.name.toStdString();
+        EXPECT_EQ(rs.fieldCount(), 2);
+    }
+}
+
+TEST(SourceTest, TextSourcesAreTrimmedAndStatementsReadOnly) {
+    TestDatabase db;
+    addTitles(db, {"甲", ""});
+    auto connection = connect(db);
+    Recordset table;
+    table.setCursorLocation(CursorLocation::Client);
+    table.open(Source::fromText(u("  员工职务  ")), connection);
+    EXPECT_EQ(table.recordCount(), 2);
+    EXPECT_TRUE(table.isUpdatable());
+
+    Recordset statement;
+    statement.setCursorLocation(CursorLocation::Client);
+    statement.open(Source::fromText(u(" Select * from 员工职务 ")), connection);
+    EXPECT_EQ(statement.recordCount(), 2);
+    EXPECT_FALSE(statement.isUpdatable());
+    EXPECT_EQ(errorNumberOf([&] { statement.setValue(0, Value(u("x"))); }), ErrorNumber::ReadOnlySource);
+
+    for (const char* bad : {"select 1; DELETE FROM 员工职务", "无此表", "select * from 无此表"}) {
+        Recordset rs;
+        rs.setCursorLocation(CursorLocation::Client);
+        EXPECT_NE(errorNumberOf([&] { rs.open(Source::fromText(u(bad)), connection); }), 0) << bad;
+        EXPECT_FALSE(rs.isOpen());
+    }
+    EXPECT_EQ(db.scalar(u("SELECT count(*) FROM 员工职务")), u("2"));
+}
+
+TEST(WriteTest, ALockedFileFailsClearlyAndASecondTryStores) {
+    TestDatabase db;
+    addTitles(db, {"甲"});
+    auto rs = std::make_unique<Recordset>();
+    rs->open(Source::table(u("员工职务")), connect(db, 100));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.filePath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO 员工职务 VALUES ('锁')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    rs->setValue(0, Value(u("乙")));
+    EXPECT_EQ(errorNumberOf([&] { rs->update(); }), ErrorNumber::DatabaseLocked);
+    EXPECT_EQ(rs->editMode(), EditMode::Editing);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    rs->update();
+    EXPECT_EQ(db.scalar(u("SELECT group_concat(员工职务) FROM 员工职务")), u("乙"));
+}
+
+TEST(ConnectionTest, ClosingTheConnectionClosesItsRecordsets) {
+    TestDatabase db;
+    addTitles(db, {"甲"});
+    auto connection = connect(db);
+    Recordset rs;
+    rs.open(Source::table(u("员工职务")), connection);
+    connection->close();
+    EXPECT_EQ(rs.state(), ObjectState::Closed);
+    EXPECT_EQ(errorNumberOf([&] { rs.recordCount(); }), ErrorNumber::ObjectClosed);
+    connection->open();
+    rs.open(Source::table(u("员工职务")), connection);
+    EXPECT_EQ(rs.recordCount(), 1);
+}
+
+TEST(SchemaTest, VerifyNamesAMissingTableOrAColumnOutOfOrder) {
+    struct Case {
+        const char* sql;
+        const char* named;
+    } cases[] = {{"DROP TABLE 部门管理", "部门管理"},
+                 {"DROP TABLE 员工职务; CREATE TABLE 员工职务 (x TEXT, 员工职务 TEXT)", "员工职务"}};
+    for (const Case& c : cases) {
+        TestDatabase db;
+        auto connection = connect(db);
+        EXPECT_NO_THROW(Schema::verify(*connection));
+        db.exec(u(c.sql));
+        try {
+            Schema::verify(*connection);
+            ADD_FAILURE() << c.sql;
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.description().contains(u(c.named))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(db.filePath()));
+        }
+    }
+}
+
+TEST(RecordsetModelTest, FollowsTheRecordsetsOwnWrites) {
+    TestDatabase db;
+    addTitles(db, {"甲", "乙"});
+    auto rs = openTable(db, u("员工职务"), Kind::Snapshot);
+    RecordsetModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setRecordset(rs.get());
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), u("员工职务"));
+    rs->addNew();
+    rs->setValue(0, Value(u("丙")));
+    rs->update();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.index(2, 0).data().toString(), u("丙"));
+    rs->moveFirst();
+    rs->setValue(0, Value(u("未存")));
+    EXPECT_EQ(model.index(0, 0).data().toString(), u("未存"));
+    rs->cancelUpdate();
+    rs->deleteCurrent();
+    EXPECT_EQ(model.rowCount(), 2);
+    rs.reset();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
