@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace quorrin::app {
+
+// The current user's folder for exported workbooks (mode 0700: the rows are personal data).
+// Opening it creates it when missing and narrows its mode back to 0700 when it was wider. It is
+// refused with ExportError when it is a symbolic link, not a folder, or belongs to another user,
+// since anyone can plant a name in a shared temporary folder.
+class PrivateTempFolder {
+public:
+    // Under the system's temporary folder; not under $XDG_RUNTIME_DIR, which lives in memory and is
+    // too small for a large export.
+    PrivateTempFolder();
+    explicit PrivateTempFolder(const QString& parentFolder);
+
+    const QString& path() const noexcept { return path_; }
+
+    // A path in the folder, ending in ".xlsx", that no file has yet.
+    QString newWorkbookPath() const;
+
+private:
+    QString path_;
+};
+
+} // namespace quorrin::app

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace quorrin::app {
+
+// Shows a written workbook to the user as a new, unsaved document. open() returns once the
+// application has been started, and throws ExportError when none can be.
+class SpreadsheetLauncher {
+public:
+    virtual ~SpreadsheetLauncher() = default;
+    virtual void open(const QString& workbookPath) = 0;
+};
+
+// LibreOffice Calc when soffice is on the PATH, with the file as a template (-n) so that it comes
+// up untitled; otherwise the desktop's default handler through xdg-open.
+class DesktopSpreadsheetLauncher final : public SpreadsheetLauncher {
+public:
+    void open(const QString& workbookPath) override;
+};
+
+// The launcher the export uses: the desktop one unless replaced.
+SpreadsheetLauncher& spreadsheetLauncher();
+
+// Installs launcher for the whole process (the desktop one again when null) and returns the one
+// it replaces, which is null when none had been made yet.
+std::unique_ptr<SpreadsheetLauncher> setSpreadsheetLauncher(std::unique_ptr<SpreadsheetLauncher> launcher);
+
+} // namespace quorrin::app
