@@ -138,4 +138,16 @@ void verify(Connection& connection) {
     }
 }
 
+void verifyIntegrity(Connection& connection) {
+    Statement check(connection.handle(), QStringLiteral("PRAGMA quick_check(1)"), connection.filePath());
+    const QString verdict =
+        check.step() ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.handle(), 0))) : QString();
+    if (verdict != QLatin1String("ok"))
+        throw DbError(ErrorNumber::NotADatabase,
+                      QStringLiteral("数据库文件“%1”已损坏（完整性检查未通过），为免丢失数据，程序不使用它。"
+                                     "请用最近的备份恢复。")
+                          .arg(connection.filePath()));
+    verify(connection);
+}
+
 } // namespace quorrin::data::Schema

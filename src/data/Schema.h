@@ -32,5 +32,8 @@ void createDatabaseFile(const QString& path);
 // the file, the table or the column that differs.
 void verify(Connection& connection);
 
+// SQLite's quick check, then verify(): a damaged file is refused before anything works on it.
+void verifyIntegrity(Connection& connection);
+
 } // namespace Schema
 } // namespace quorrin::data

@@ -3,11 +3,9 @@
 #include "ConnectionString.h"
 #include "Schema.h"
 
-#include <sqlite3.h>
-
 #include <QDir>
-
 #include <memory>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace quorrin::test {

@@ -172,18 +172,43 @@ void XlsxSheetWriter::writeCell(int column, const data::Value& value) {
     case data::ValueType::Text:
         writeText(column, value.toText());
         return;
-    case data::ValueType::DateTime: {
-        // The same form as DateText::format, built without a QString.
-        const QDateTime dateTime = value.toDateTime();
-        const QDate date = dateTime.date();
-        const QTime time = dateTime.time();
-        char text[64];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
-                      date.day(), time.hour(), time.minute(), time.second());
-        writeUtf8(column, text);
+    case data::ValueType::DateTime:
+        writeDateTime(column, value.toDateTime());
         return;
     }
+}
+
+void XlsxSheetWriter::writeCell(int column, const data::CellView& cell) {
+    switch (cell.type) {
+    case data::ValueType::Text:
+        // Fewer UTF-8 bytes than the limit means fewer UTF-16 units too; longer texts take the
+        // checked path that cuts them.
+        if (cell.size <= CellTextLimit) {
+            if (cell.size == 0)
+                return;
+            utf8_.assign(cell.data, cell.size);
+            writeUtf8(column, utf8_.c_str());
+            return;
+        }
+        writeText(column, QString::fromUtf8(cell.data, cell.size));
+        return;
+    case data::ValueType::DateTime:
+        writeDateTime(column, cell.dateTime());
+        return;
+    default:
+        writeCell(column, cell.toValue());
+        return;
     }
+}
+
+void XlsxSheetWriter::writeDateTime(int column, const QDateTime& dateTime) {
+    // The same form as DateText::format, built without a QString.
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                  time.hour(), time.minute(), time.second());
+    writeUtf8(column, text);
 }
 
 void XlsxSheetWriter::writeText(int column, QStringView text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExportError.h"
+#include "CellStore.h"
 #include "Value.h"
 
 #include <QString>
@@ -88,6 +89,9 @@ private:
     void abandon() noexcept;
     void beginRow(qsizetype columnCount);
     void writeCell(int column, const data::Value& value);
+    // A stored cell read in place: its UTF-8 text goes to the sheet without a detour through QString.
+    void writeCell(int column, const data::CellView& cell);
+    void writeDateTime(int column, const QDateTime& dateTime);
     void writeText(int column, QStringView text);
     void writeUtf8(int column, const char* text);
     void writeNumber(int column, double number);

@@ -1,0 +1,19 @@
+// The program: fonts, the main window's menu wired to every window, then start-up.
+
+#include "ChineseFonts.h"
+#include "Database.h"
+#include "Frmmdimain.h"
+#include "Startup.h"
+#include "WindowWiring.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorrin"));
+    quorrin::app::installChineseFonts();
+    quorrin::app::setApplicationFolder(QApplication::applicationDirPath());
+    quorrin::app::wireWindows(quorrin::app::mainWindow());
+    quorrin::app::Main();
+    return QApplication::exec();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+
+namespace quorrin::data {
+class Recordset;
+class DbError;
+} // namespace quorrin::data
+
+namespace quorrin::app {
+
+// The commands the record windows share, with their messages. Data-layer errors pass to the caller.
+namespace RecordCommands {
+
+// The move routine: forward only, wrapping from the last row to the first, then showRecord. On an
+// empty recordset: "当前没有任何记录" / "移动记录" and nothing else.
+void moveNextWrapping(data::Recordset& recordset, const std::function<void()>& showRecord);
+
+// Asks "确定要删除吗？"; on Yes deletes the current row and runs the move routine, or on an empty
+// recordset reports "当前没有任何记录" / "删除记录" and runs clearRecord. Returns whether a row was
+// deleted.
+bool deleteWithQuestion(data::Recordset& recordset, const std::function<void()>& showRecord,
+                        const std::function<void()>& clearRecord);
+
+// "数据已保存" / "保存成功".
+void reportSaved();
+
+} // namespace RecordCommands
+
+// Shows a data-layer error as the windows report it where they handle one: its description, OK, no
+// icon, titled "Quorrin".
+void reportDataError(const data::DbError& error);
+
+// "错误描述：" description CRLF "错误代码：" number, titled "非法操作", with the error icon.
+void reportIllegalOperation(const data::DbError& error);
+
+} // namespace quorrin::app
