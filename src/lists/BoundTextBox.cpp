@@ -1,0 +1,53 @@
+#include "BoundTextBox.h"
+
+#include "DbError.h"
+#include "RecordCommands.h"
+#include "Recordset.h"
+
+namespace quorrin::lists {
+
+BoundTextBox::BoundTextBox(const QString& column, QWidget* parent) : QLineEdit(parent), column_(column) {
+    connect(this, &QLineEdit::textEdited, this, &BoundTextBox::storeTyped);
+}
+
+void BoundTextBox::bind(data::Recordset* recordset) {
+    if (recordset_)
+        disconnect(recordset_, nullptr, this, nullptr);
+    recordset_ = recordset;
+    if (recordset_) {
+        connect(recordset_, &data::Recordset::moveComplete, this, &BoundTextBox::showValue);
+        connect(recordset_, &data::Recordset::rowsReset, this, &BoundTextBox::showValue);
+        // A stored or cancelled change of the current row shows what the row now holds.
+        connect(recordset_, &data::Recordset::rowChanged, this, [this](long row) {
+            if (row == recordset_->currentIndex())
+                showValue();
+        });
+    }
+    showValue();
+}
+
+void BoundTextBox::showValue() {
+    QString value;
+    try {
+        if (recordset_)
+            value = recordset_->value(column_).toText();
+    } catch (const data::DbError&) {
+        // No current row (an empty list, a closed recordset): the box is empty.
+    }
+    if (value != text())
+        setText(value);
+}
+
+void BoundTextBox::storeTyped(const QString& text) {
+    if (!recordset_)
+        return;
+    try {
+        recordset_->setValue(column_, data::Value(text));
+    } catch (const data::DbError& error) {
+        // There is no row to hold the text (an empty list): say so rather than let it look kept.
+        app::reportDataError(error);
+        showValue();
+    }
+}
+
+} // namespace quorrin::lists

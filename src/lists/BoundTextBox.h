@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+
+namespace quorrin::data {
+class Recordset;
+} // namespace quorrin::data
+
+namespace quorrin::lists {
+
+// A text box bound to one column of a recordset. After every move it shows the current row's value
+// (empty when there is no current row); what the user types goes into the current row, or into the
+// row being added, at once, and is stored with the row. Text set by the program is not written.
+class BoundTextBox : public QLineEdit {
+    Q_OBJECT
+public:
+    BoundTextBox(const QString& column, QWidget* parent);
+
+    void bind(data::Recordset* recordset);
+    const QString& column() const { return column_; }
+
+private:
+    void showValue();
+    void storeTyped(const QString& text);
+
+    QString column_;
+    QPointer<data::Recordset> recordset_;
+};
+
+} // namespace quorrin::lists
