@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ChildWindow.h"
+#include "QueryWindowParts.h"
+#include "Recordset.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace quorrin::app {
+class DataGrid;
+}
+
+namespace quorrin::evaluations {
+
+// "查询工作评价": the stored evaluations, all of them or those of one employee code. The code box
+// lists the code of every evaluation and shows the name of the employee whose code it holds. The
+// window only reads.
+//
+// Its recordsets are cursors on DbConn that live as long as the window object, for the run. A backup
+// closes them behind the window's back, so each is opened again where it is used.
+class FrmQueryComment : public app::ChildWindow {
+    Q_OBJECT
+public:
+    FrmQueryComment();
+
+protected:
+    void formLoad() override;
+
+private:
+    void fillCodeList();
+    void CmbCode_Change(const QString& code);
+    void CmdQuery_Click();
+    data::Recordset& openResult();
+
+    QCheckBox* byCode_;
+    QComboBox* code_;
+    QLineEdit* name_;
+    app::DataGrid* grid_;
+
+    data::Recordset codeListRs_;
+    data::Recordset nameLookupRs_;
+    data::Recordset byCodeRs_;
+    data::Recordset allRowsRs_;
+    app::QueryResult result_;
+};
+
+} // namespace quorrin::evaluations

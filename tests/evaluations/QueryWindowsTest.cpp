@@ -1,0 +1,494 @@
+#include "AppFixture.h"
+#include "ChildControl.h"
+#include "DataGrid.h"
+#include "Database.h"
+#include "FrmQueryComment.h"
+#include "FrmQueryPB.h"
+#include "QueryTestSupport.h"
+#include "Twips.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using quorrin::app::DataGrid;
+using quorrin::app::MessageIcon;
+using quorrin::evaluations::FrmQueryComment;
+using quorrin::evaluations::FrmQueryPB;
+using quorrin::test::AppFixture;
+using quorrin::test::child;
+using quorrin::test::TestDatabase;
+using quorrin::test::WorkbookRecorder;
+
+namespace {
+
+struct Evaluation {
+    QString code;
+    QString name;
+    QString level;
+    int score;
+};
+
+QString quoted(const QString& text) {
+    return u"'"_s + QString(text).replace(u"'"_s, u"''"_s) + u"'"_s;
+}
+
+void addEvaluation(const TestDatabase& db, const Evaluation& evaluation) {
+    db.exec(u"INSERT INTO 员工评价 VALUES (%1, %2, '营业部', '2024-03-01 09:30:00', '满意', '在岗', '良', "
+            u"'熟练', "
+            u"'', %3, %4)"_s.arg(quoted(evaluation.code), quoted(evaluation.name), quoted(evaluation.level))
+                .arg(evaluation.score));
+}
+
+// Five evaluations of three employees, in this order in the table.
+void addEvaluations(const TestDatabase& db) {
+    for (const Evaluation& evaluation :
+         {Evaluation{u"E1"_s, u"张三"_s, u"一级"_s, 4}, Evaluation{u"E2"_s, u"李四"_s, u"三级"_s, 12},
+          Evaluation{u"E1"_s, u"张三"_s, u"三级"_s, 11}, Evaluation{u"E3"_s, u"王五"_s, u"二级"_s, 8},
+          Evaluation{u"E2"_s, u"李四"_s, u"一级"_s, 5}})
+        addEvaluation(db, evaluation);
+}
+
+QStringList codesIn(const QWidget& window, const char* grid) {
+    return quorrin::test::shownColumn(*child<DataGrid>(&window, grid), u"员工编号"_s);
+}
+
+QStringList listOf(const QComboBox& combo) {
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i)
+        items << combo.itemText(i);
+    return items;
+}
+
+QPoint expectedPlace(AppFixture& app, double widthShare, double heightShare) {
+    const QSize main = quorrin::app::pixelsToTwips(app.mdiArea().window()->frameGeometry().size());
+    return quorrin::app::twipsToPixels(QPointF(main.width() * widthShare, main.height() * heightShare));
+}
+
+// Types as an input method does: Chinese text arrives committed, not key by key.
+void typeInto(QComboBox& combo, const QString& text) {
+    combo.setFocus();
+    combo.clearEditText();
+    QInputMethodEvent typing;
+    typing.setCommitString(text);
+    QApplication::sendEvent(combo.lineEdit(), &typing);
+}
+
+// A fixed dialog frame: a close box, no minimise or maximise box.
+void verifyFixedDialogFrame(const quorrin::app::ChildWindow& window) {
+    const Qt::WindowFlags flags = window.subWindow()->windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+}
+
+} // namespace
+
+class StarLevelQueryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensPlacedShowingTheFirstLevel() {
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryPB window;
+        window.showIn(app.mdiArea());
+
+        QCOMPARE(window.windowTitle(), u"员工星级查询"_s);
+        QCOMPARE(window.size(), quorrin::app::twipsToPixels(QSizeF(6735, 5430)));
+        verifyFixedDialogFrame(window);
+        QCOMPARE(window.subWindow()->pos(), expectedPlace(app, 1 / 4.0, 1 / 20.0));
+        const auto* level = child<QComboBox>(&window, "comPb");
+        QCOMPARE(listOf(*level), (QStringList{u"一级"_s, u"二级"_s, u"三级"_s, u"四级"_s}));
+        QCOMPARE(level->currentText(), u"一级"_s);
+        QCOMPARE(child<QLabel>(&window, "Label1")->buddy(), level);
+        QCOMPARE(codesIn(window, "DG"), (QStringList{u"E1"_s, u"E2"_s}));
+        QCOMPARE(quorrin::test::shownColumn(*child<DataGrid>(&window, "DG"), u"星级"_s),
+                 (QStringList{u"一级"_s, u"一级"_s}));
+    }
+
+    void enterQueriesTheTypedLevelTrimmed_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("三级") << u"三级"_s << QStringList{u"E2"_s, u"E1"_s};
+        QTest::newRow("spaces around 二级") << u"  二级  "_s << QStringList{u"E3"_s};
+        QTest::newRow("a level nobody has") << u"四级"_s << QStringList{};
+        QTest::newRow("a text that is no level") << u"五级"_s << QStringList{};
+        QTest::newRow("nothing") << QString() << QStringList{};
+    }
+    void enterQueriesTheTypedLevelTrimmed() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, codes);
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryPB window;
+        window.showIn(app.mdiArea());
+        auto* level = child<QComboBox>(&window, "comPb");
+
+        typeInto(*level, typed);
+        QTest::keyClick(level, Qt::Key_Return);
+
+        QCOMPARE(level->currentText(), typed);
+        QCOMPARE(codesIn(window, "DG"), codes);
+        QVERIFY(app.messages.shown().empty());
+    }
+
+    void eachOpeningShowsTheFirstLevelAgain() {
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryPB window;
+        window.showIn(app.mdiArea());
+        auto* level = child<QComboBox>(&window, "comPb");
+        level->setCurrentIndex(2);
+        child<QPushButton>(&window, "CmdQuery")->click();
+        child<QPushButton>(&window, "CmdRetrun")->click();
+        QVERIFY(!window.isLoaded());
+
+        addEvaluation(app.db, {u"E4"_s, u"赵六"_s, u"一级"_s, 3});
+        window.showIn(app.mdiArea());
+
+        QCOMPARE(level->currentText(), u"一级"_s);
+        QCOMPARE(codesIn(window, "DG"), (QStringList{u"E1"_s, u"E2"_s, u"E4"_s}));
+    }
+
+    void printAfterOpeningExportsTheFirstLevel() {
+        AppFixture app;
+        addEvaluations(app.db);
+        WorkbookRecorder workbooks;
+        FrmQueryPB window;
+        window.showIn(app.mdiArea());
+
+        child<QPushButton>(&window, "cmdExcel")->click();
+
+        QCOMPARE(workbooks.opened().size(), 1);
+        const quorrin::test::Sheet sheet = workbooks.lastSheet();
+        QCOMPARE(sheet, quorrin::test::exportedFormOf(*child<DataGrid>(&window, "DG")));
+        QCOMPARE(sheet.size(), std::size_t(3));
+        QCOMPARE(sheet[1], (QStringList{u"E1"_s, u"张三"_s, u"营业部"_s, u"2024-03-01 09:30:00"_s, u"满意"_s,
+                                        u"在岗"_s, u"良"_s, u"熟练"_s, QString(), u"一级"_s, u"4"_s}));
+        QVERIFY(app.messages.shown().empty());
+    }
+
+    void aQueryThatCannotBeOpenedIsReportedAndKeepsTheLastResult() {
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryPB window;
+        window.showIn(app.mdiArea());
+        const QString moved = app.db.filePath() + u".moved"_s;
+        QVERIFY(QFile::rename(app.db.filePath(), moved));
+        child<QComboBox>(&window, "comPb")->setEditText(u"三级"_s);
+
+        child<QPushButton>(&window, "CmdQuery")->click();
+
+        QCOMPARE(app.messages.shown().size(), std::size_t(1));
+        QCOMPARE(app.messages.last().title, u"Quorrin"_s);
+        QCOMPARE(app.messages.last().icon, MessageIcon::None);
+        QVERIFY2(app.messages.last().text.contains(app.db.filePath()), qPrintable(app.messages.last().text));
+        QCOMPARE(codesIn(window, "DG"), (QStringList{u"E1"_s, u"E2"_s}));
+
+        QVERIFY(QFile::rename(moved, app.db.filePath()));
+        child<QPushButton>(&window, "CmdQuery")->click();
+        QCOMPARE(codesIn(window, "DG"), (QStringList{u"E2"_s, u"E1"_s}));
+    }
+};
+
+class EvaluationQueryTest : public QObject {
+    Q_OBJECT
+
+    static QString count(const QWidget& window) { return child<QLabel>(&window, "LblCount")->text(); }
+    static QComboBox* codeBox(const QWidget& window) { return child<QComboBox>(&window, "CmbCode"); }
+    static QString name(const QWidget& window) { return child<QLineEdit>(&window, "TxtName")->text(); }
+    static void query(const QWidget& window) { child<QPushButton>(&window, "CmdQuery")->click(); }
+    static void queryCode(const QWidget& window, const QString& code) {
+        child<QCheckBox>(&window, "ChkCode")->setChecked(true);
+        codeBox(window)->setEditText(code);
+        query(window);
+    }
+
+private slots:
+    void opensPlacedWithTheCodeOfEveryEvaluation() {
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+
+        QCOMPARE(window.windowTitle(), u"查询工作评价"_s);
+        QCOMPARE(window.size(), quorrin::app::twipsToPixels(QSizeF(7200, 5625)));
+        verifyFixedDialogFrame(window);
+        QCOMPARE(window.subWindow()->pos(), expectedPlace(app, 1 / 5.0, 0));
+        QCOMPARE(listOf(*codeBox(window)), (QStringList{u"E1"_s, u"E2"_s, u"E1"_s, u"E3"_s, u"E2"_s}));
+        QCOMPARE(codeBox(window)->currentText(), QString());
+        QCOMPARE(name(window), QString());
+        QCOMPARE(count(window), QString());
+        QCOMPARE(codesIn(window, "VSDataComment"), QStringList());
+        QCOMPARE(codeBox(window)->accessibleName(), u"按员工编号"_s);
+        QCOMPARE(child<QLineEdit>(&window, "TxtName")->accessibleName(), u"员工姓名"_s);
+    }
+
+    void withoutEvaluationsTheListIsEmptyAndAllRowsCountNone() {
+        AppFixture app;
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+
+        QCOMPARE(codeBox(window)->count(), 0);
+        QCOMPARE(codeBox(window)->currentText(), QString());
+        query(window);
+
+        QCOMPARE(count(window), u"0"_s);
+        QCOMPARE(codesIn(window, "VSDataComment"), QStringList());
+        QVERIFY(app.messages.shown().empty());
+    }
+
+    void nameLookupUsesTheCodeAsItStands_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a code") << u"E2"_s << u"李四"_s;
+        QTest::newRow("letter case as the database compares") << u"e3"_s << u"王五"_s;
+        QTest::newRow("spaces are not removed") << u" E1 "_s << QString();
+        QTest::newRow("no evaluation has the code") << u"E9"_s << QString();
+        QTest::newRow("empty box") << QString() << QString();
+    }
+    void nameLookupUsesTheCodeAsItStands() {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        codeBox(window)->setEditText(u"E1"_s);
+        QCOMPARE(EvaluationQueryTest::name(window), u"张三"_s);
+
+        codeBox(window)->setEditText(code);
+
+        QCOMPARE(EvaluationQueryTest::name(window), name);
+        QVERIFY(app.messages.shown().empty());
+    }
+
+    void queryShowsTheResultAndEmptiesTheBoxes_data() {
+        QTest::addColumn<bool>("byCode");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("by code") << true << u"E1"_s << QStringList{u"E1"_s, u"E1"_s};
+        QTest::newRow("by code between spaces") << true << u"  E2 "_s << QStringList{u"E2"_s, u"E2"_s};
+        QTest::newRow("by an empty code") << true << QString() << QStringList{};
+        QTest::newRow("by a code without evaluations") << true << u"E9"_s << QStringList{};
+        QTest::newRow("all, whatever the box holds")
+            << false << u"E3"_s << QStringList{u"E1"_s, u"E2"_s, u"E1"_s, u"E3"_s, u"E2"_s};
+    }
+    void queryShowsTheResultAndEmptiesTheBoxes() {
+        QFETCH(bool, byCode);
+        QFETCH(QString, code);
+        QFETCH(QStringList, codes);
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        child<QCheckBox>(&window, "ChkCode")->setChecked(byCode);
+        codeBox(window)->setEditText(code);
+
+        query(window);
+
+        QCOMPARE(codesIn(window, "VSDataComment"), codes);
+        QCOMPARE(count(window), QString::number(codes.size()));
+        QCOMPARE(codeBox(window)->currentText(), QString());
+        QCOMPARE(name(window), QString());
+        QCOMPARE(child<QCheckBox>(&window, "ChkCode")->isChecked(), byCode);
+    }
+
+    void twoCodesChosenInTurn() {
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        child<QCheckBox>(&window, "ChkCode")->setChecked(true);
+
+        codeBox(window)->setCurrentIndex(0);
+        QCOMPARE(name(window), u"张三"_s);
+        query(window);
+        QCOMPARE(codesIn(window, "VSDataComment"), (QStringList{u"E1"_s, u"E1"_s}));
+        QCOMPARE(count(window), u"2"_s);
+
+        codeBox(window)->setCurrentIndex(3);
+        QCOMPARE(codeBox(window)->currentText(), u"E3"_s);
+        QCOMPARE(name(window), u"王五"_s);
+        query(window);
+        QCOMPARE(codesIn(window, "VSDataComment"), QStringList{u"E3"_s});
+        QCOMPARE(count(window), u"1"_s);
+    }
+
+    void enterRunsTheQuery() {
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        child<QCheckBox>(&window, "ChkCode")->setChecked(true);
+
+        typeInto(*codeBox(window), u"E3"_s);
+        QCOMPARE(name(window), u"王五"_s);
+        QTest::keyClick(codeBox(window), Qt::Key_Return);
+
+        QCOMPARE(codesIn(window, "VSDataComment"), QStringList{u"E3"_s});
+        QCOMPARE(codeBox(window)->count(), 5); // a typed code is not added to the list
+    }
+
+    void nameBoxHasNoEffect_data() {
+        QTest::addColumn<bool>("byCode");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("with all rows") << false << QStringList{u"E1"_s, u"E2"_s, u"E1"_s, u"E3"_s, u"E2"_s};
+        QTest::newRow("with a code") << true << QStringList{u"E3"_s};
+    }
+    void nameBoxHasNoEffect() {
+        QFETCH(bool, byCode);
+        QFETCH(QStringList, codes);
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        child<QCheckBox>(&window, "ChkCode")->setChecked(byCode);
+        for (const bool ticked : {true, false}) {
+            child<QCheckBox>(&window, "ChkName")->setChecked(ticked);
+            codeBox(window)->setEditText(u"E3"_s);
+            QCOMPARE(name(window), u"王五"_s);
+            query(window);
+            QCOMPARE(codesIn(window, "VSDataComment"), codes);
+        }
+    }
+
+    void printBeforeAnyQueryDoesNothing() {
+        AppFixture app;
+        addEvaluations(app.db);
+        WorkbookRecorder workbooks;
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        child<QPushButton>(&window, "cmdExcel")->click();
+        QVERIFY(workbooks.opened().isEmpty());
+
+        // A new opening starts without a result, though the last one is still open.
+        query(window);
+        window.unloadWindow();
+        window.showIn(app.mdiArea());
+        QCOMPARE(codesIn(window, "VSDataComment"), QStringList());
+        QCOMPARE(count(window), QString());
+        child<QPushButton>(&window, "cmdExcel")->click();
+
+        QVERIFY(workbooks.opened().isEmpty());
+        QVERIFY(app.messages.shown().empty());
+    }
+
+    void printExportsTheShownResult() {
+        AppFixture app;
+        addEvaluations(app.db);
+        WorkbookRecorder workbooks;
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        queryCode(window, u"E2"_s);
+
+        child<QPushButton>(&window, "cmdExcel")->click();
+
+        QCOMPARE(workbooks.opened().size(), 1);
+        const quorrin::test::Sheet sheet = workbooks.lastSheet();
+        QCOMPARE(sheet, quorrin::test::exportedFormOf(*child<DataGrid>(&window, "VSDataComment")));
+        QCOMPARE(sheet.size(), std::size_t(3));
+        QCOMPARE(sheet[2][9], u"一级"_s);
+        QCOMPARE(codesIn(window, "VSDataComment"), (QStringList{u"E2"_s, u"E2"_s}));
+        QVERIFY(app.messages.shown().empty());
+    }
+
+    void aBackupClosingDbConnEmptiesTheResultAndQueriesWorkAgain() {
+        AppFixture app;
+        addEvaluations(app.db);
+        WorkbookRecorder workbooks;
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        queryCode(window, u"E1"_s);
+        QCOMPARE(count(window), u"2"_s);
+
+        quorrin::app::DbConn()->close();
+        QCOMPARE(codesIn(window, "VSDataComment"), QStringList());
+        QCOMPARE(count(window), QString());
+        child<QPushButton>(&window, "cmdExcel")->click();
+        QVERIFY(workbooks.opened().isEmpty());
+        QVERIFY(app.messages.shown().empty());
+
+        quorrin::app::DbConn()->open();
+        codeBox(window)->setEditText(u"E2"_s);
+        QCOMPARE(name(window), u"李四"_s);
+        query(window);
+        QCOMPARE(codesIn(window, "VSDataComment"), (QStringList{u"E2"_s, u"E2"_s}));
+        QCOMPARE(count(window), u"2"_s);
+        QVERIFY(app.messages.shown().empty());
+    }
+
+    void aQueryWhileDbConnIsClosedIsReported() {
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        quorrin::app::DbConn()->close();
+
+        codeBox(window)->setEditText(u"E1"_s);
+        QCOMPARE(name(window), QString());
+        QVERIFY(app.messages.shown().empty()); // the lookup runs at every key: it does not report
+        queryCode(window, u"E1"_s);
+
+        QCOMPARE(app.messages.shown().size(), std::size_t(1));
+        QCOMPARE(app.messages.last().title, u"Quorrin"_s);
+        QCOMPARE(app.messages.last().icon, MessageIcon::None);
+        QCOMPARE(codeBox(window)->currentText(), u"E1"_s); // kept, to be queried again
+        QCOMPARE(codesIn(window, "VSDataComment"), QStringList());
+        quorrin::app::DbConn()->open();
+        query(window);
+        QCOMPARE(codesIn(window, "VSDataComment"), (QStringList{u"E1"_s, u"E1"_s}));
+    }
+
+    void eachOpeningListsTheEvaluationsOfThatMoment() {
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        child<QPushButton>(&window, "CmdClose")->click();
+        QVERIFY(!window.isLoaded());
+
+        addEvaluation(app.db, {u"E4"_s, u"赵六"_s, u"二级"_s, 7});
+        window.showIn(app.mdiArea());
+
+        QCOMPARE(listOf(*codeBox(window)),
+                 (QStringList{u"E1"_s, u"E2"_s, u"E1"_s, u"E3"_s, u"E2"_s, u"E4"_s}));
+    }
+
+    void aLongCountPushesItsUnitAside() {
+        AppFixture app;
+        app.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12345) "
+                    u"INSERT INTO 员工评价 (员工编号, 星级, 得分) SELECT 'E' || i, '一级', 0 FROM n"_s);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        const auto* unit = child<QLabel>(&window, "LblLable(2)");
+        const int unitLeft = unit->x();
+
+        query(window);
+
+        const auto* countLabel = child<QLabel>(&window, "LblCount");
+        QCOMPARE(countLabel->text(), u"12345"_s);
+        QVERIFY(unit->x() > countLabel->geometry().right());
+        QVERIFY(unit->x() > unitLeft);
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    StarLevelQueryTest starLevels;
+    EvaluationQueryTest evaluations;
+    int status = 0;
+    for (QObject* test : std::initializer_list<QObject*>{&starLevels, &evaluations})
+        status |= QTest::qExec(test, argc, argv);
+    return status;
+}
+
+#include "QueryWindowsTest.moc"
