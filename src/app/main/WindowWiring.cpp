@@ -1,13 +1,30 @@
 #include "WindowWiring.h"
 
+#include "DatabaseBackup.h"
+#include "FrmAddUsers.h"
+#include "FrmModifyPassWord.h"
+#include "FrmQueryComment.h"
+#include "FrmQueryPB.h"
+#include "FrmWorkComment.h"
 #include "Frmmdimain.h"
 #include "ListWindows.h"
+
+#include <memory>
 
 namespace quorrin::app {
 
 void wireWindows(Frmmdimain& mainWindow) {
-    mainWindow.setChildWindow(QStringLiteral("mnuDeptManage"), [] { return lists::makeFrm部门管理(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuAdduser"), [] { return std::make_unique<accounts::FrmAddUsers>(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuModifyPWD"),
+                              [] { return std::make_unique<accounts::FrmModifyPassWord>(); });
     mainWindow.setChildWindow(QStringLiteral("职务管理"), [] { return lists::makeFrm员工职务(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuDeptManage"), [] { return lists::makeFrm部门管理(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuAddComment"),
+                              [] { return std::make_unique<evaluations::FrmWorkComment>(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuQueryComment"),
+                              [] { return std::make_unique<evaluations::FrmQueryComment>(); });
+    mainWindow.setChildWindow(QStringLiteral("员工星级查询"), [] { return std::make_unique<evaluations::FrmQueryPB>(); });
+    mainWindow.setCommand(QStringLiteral("数据库备份"), [&mainWindow] { DatabaseBackup(&mainWindow).run(); });
 }
 
 } // namespace quorrin::app
