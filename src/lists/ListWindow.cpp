@@ -154,6 +154,16 @@ void ListWindow::formLoad() {
     connect(opened.get(), &data::Recordset::moveComplete, this, &ListWindow::showPosition);
     adoPrimaryRS = std::move(opened); // releases the recordset of the previous load
     showPosition();
+    // Reopened while adding: the new recordset has no new row yet, and an Update would otherwise
+    // write the typed name over the first row. Begin the new row again.
+    if (isAdding && adoPrimaryRS->isOpen()) {
+        try {
+            adoPrimaryRS->addNew();
+            lblStatus->setText(u"添加记录"_s);
+        } catch (const data::DbError& error) {
+            app::reportDataError(error);
+        }
+    }
 }
 
 void ListWindow::formUnload() {

@@ -591,6 +591,18 @@ private slots:
         QVERIFY(list.browsing());
     }
 
+    void updateAfterReopeningWhileAddingAddsARow() {
+        OpenList list(ThreeDepartments);
+        list.click("cmdAdd");
+        list.window->subWindow()->close();
+        list.window->showIn(list.app.mdiArea());
+        QCOMPARE(list.status(), u"添加记录"_s);
+        typeText(list.text(), u"国际部"_s);
+        list.click("cmdUpdate");
+        QCOMPARE(tableRows(list.app, departments()), (QStringList{u"营业部"_s, u"信贷部"_s, u"会计部"_s, u"国际部"_s}));
+        QVERIFY(list.browsing());
+    }
+
     void theTwoInstancesAreIndependent() {
         OpenList list({u"营业部"_s});
         insertRows(list.app, titles(), {u"柜员"_s, u"主任"_s});
