@@ -1,0 +1,29 @@
+#include "FileChangeWatch.h"
+
+#include "Connection.h"
+#include "Database.h"
+#include "Sqlite.h"
+
+namespace quorrin::records {
+
+FileChangeWatch::FileChangeWatch() = default;
+
+FileChangeWatch::~FileChangeWatch() = default;
+
+FileChangeWatch::Version FileChangeWatch::version() {
+    if (!connection_) {
+        auto connection = std::make_unique<data::Connection>(app::connectionString());
+        connection->open();
+        connection_ = std::move(connection);
+    }
+    data::Statement pragma(connection_->handle(), QStringLiteral("PRAGMA data_version"),
+                           connection_->filePath());
+    pragma.step();
+    return pragma.columnInt64(0);
+}
+
+void FileChangeWatch::close() {
+    connection_.reset();
+}
+
+} // namespace quorrin::records

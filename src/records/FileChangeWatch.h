@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace quorrin::data {
+class Connection;
+}
+
+namespace quorrin::records {
+
+// Tells cheaply whether the database file has changed: SQLite's data version, read on a connection
+// kept for the purpose, changes whenever any other connection (of this program or another) commits to
+// the file. The watch itself never writes, so every write shows.
+class FileChangeWatch {
+public:
+    using Version = std::int64_t;
+
+    FileChangeWatch();
+    ~FileChangeWatch();
+    FileChangeWatch(const FileChangeWatch&) = delete;
+    FileChangeWatch& operator=(const FileChangeWatch&) = delete;
+
+    // The file's data version now. Opens the watch's connection, with the program's connection string,
+    // on first use. Throws DbError.
+    Version version();
+    void close();
+
+private:
+    std::unique_ptr<data::Connection> connection_;
+};
+
+} // namespace quorrin::records

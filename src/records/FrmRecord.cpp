@@ -1,0 +1,318 @@
+#include "FrmRecord.h"
+
+#include "DataGrid.h"
+#include "Database.h"
+#include "DbError.h"
+#include "EmployeeFields.h"
+#include "ExportToExcel.h"
+#include "ListCombo.h"
+#include "MessageBox.h"
+#include "RecordButtonRow.h"
+#include "RecordCommands.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace quorrin::records {
+
+namespace {
+
+constexpr int RefreshIntervalMs = 6000;
+
+QString employeeTable() {
+    return QStringLiteral("员工档案");
+}
+
+// Runs a command whose data-layer failures the window reports and survives.
+template <class Command> void reportingDataErrors(Command&& command) {
+    try {
+        command();
+    } catch (const data::DbError& error) {
+        app::reportDataError(error);
+    }
+}
+
+QGridLayout* fieldGrid() {
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(3);
+    return grid;
+}
+
+} // namespace
+
+FrmRecord::FrmRecord()
+    : ChildWindow(QStringLiteral("员工档案"), QSize(7230, 6105), app::Border::Fixed, app::ControlBox::Hidden),
+      SSTRecord(new QTabWidget(this)), LblCount(new QLabel(this)),
+      VSDateRecord(new app::DataGrid(QStringLiteral("员工档案列表"), this)),
+      cmdExcel(new QPushButton(QStringLiteral("打印"), this)), buttons_(new app::RecordButtonRow(this)),
+      CmdRefresh(new QPushButton(QStringLiteral("Refresh"), this)), Tmr(new QTimer(this)),
+      EmployeeRs(std::make_unique<data::Recordset>()) {
+    setObjectName(QStringLiteral("FrmRecord"));
+    SSTRecord->setObjectName(QStringLiteral("SSTRecord"));
+    LblCount->setObjectName(QStringLiteral("LblCount"));
+    LblCount->setAccessibleName(QStringLiteral("当前记录条数"));
+    VSDateRecord->setObjectName(QStringLiteral("VSDateRecord"));
+    cmdExcel->setObjectName(QStringLiteral("cmdExcel"));
+    cmdExcel->setAutoDefault(false);
+    CmdRefresh->setObjectName(QStringLiteral("CmdRefresh"));
+    CmdRefresh->hide();
+    Tmr->setObjectName(QStringLiteral("Tmr"));
+    Tmr->setInterval(RefreshIntervalMs);
+
+    auto* basicPage = new QWidget;
+    auto* workPage = new QWidget;
+    auto* listPage = new QWidget;
+    SSTRecord->addTab(basicPage, QStringLiteral("基本信息"));
+    SSTRecord->addTab(workPage, QStringLiteral("工作信息"));
+    SSTRecord->addTab(listPage, QStringLiteral("信息列表"));
+
+    auto* basicLayout = new QVBoxLayout(basicPage);
+    QGridLayout* basicGrid = fieldGrid();
+    basicLayout->addLayout(basicGrid);
+    auto* countLine = new QHBoxLayout;
+    countLine->setSpacing(0);
+    countLine->addWidget(new QLabel(QStringLiteral("当前记录共"), basicPage));
+    countLine->addWidget(LblCount);
+    countLine->addWidget(new QLabel(QStringLiteral("条"), basicPage));
+    countLine->addStretch();
+    basicLayout->addLayout(countLine);
+    basicLayout->addStretch();
+
+    QGridLayout* workGrid = fieldGrid();
+    workPage->setLayout(workGrid);
+    fields_ = std::make_unique<EmployeeFields>(*basicGrid, *workGrid);
+
+    auto* listLayout = new QVBoxLayout(listPage);
+    auto* printLine = new QHBoxLayout;
+    printLine->addWidget(cmdExcel);
+    printLine->addStretch();
+    listLayout->addLayout(printLine);
+    listLayout->addWidget(VSDateRecord);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(SSTRecord);
+    layout->addWidget(buttons_);
+
+    connect(buttons_->addButton(), &QPushButton::clicked, this, &FrmRecord::CmdAdd_Click);
+    connect(buttons_->editButton(), &QPushButton::clicked, this, &FrmRecord::CmdEdit_Click);
+    connect(buttons_->saveButton(), &QPushButton::clicked, this, &FrmRecord::CmdSave_Click);
+    connect(buttons_->deleteButton(), &QPushButton::clicked, this, &FrmRecord::CmdDel_Click);
+    connect(buttons_->moveButton(), &QPushButton::clicked, this, &FrmRecord::CmdMove_Click);
+    connect(buttons_->returnButton(), &QPushButton::clicked, this, &FrmRecord::CmdRetrun_Click);
+    connect(CmdRefresh, &QPushButton::clicked, this, &FrmRecord::CmdRefresh_Click);
+    connect(cmdExcel, &QPushButton::clicked, this, &FrmRecord::cmdExcel_Click);
+    connect(Tmr, &QTimer::timeout, this, &FrmRecord::Tmr_Timer);
+}
+
+FrmRecord::~FrmRecord() = default;
+
+void FrmRecord::formLoad() {
+    placeInMainWindow(QPointF(mainWindowSizeTwips().width() / 5.0, 0));
+    try {
+        EmployeeRs = app::OpenRecordset(employeeTable());
+    } catch (const data::DbError& error) {
+        EmployeeRs = std::make_unique<data::Recordset>(); // closed: each command reports that it cannot work
+        app::reportDataError(error);
+    }
+    gridFailureReported_ = !EmployeeRs->isOpen(); // the grid would fail for the cause just shown
+    CmdRefresh_Click();
+    reportingDataErrors([this] {
+        if (EmployeeRs->isOpen() && EmployeeRs->recordCount() > 0)
+            ShowRecord();
+        else
+            ClearRecord();
+    });
+    SSTRecord->setCurrentIndex(BasicPage);
+    DisableFields();
+    SetBrowseButtons();
+    Tmr->start();
+}
+
+void FrmRecord::formUnload() {
+    Tmr->stop();
+    // The next load binds a new copy; until then the copy and its connection only hold memory.
+    VSDateRecord->bind(nullptr);
+    gridRs_.reset();
+    gridVersion_.reset();
+    watch_.close();
+}
+
+void FrmRecord::ShowRecord() {
+    fields_->show(*EmployeeRs);
+    showCount();
+}
+
+void FrmRecord::ClearRecord() {
+    fields_->clear();
+    showCount();
+}
+
+void FrmRecord::WriteRecord() {
+    fields_->write(*EmployeeRs);
+}
+
+void FrmRecord::EnableFields() {
+    fields_->enableRecordControls();
+}
+
+void FrmRecord::DisableFields() {
+    fields_->disableRecordControls();
+}
+
+void FrmRecord::SetEditButtons() {
+    buttons_->setEditButtons();
+}
+
+void FrmRecord::SetBrowseButtons() {
+    buttons_->setBrowseButtons();
+}
+
+void FrmRecord::showCount() {
+    LblCount->setNum(int(EmployeeRs->isOpen() ? EmployeeRs->recordCount() : 0));
+}
+
+void FrmRecord::focusFirstField() {
+    if (SSTRecord->currentIndex() == BasicPage)
+        fields_->code().setFocus();
+    else if (SSTRecord->currentIndex() == WorkPage)
+        fields_->formerStatus().setFocus();
+}
+
+void FrmRecord::CmdAdd_Click() {
+    reportingDataErrors([this] {
+        EmployeeRs->addNew();
+        ClearRecord();
+        EnableFields();
+        SetEditButtons();
+        focusFirstField();
+        attachLists();
+    });
+}
+
+void FrmRecord::attachLists() {
+    if (DeptListRs.state() == data::ObjectState::Closed)
+        app::openOnDbConn(DeptListRs, data::Source::table(QStringLiteral("部门管理")),
+                          data::LockType::Pessimistic);
+    attachList(fields_->departments(), DeptListRs, QStringLiteral("部门名称"));
+    if (TitleListRs.state() == data::ObjectState::Closed)
+        app::openOnDbConn(TitleListRs, data::Source::table(QStringLiteral("员工职务")),
+                          data::LockType::Pessimistic);
+    attachList(fields_->titles(), TitleListRs, QStringLiteral("员工职务"));
+}
+
+void FrmRecord::CmdEdit_Click() {
+    SetEditButtons();
+    EnableFields();
+    focusFirstField();
+}
+
+void FrmRecord::CmdSave_Click() {
+    if (fields_->formerStatus().text().trimmed().isEmpty()) {
+        app::showMessage(QStringLiteral("原身份不能为空"), QStringLiteral("验证失败"),
+                         app::MessageIcon::None);
+        SSTRecord->setCurrentIndex(WorkPage);
+        fields_->formerStatus().setFocus();
+        return;
+    }
+    try {
+        WriteRecord();
+        EmployeeRs->update();
+        app::RecordCommands::moveNextWrapping(*EmployeeRs, [this] { ShowRecord(); });
+        app::RecordCommands::reportSaved();
+        SSTRecord->setCurrentIndex(BasicPage);
+        SetBrowseButtons();
+        DisableFields();
+        buttons_->addButton()->setFocus();
+    } catch (const data::DbError& error) {
+        if (error.number() == data::ErrorNumber::ConstraintViolation) {
+            app::showMessage(QStringLiteral("员工编号已存在,\r\n或性别、婚姻状况、部门、职称有空选项！"),
+                             QStringLiteral("输入错误"), app::MessageIcon::Information);
+            keepTypedRowAfterRefusal();
+        } else {
+            app::reportIllegalOperation(error);
+            unloadWindow();
+        }
+    }
+}
+
+void FrmRecord::keepTypedRowAfterRefusal() {
+    const bool adding = EmployeeRs->editMode() == data::EditMode::Adding;
+    try {
+        EmployeeRs->cancelUpdate();
+        // Cancelling a new row stands on the row current before the add: begin a new row again, so
+        // that a corrected save adds one and never writes over that row. The screen keeps what was
+        // typed either way.
+        if (adding)
+            EmployeeRs->addNew();
+    } catch (const data::DbError& error) {
+        app::reportIllegalOperation(error); // as any other failure of the save
+        unloadWindow();
+    }
+}
+
+void FrmRecord::CmdDel_Click() {
+    reportingDataErrors([this] {
+        app::RecordCommands::deleteWithQuestion(
+            *EmployeeRs, [this] { ShowRecord(); }, [this] { ClearRecord(); });
+    });
+}
+
+void FrmRecord::CmdMove_Click() {
+    reportingDataErrors(
+        [this] { app::RecordCommands::moveNextWrapping(*EmployeeRs, [this] { ShowRecord(); }); });
+}
+
+void FrmRecord::CmdRetrun_Click() {
+    unloadWindow();
+}
+
+void FrmRecord::CmdRefresh_Click() {
+    bindGrid(fileVersion());
+}
+
+void FrmRecord::Tmr_Timer() {
+    const std::optional<FileChangeWatch::Version> version = fileVersion();
+    if (version && version == gridVersion_)
+        return; // nothing has been committed since the grid's copy was read: a new one would be the same
+    bindGrid(version);
+}
+
+std::optional<FileChangeWatch::Version> FrmRecord::fileVersion() {
+    try {
+        return watch_.version();
+    } catch (const data::DbError&) {
+        return std::nullopt; // unknown, so the grid is read again; a failing read reports itself
+    }
+}
+
+void FrmRecord::bindGrid(std::optional<FileChangeWatch::Version> versionBeforeRead) {
+    try {
+        std::unique_ptr<data::Recordset> copy = app::OpenRecordset(employeeTable());
+        VSDateRecord->bind(copy.get());
+        gridRs_ = std::move(copy); // the previous copy and its connection go
+        gridVersion_ = versionBeforeRead;
+        gridFailureReported_ = false;
+    } catch (const data::DbError& error) {
+        gridVersion_.reset();
+        if (!std::exchange(gridFailureReported_, true))
+            app::reportDataError(error);
+    }
+}
+
+void FrmRecord::cmdExcel_Click() {
+    // The export keeps the window painted while it runs, so ticks could come: none may replace the
+    // copy it is reading.
+    const QSignalBlocker holdRefresh(Tmr);
+    app::ExportToExcel(VSDateRecord->recordset());
+}
+
+} // namespace quorrin::records

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ChildWindow.h"
+#include "FileChangeWatch.h"
+#include "Recordset.h"
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace quorrin::app {
+class DataGrid;
+class RecordButtonRow;
+} // namespace quorrin::app
+
+namespace quorrin::records {
+
+class EmployeeFields;
+
+// "员工档案": the staff records of table 员工档案, one row at a time on the pages 基本信息 and 工作信息,
+// added, edited, deleted and stepped through; and the whole table in a grid on the page 信息列表, read
+// again every six seconds and handed to the spreadsheet by "打印".
+//
+// The window works on its own snapshot EmployeeRs; the grid on another snapshot of its own. A save
+// checks 原身份 itself and leaves every other rule to the table. Add offers the departments and titles
+// of the lists read on the first add of the run.
+class FrmRecord final : public app::ChildWindow {
+    Q_OBJECT
+
+public:
+    FrmRecord();
+    ~FrmRecord() override;
+
+    // The frame in the MDI area takes its size from this hint; the window's own size is fixed.
+    QSize sizeHint() const override { return minimumSize(); }
+
+protected:
+    void formLoad() override;
+    void formUnload() override;
+
+private:
+    enum Page { BasicPage = 0, WorkPage = 1, ListPage = 2 };
+
+    void ShowRecord();
+    void ClearRecord();
+    void WriteRecord();
+    void EnableFields();
+    void DisableFields();
+    void SetEditButtons();
+    void SetBrowseButtons();
+
+    void CmdAdd_Click();
+    void CmdEdit_Click();
+    void CmdSave_Click();
+    void CmdDel_Click();
+    void CmdMove_Click();
+    void CmdRetrun_Click();
+    void CmdRefresh_Click(); // the grid binding
+    void Tmr_Timer();
+    void cmdExcel_Click();
+
+    void showCount();
+    void focusFirstField();
+    void attachLists();
+    void keepTypedRowAfterRefusal();
+    std::optional<FileChangeWatch::Version> fileVersion();
+    void bindGrid(std::optional<FileChangeWatch::Version> versionBeforeRead);
+
+    QTabWidget* SSTRecord;
+    std::unique_ptr<EmployeeFields> fields_;
+    QLabel* LblCount;
+    app::DataGrid* VSDateRecord;
+    QPushButton* cmdExcel;
+    app::RecordButtonRow* buttons_;
+    QPushButton* CmdRefresh;
+    QTimer* Tmr;
+
+    std::unique_ptr<data::Recordset> EmployeeRs;
+    data::Recordset DeptListRs;
+    data::Recordset TitleListRs;
+
+    std::unique_ptr<data::Recordset> gridRs_;
+    FileChangeWatch watch_;
+    // The file's version just before the grid's copy was read; none when it could not be told.
+    std::optional<FileChangeWatch::Version> gridVersion_;
+    // A failing read of the grid is reported once, not at every tick, until a read succeeds again.
+    bool gridFailureReported_ = false;
+};
+
+} // namespace quorrin::records

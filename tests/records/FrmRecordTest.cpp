@@ -1,0 +1,1057 @@
+#include "FrmRecord.h"
+
+#include "AppFixture.h"
+#include "ChildControl.h"
+#include "ChineseFonts.h"
+#include "DataGrid.h"
+#include "DbError.h"
+#include "Recordset.h"
+#include "SpreadsheetLauncher.h"
+#include "Twips.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using quorrin::app::DataGrid;
+using quorrin::app::Message;
+using quorrin::app::MessageAnswer;
+using quorrin::app::MessageButtons;
+using quorrin::app::MessageIcon;
+using quorrin::data::Recordset;
+namespace ErrorNumber = quorrin::data::ErrorNumber;
+using quorrin::records::FrmRecord;
+using quorrin::test::AppFixture;
+using quorrin::test::child;
+
+namespace {
+
+// One row of 员工档案 as text, the 27 columns in table order (排班 last); "NULL" stands for null.
+using Row = QStringList;
+
+// The controls in the order of the columns they carry: ordinals 0 to 25, then comPb for 排班.
+const QStringList kControls{
+    u"TxtCode"_s,     u"TxtName"_s,     u"CmbSex"_s,          u"TxtPlace"_s,        u"DTPBrithday"_s,
+    u"TxtEdu"_s,      u"TxtSubject"_s,  u"TxtIDCard"_s,       u"CmbMarrageState"_s, u"TxtPolity"_s,
+    u"TxtTel"_s,      u"TxtPostCode"_s, u"TxtEmail"_s,        u"TxtAddress"_s,      u"DTPInCompanyDate"_s,
+    u"DTPRiceDate"_s, u"TxtBranch"_s,   u"DTPInBranchDate"_s, u"TxtTiltle"_s,       u"DTPTitleDate"_s,
+    u"TxtForID"_s,    u"TxtForTitle"_s, u"TxtForUnit"_s,      u"DTPForInToWork"_s,  u"TxtWork"_s,
+    u"TxtBeiZhu"_s,   u"comPb"_s};
+constexpr int kRecordControls = 26;
+constexpr int kShift = 26;
+const QString kDateForm = u"yyyy-MM-dd HH:mm:ss"_s;
+
+// Employee n: every column differs from the same column of other employees and from every other
+// date column, so that a control bound to the wrong column shows.
+Row employee(int n) {
+    const QString i = QString::number(n);
+    const auto date = [n](int year, int month) {
+        return QDate(year, month, n).toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s;
+    };
+    return {u"E00"_s + i,
+            u"姓名"_s + i,
+            n % 2 ? u"男"_s : u"女"_s,
+            u"籍贯"_s + i,
+            date(1980, 1),
+            u"学历"_s + i,
+            u"专业"_s + i,
+            u"11010119800101000"_s + i,
+            n % 2 ? u"已婚"_s : u"未婚"_s,
+            u"政治面貌"_s + i,
+            u"010-555"_s + i,
+            u"10000"_s + i,
+            u"e"_s + i + u"@bank.cn"_s,
+            u"地址"_s + i,
+            date(2000, 2),
+            date(2000, 3),
+            u"部门"_s + i,
+            date(2001, 4),
+            u"职称"_s + i,
+            date(2002, 5),
+            u"原身份"_s + i,
+            u"原职务"_s + i,
+            u"原单位"_s + i,
+            date(1999, 6),
+            u"经验"_s + i,
+            u"备注"_s + i,
+            u"上午"_s};
+}
+
+// What a user types for a new employee: surrounding spaces, texts outside the combos' items, several
+// lines.
+Row typedEmployee() {
+    return {u" E900 "_s,
+            u"  张三 "_s,
+            u" 男"_s,
+            u"湖南 长沙 "_s,
+            u"1975-05-06 00:00:00"_s,
+            u"大专 "_s,
+            u" 会计"_s,
+            u"43010219750506001X"_s,
+            u"离异"_s,
+            u" 群众"_s,
+            u"0731-8888666"_s,
+            u"410000"_s,
+            u"zs@bank.cn "_s,
+            u" 长沙市 芙蓉区 "_s,
+            u"1996-07-01 00:00:00"_s,
+            u"1996-08-01 00:00:00"_s,
+            u" 营业部"_s,
+            u"1998-09-01 00:00:00"_s,
+            u"柜员 "_s,
+            u"2003-10-01 00:00:00"_s,
+            u" 工人 "_s,
+            u"班长"_s,
+            u" 长沙纺织厂"_s,
+            u"1993-11-01 00:00:00"_s,
+            u"第一行\n第二行 "_s,
+            u"  "_s,
+            u"轮班"_s};
+}
+
+QString sqlLiteral(const QString& value) {
+    if (value == u"NULL"_s)
+        return value;
+    return u'\'' + QString(value).replace(u'\'', u"''"_s) + u'\'';
+}
+
+void insert(const quorrin::test::TestDatabase& db, const Row& row) {
+    QStringList values;
+    for (const QString& value : row)
+        values << sqlLiteral(value);
+    db.exec(u"INSERT INTO 员工档案 VALUES ("_s + values.join(u", "_s) + u')');
+}
+
+Message ok(const QString& text, const QString& title, MessageIcon icon = MessageIcon::None) {
+    return {text, title, icon, MessageButtons::Ok};
+}
+const Message kDeleteQuestion{u"确定要删除吗？"_s, u"删除信息"_s, MessageIcon::Information,
+                              MessageButtons::YesNo};
+const Message kSaved = ok(u"数据已保存"_s, u"保存成功"_s);
+const Message kNoRecordToMove = ok(u"当前没有任何记录"_s, u"移动记录"_s);
+const Message kRefused = ok(u"员工编号已存在,\r\n或性别、婚姻状况、部门、职称有空选项！"_s, u"输入错误"_s,
+                            MessageIcon::Information);
+
+QString today() {
+    return QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s;
+}
+
+// While it lives, the workbooks the export would show are recorded instead; `whileOpening` runs
+// inside the export, as the spreadsheet is being started.
+class RecordedLaunches {
+public:
+    explicit RecordedLaunches(std::function<void()> whileOpening = {})
+        : previous_(quorrin::app::setSpreadsheetLauncher(
+              std::make_unique<Launcher>(opened, std::move(whileOpening)))) {}
+    ~RecordedLaunches() { quorrin::app::setSpreadsheetLauncher(std::move(previous_)); }
+    RecordedLaunches(const RecordedLaunches&) = delete;
+    RecordedLaunches& operator=(const RecordedLaunches&) = delete;
+
+    QStringList opened;
+
+private:
+    class Launcher final : public quorrin::app::SpreadsheetLauncher {
+    public:
+        Launcher(QStringList& opened, std::function<void()> whileOpening)
+            : opened_(opened), whileOpening_(std::move(whileOpening)) {}
+        void open(const QString& workbookPath) override {
+            opened_ << workbookPath;
+            if (whileOpening_)
+                whileOpening_();
+        }
+
+    private:
+        QStringList& opened_;
+        std::function<void()> whileOpening_;
+    };
+
+    std::unique_ptr<quorrin::app::SpreadsheetLauncher> previous_;
+};
+
+// The window over a fresh database file with `employees` rows, employee(1) to employee(n); open()
+// loads it into the fixture's MDI area.
+class RecordWindow {
+public:
+    explicit RecordWindow(int employees = 0) {
+        for (int n = 1; n <= employees; ++n)
+            insert(app.db, employee(n));
+    }
+
+    void open() { window.showIn(app.mdiArea()); }
+
+    template <class T> T* get(const QString& name) const {
+        return child<T>(&window, name.toUtf8().constData());
+    }
+    QWidget* control(int column) const { return get<QWidget>(kControls.at(column)); }
+
+    // Clicks a button the user can reach: shown and enabled.
+    bool press(const QString& name) const {
+        auto* button = get<QPushButton>(name);
+        if (!button->isVisible() || !button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    }
+
+    Row shown() const {
+        Row row;
+        for (int column = 0; column < kControls.size(); ++column) {
+            QWidget* widget = control(column);
+            if (auto* edit = qobject_cast<QLineEdit*>(widget))
+                row << edit->text();
+            else if (auto* combo = qobject_cast<QComboBox*>(widget))
+                row << combo->currentText();
+            else if (auto* notes = qobject_cast<QPlainTextEdit*>(widget))
+                row << notes->toPlainText();
+            else
+                row << qobject_cast<QDateEdit*>(widget)->dateTime().toString(kDateForm);
+        }
+        return row;
+    }
+
+    void type(int column, const QString& value) const {
+        QWidget* widget = control(column);
+        if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            edit->setText(value);
+        else if (auto* combo = qobject_cast<QComboBox*>(widget))
+            combo->setEditText(value);
+        else if (auto* notes = qobject_cast<QPlainTextEdit*>(widget))
+            notes->setPlainText(value);
+        else
+            qobject_cast<QDateEdit*>(widget)->setDateTime(QDateTime::fromString(value, kDateForm));
+    }
+    void type(const Row& row) const {
+        for (int column = 0; column < row.size(); ++column)
+            type(column, row.at(column));
+    }
+
+    QString count() const { return get<QLabel>(u"LblCount"_s)->text(); }
+    QTabWidget* tabs() const { return get<QTabWidget>(u"SSTRecord"_s); }
+    int page() const { return tabs()->currentIndex(); }
+
+    // "Browsing" or "Editing" when buttons and controls agree with one of the two, else what is seen.
+    QString layout() const {
+        QStringList seen;
+        for (const QString& name : {u"CmdAdd"_s, u"CmdEdit"_s, u"CmdDel"_s, u"CmdMove"_s, u"CmdSave"_s})
+            if (get<QPushButton>(name)->isVisible())
+                seen << name;
+        if (get<QPushButton>(u"CmdRetrun"_s)->isEnabled())
+            seen << u"CmdRetrun"_s;
+        int enabled = 0;
+        for (int column = 0; column < kRecordControls; ++column)
+            enabled += control(column)->isEnabled() ? 1 : 0;
+        const bool shiftEnabled = control(kShift)->isEnabled();
+        const QStringList browsing{u"CmdAdd"_s, u"CmdEdit"_s, u"CmdDel"_s, u"CmdMove"_s, u"CmdRetrun"_s};
+        if (seen == browsing && enabled == 0 && shiftEnabled)
+            return u"Browsing"_s;
+        if (seen == QStringList{u"CmdSave"_s} && enabled == kRecordControls && shiftEnabled)
+            return u"Editing"_s;
+        return u"buttons %1, %2 record controls enabled, comPb %3"_s.arg(seen.join(u' '))
+            .arg(enabled)
+            .arg(shiftEnabled ? u"enabled"_s : u"disabled"_s);
+    }
+
+    std::vector<Row> stored() const { return app.db.rows(u"SELECT * FROM 员工档案 ORDER BY rowid"_s); }
+
+    DataGrid* grid() const { return get<DataGrid>(u"VSDateRecord"_s); }
+    QTimer* timer() const { return get<QTimer>(u"Tmr"_s); }
+    void tick() const { QMetaObject::invokeMethod(timer(), "timeout"); }
+
+    AppFixture app;
+    FrmRecord window;
+};
+
+enum class Start { Adding, Editing };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Start)
+Q_DECLARE_METATYPE(MessageAnswer)
+
+class FrmRecordTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir exportParent_;
+
+private slots:
+    void initTestCase() {
+        quorrin::app::installChineseFonts();
+        // Exported workbooks go to a private folder under the temporary folder: this test's own.
+        qputenv("TMPDIR", QFile::encodeName(exportParent_.path()));
+    }
+
+    void controls_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("items");
+
+        const auto text = [](const char* name, const QString& caption, int limit, int page = 0) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QByteArray("QLineEdit") << page << caption
+                                << limit << QStringList();
+        };
+        const auto combo = [](const char* name, const QString& caption, const QStringList& items,
+                              int page = 0) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QByteArray("QComboBox") << page << caption
+                                << 0 << items;
+        };
+        const auto date = [](const char* name, const QString& caption, int page = 0) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QByteArray("QDateEdit") << page << caption
+                                << 0 << QStringList();
+        };
+        const auto notes = [](const char* name, const QString& caption) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QByteArray("QPlainTextEdit") << 1 << caption
+                                << 0 << QStringList();
+        };
+        text("TxtCode", u"员工编号："_s, 10);
+        text("TxtName", u"员工姓名："_s, 10);
+        combo("CmbSex", u"性    别："_s, {u"男"_s, u"女"_s});
+        text("TxtPlace", u"籍    贯："_s, 20);
+        date("DTPBrithday", u"出生日期："_s);
+        text("TxtEdu", u"学    历："_s, 10);
+        text("TxtSubject", u"专    业："_s, 20);
+        text("TxtIDCard", u"身份证号："_s, 18);
+        combo("CmbMarrageState", u"婚姻状况："_s, {u"已婚"_s, u"未婚"_s});
+        text("TxtPolity", u"政治面貌："_s, 20);
+        text("TxtTel", u"电话号码："_s, 12);
+        text("TxtPostCode", u"邮政编码："_s, 6);
+        text("TxtEmail", u"电子邮箱："_s, 20);
+        text("TxtAddress", u"家庭地址："_s, 200);
+        date("DTPInCompanyDate", u"进入公司时间："_s);
+        date("DTPRiceDate", u"起薪时间："_s);
+        combo("TxtBranch", u"所在部门："_s, {});
+        date("DTPInBranchDate", u"调入部门时间："_s);
+        combo("TxtTiltle", u"职    称："_s, {});
+        date("DTPTitleDate", u"职称时间："_s);
+        text("TxtForID", u"原身份："_s, 20, 1);
+        text("TxtForTitle", u"原职务："_s, 20, 1);
+        text("TxtForUnit", u"原来工作单位："_s, 40, 1);
+        date("DTPForInToWork", u"参加工作时间："_s, 1);
+        notes("TxtWork", u"工作经验："_s);
+        notes("TxtBeiZhu", u"其它备注："_s);
+        combo("comPb", u"排班信息:"_s, {u"上午"_s, u"下午"_s, u"全天"_s, u"夜班"_s}, 1);
+    }
+    void controls() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, kind);
+        QFETCH(int, page);
+        QFETCH(QString, caption);
+        QFETCH(int, limit);
+        QFETCH(QStringList, items);
+        RecordWindow w;
+        QWidget* widget = w.get<QWidget>(name);
+        QVERIFY(widget->inherits(kind.constData()));
+        QVERIFY(w.tabs()->widget(page)->isAncestorOf(widget));
+
+        QStringList captions;
+        for (const QLabel* label : w.window.findChildren<QLabel*>())
+            if (label->buddy() == widget)
+                captions << label->text();
+        QCOMPARE(captions, QStringList{caption});
+
+        if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            QCOMPARE(edit->maxLength(), limit);
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            QVERIFY(combo->isEditable());
+            QStringList listed;
+            for (int i = 0; i < combo->count(); ++i)
+                listed << combo->itemText(i);
+            QCOMPARE(listed, items);
+        }
+        if (auto* date = qobject_cast<QDateEdit*>(widget))
+            QVERIFY(date->calendarPopup());
+        if (auto* notesBox = qobject_cast<QPlainTextEdit*>(widget)) {
+            QCOMPARE(notesBox->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+            QVERIFY(notesBox->tabChangesFocus());
+        }
+    }
+
+    void windowFrame() {
+        RecordWindow w;
+        w.open();
+        QCOMPARE(w.window.windowTitle(), u"员工档案"_s);
+        QCOMPARE(w.window.size(), quorrin::app::twipsToPixels(QSizeF(7230, 6105)));
+        QCOMPARE(w.window.minimumSize(), w.window.maximumSize());
+        QCOMPARE(w.window.geometry(), w.window.subWindow()->contentsRect()); // the frame fits the window
+        const Qt::WindowFlags flags = w.window.subWindow()->windowFlags();
+        QVERIFY(!(flags & Qt::WindowCloseButtonHint));
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        const QSize mainTwips = quorrin::app::pixelsToTwips(w.app.mdiArea().window()->frameGeometry().size());
+        QCOMPARE(w.window.subWindow()->pos(),
+                 quorrin::app::twipsToPixels(QPointF(mainTwips.width() / 5.0, 0)));
+
+        QCOMPARE(w.tabs()->count(), 3);
+        QCOMPARE(w.tabs()->tabText(0), u"基本信息"_s);
+        QCOMPARE(w.tabs()->tabText(1), u"工作信息"_s);
+        QCOMPARE(w.tabs()->tabText(2), u"信息列表"_s);
+        QVERIFY(w.tabs()->widget(2)->isAncestorOf(w.grid()));
+        QVERIFY(w.tabs()->widget(2)->isAncestorOf(w.get<QPushButton>(u"cmdExcel"_s)));
+        QCOMPARE(w.get<QPushButton>(u"cmdExcel"_s)->text(), u"打印"_s);
+        QCOMPARE(w.grid()->accessibleName(), u"员工档案列表"_s);
+        QVERIFY(w.get<QPushButton>(u"CmdRefresh"_s)->isHidden());
+        QCOMPARE(w.timer()->interval(), 6000);
+        QVERIFY(w.timer()->isActive());
+    }
+
+    // Every page fits the fixed window with the Chinese font: no caption or control is squeezed.
+    void pagesFitTheWindow() {
+        RecordWindow w(2);
+        w.open();
+        for (int page = 0; page < w.tabs()->count(); ++page) {
+            w.tabs()->setCurrentIndex(page);
+            w.window.layout()->activate();
+            w.tabs()->currentWidget()->layout()->activate();
+            QVERIFY(w.window.layout()->minimumSize().width() <= w.window.width());
+            QVERIFY(w.window.layout()->minimumSize().height() <= w.window.height());
+            for (QWidget* widget : w.window.findChildren<QWidget*>()) {
+                if (!widget->isVisible() ||
+                    !(qobject_cast<QLabel*>(widget) || qobject_cast<QPushButton*>(widget)))
+                    continue;
+                const QSize need = widget->sizeHint();
+                QVERIFY2(widget->width() >= need.width() && widget->height() >= need.height(),
+                         qPrintable(widget->objectName() + u' ' + widget->property("text").toString()));
+            }
+        }
+    }
+
+    void opensOnAnEmptyTable() {
+        RecordWindow w;
+        w.open();
+        Row expected;
+        for (int column = 0; column < kControls.size(); ++column)
+            expected << (qobject_cast<QDateEdit*>(w.control(column)) ? today() : QString());
+        QCOMPARE(w.shown(), expected);
+        QCOMPARE(w.count(), u"0"_s);
+        QCOMPARE(w.layout(), u"Browsing"_s);
+        QCOMPARE(w.page(), 0);
+        QCOMPARE(w.grid()->model()->rowCount(), 0);
+        QCOMPARE(w.app.messages.shown(), std::vector<Message>{});
+    }
+
+    void opensOnAFilledTableAtTheFirstRow() {
+        RecordWindow w(3);
+        w.open();
+        QCOMPARE(w.shown(), employee(1));
+        QCOMPARE(w.count(), u"3"_s);
+        QCOMPARE(w.layout(), u"Browsing"_s);
+        QCOMPARE(w.grid()->model()->rowCount(), 3);
+        QCOMPARE(w.grid()->model()->headerData(26, Qt::Horizontal).toString(), u"排班"_s);
+    }
+
+    void addAndSaveStoresTheRowAsTyped() {
+        RecordWindow w(2);
+        w.open();
+        w.tabs()->setCurrentIndex(1);
+        QVERIFY(w.press(u"CmdAdd"_s));
+        QCOMPARE(w.layout(), u"Editing"_s);
+        QCOMPARE(w.page(), 1); // the page does not change
+        QCOMPARE(w.window.focusWidget(), w.control(20));
+        QCOMPARE(w.shown().mid(0, 4), (Row{QString(), QString(), QString(), QString()}));
+        w.type(typedEmployee());
+        QVERIFY(w.press(u"CmdSave"_s));
+
+        QCOMPARE(w.app.messages.shown(), std::vector<Message>{kSaved});
+        QCOMPARE(w.stored(), (std::vector<Row>{employee(1), employee(2), typedEmployee()}));
+        QCOMPARE(w.shown(), employee(1));
+        QCOMPARE(w.count(), u"3"_s);
+        QCOMPARE(w.page(), 0);
+        QCOMPARE(w.layout(), u"Browsing"_s);
+    }
+
+    void saveOnAnEmptyTableShowsTheNewRow() {
+        RecordWindow w;
+        w.open();
+        QVERIFY(w.press(u"CmdAdd"_s));
+        QCOMPARE(w.window.focusWidget(), w.control(0));
+        w.type(employee(4));
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.stored(), std::vector<Row>{employee(4)});
+        QCOMPARE(w.shown(), employee(4));
+        QCOMPARE(w.count(), u"1"_s);
+    }
+
+    void blankFormerStatusIsRefused_data() {
+        QTest::addColumn<Start>("start");
+        QTest::addColumn<QString>("formerStatus");
+        QTest::newRow("adding, empty") << Start::Adding << QString();
+        QTest::newRow("adding, spaces only") << Start::Adding << u"   "_s;
+        QTest::newRow("editing, empty") << Start::Editing << QString();
+        QTest::newRow("editing, full-width and other spaces") << Start::Editing << u"\u3000 \t"_s;
+    }
+    void blankFormerStatusIsRefused() {
+        QFETCH(Start, start);
+        QFETCH(QString, formerStatus);
+        RecordWindow w(1);
+        w.open();
+        QVERIFY(w.press(start == Start::Adding ? u"CmdAdd"_s : u"CmdEdit"_s));
+        w.type(typedEmployee());
+        w.type(20, formerStatus);
+        QVERIFY(w.press(u"CmdSave"_s));
+
+        QCOMPARE(w.app.messages.shown(), std::vector<Message>{ok(u"原身份不能为空"_s, u"验证失败"_s)});
+        QCOMPARE(w.page(), 1);
+        QCOMPARE(w.window.focusWidget(), w.control(20));
+        QCOMPARE(w.layout(), u"Editing"_s);
+        QCOMPARE(w.stored(), std::vector<Row>{employee(1)});
+        Row typed = typedEmployee();
+        typed[20] = formerStatus;
+        QCOMPARE(w.shown(), typed);
+    }
+
+    // A row the table refuses: the message, the typed values kept, nothing stored; a corrected save
+    // then stores exactly that row, and an add never writes over the row current before it.
+    void refusedRowKeepsWhatWasTyped_data() {
+        QTest::addColumn<Start>("start");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("wrong");
+        QTest::newRow("adding, existing code") << Start::Adding << 0 << u"E002"_s;
+        QTest::newRow("adding, existing code in other letter case") << Start::Adding << 0 << u"e002"_s;
+        QTest::newRow("adding, empty 性别") << Start::Adding << 2 << QString();
+        QTest::newRow("adding, empty 婚姻状况") << Start::Adding << 8 << QString();
+        QTest::newRow("adding, empty 所在部门") << Start::Adding << 16 << QString();
+        QTest::newRow("adding, empty 职称") << Start::Adding << 18 << QString();
+        QTest::newRow("editing, existing code") << Start::Editing << 0 << u"E002"_s;
+        QTest::newRow("editing, empty 性别") << Start::Editing << 2 << QString();
+    }
+    void refusedRowKeepsWhatWasTyped() {
+        QFETCH(Start, start);
+        QFETCH(int, column);
+        QFETCH(QString, wrong);
+        RecordWindow w(2);
+        w.open();
+        QVERIFY(w.press(start == Start::Adding ? u"CmdAdd"_s : u"CmdEdit"_s));
+        Row typed = typedEmployee();
+        typed[column] = wrong;
+        w.type(typed);
+
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.messages.shown(), std::vector<Message>{kRefused});
+        QCOMPARE(w.layout(), u"Editing"_s);
+        QCOMPARE(w.shown(), typed);
+        QCOMPARE(w.stored(), (std::vector<Row>{employee(1), employee(2)}));
+
+        QVERIFY(w.press(u"CmdSave"_s)); // refused again, still nothing stored
+        QCOMPARE(w.app.messages.shown(), (std::vector<Message>{kRefused, kRefused}));
+        QCOMPARE(w.stored(), (std::vector<Row>{employee(1), employee(2)}));
+
+        w.type(column, typedEmployee().at(column));
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.messages.last(), kSaved);
+        QCOMPARE(w.layout(), u"Browsing"_s);
+        if (start == Start::Adding) {
+            QCOMPARE(w.stored(), (std::vector<Row>{employee(1), employee(2), typedEmployee()}));
+            QCOMPARE(w.shown(), employee(1));
+            QCOMPARE(w.count(), u"3"_s);
+        } else {
+            QCOMPARE(w.stored(), (std::vector<Row>{typedEmployee(), employee(2)}));
+            QCOMPARE(w.shown(), employee(2));
+        }
+    }
+
+    // Any other failure of a save: "非法操作" with the error's own text and number, then the window
+    // unloads with nothing stored; the next load starts browsing afresh.
+    void otherSaveFailureUnloadsTheWindow_data() {
+        QTest::addColumn<int>("employees");
+        QTest::addColumn<QString>("breakFile");
+        QTest::addColumn<int>("number");
+        QTest::newRow("editing an empty table") << 0 << QString() << int(ErrorNumber::NoCurrentRecord);
+        QTest::newRow("the file cannot carry out the change")
+            << 1
+            << u"CREATE TABLE 日志 (x); CREATE TRIGGER 记录修改 BEFORE UPDATE ON 员工档案 "
+               u"BEGIN INSERT INTO 日志 VALUES (1); END; DROP TABLE 日志;"_s
+            << int(ErrorNumber::NoSuchTable);
+    }
+    void otherSaveFailureUnloadsTheWindow() {
+        QFETCH(int, employees);
+        QFETCH(QString, breakFile);
+        QFETCH(int, number);
+        RecordWindow w(employees);
+        w.open();
+        if (!breakFile.isEmpty())
+            w.app.db.exec(breakFile);
+        const std::vector<Row> before = w.stored();
+        QVERIFY(w.press(u"CmdEdit"_s));
+        w.type(typedEmployee());
+        QVERIFY(w.press(u"CmdSave"_s));
+
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(1));
+        const Message shown = w.app.messages.last();
+        QCOMPARE(shown.title, u"非法操作"_s);
+        QCOMPARE(shown.icon, MessageIcon::Error);
+        QCOMPARE(shown.buttons, MessageButtons::Ok);
+        QVERIFY2(shown.text.startsWith(u"错误描述："_s) &&
+                     shown.text.endsWith(u"\r\n错误代码："_s + QString::number(number)),
+                 qPrintable(shown.text));
+        QVERIFY(!w.window.isLoaded());
+        QVERIFY(!w.window.subWindow()->isVisible());
+        QVERIFY(!w.timer()->isActive());
+        QCOMPARE(w.stored(), before);
+        QVERIFY(!w.app.programEnd.ended());
+
+        w.open();
+        QCOMPARE(w.layout(), u"Browsing"_s);
+        QCOMPARE(w.page(), 0);
+        QCOMPARE(w.shown().at(0), employees ? employee(1).at(0) : QString());
+    }
+
+    void savedEditShowsTheNextRow_data() {
+        QTest::addColumn<int>("moves");
+        QTest::addColumn<Row>("after");
+        QTest::newRow("first of three shows the second") << 0 << employee(2);
+        QTest::newRow("last of three shows the first") << 2 << employee(1);
+    }
+    void savedEditShowsTheNextRow() {
+        QFETCH(int, moves);
+        QFETCH(Row, after);
+        RecordWindow w(3);
+        w.open();
+        for (int i = 0; i < moves; ++i)
+            QVERIFY(w.press(u"CmdMove"_s));
+        QVERIFY(w.press(u"CmdEdit"_s));
+        QCOMPARE(w.layout(), u"Editing"_s);
+        w.type(typedEmployee());
+        QVERIFY(w.press(u"CmdSave"_s));
+
+        std::vector<Row> expected{employee(1), employee(2), employee(3)};
+        expected[std::size_t(moves)] = typedEmployee();
+        QCOMPARE(w.stored(), expected);
+        QCOMPARE(w.shown(), after);
+        QCOMPARE(w.app.messages.shown(), std::vector<Message>{kSaved});
+        QCOMPARE(w.page(), 0);
+        QCOMPARE(w.layout(), u"Browsing"_s);
+    }
+
+    void moveGoesForwardAndWraps() {
+        RecordWindow w(3);
+        w.open();
+        for (int n : {2, 3, 1, 2}) {
+            QVERIFY(w.press(u"CmdMove"_s));
+            QCOMPARE(w.shown(), employee(n));
+        }
+        QCOMPARE(w.app.messages.shown(), std::vector<Message>{});
+    }
+
+    void moveOnAnEmptyTableSaysSo() {
+        RecordWindow w;
+        w.open();
+        w.type(1, u"留在屏幕上"_s);
+        QVERIFY(w.press(u"CmdMove"_s));
+        QCOMPARE(w.app.messages.shown(), std::vector<Message>{kNoRecordToMove});
+        QCOMPARE(w.shown().at(1), u"留在屏幕上"_s);
+    }
+
+    void deleteAsksFirst_data() {
+        QTest::addColumn<int>("employees");
+        QTest::addColumn<int>("moves");
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::addColumn<QStringList>("storedCodes");
+        QTest::addColumn<QString>("shownCode");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("reportTitle"); // of the message after the question; empty: none
+
+        QTest::newRow("answered No") << 3 << 1 << MessageAnswer::No
+                                     << QStringList{u"E001"_s, u"E002"_s, u"E003"_s} << u"E002"_s << u"3"_s
+                                     << QString();
+        QTest::newRow("one of several") << 3 << 1 << MessageAnswer::Yes << QStringList{u"E001"_s, u"E003"_s}
+                                        << u"E003"_s << u"2"_s << QString();
+        QTest::newRow("the last row shows the first")
+            << 3 << 2 << MessageAnswer::Yes << QStringList{u"E001"_s, u"E002"_s} << u"E001"_s << u"2"_s
+            << QString();
+        // The deleted row's values and the old count stay on screen.
+        QTest::newRow("the only row")
+            << 1 << 0 << MessageAnswer::Yes << QStringList{} << u"E001"_s << u"1"_s << u"移动记录"_s;
+        QTest::newRow("an empty table clears the controls")
+            << 0 << 0 << MessageAnswer::Yes << QStringList{} << QString() << u"0"_s << u"删除记录"_s;
+    }
+    void deleteAsksFirst() {
+        QFETCH(int, employees);
+        QFETCH(int, moves);
+        QFETCH(MessageAnswer, answer);
+        QFETCH(QStringList, storedCodes);
+        QFETCH(QString, shownCode);
+        QFETCH(QString, count);
+        QFETCH(QString, reportTitle);
+        RecordWindow w(employees);
+        w.open();
+        for (int i = 0; i < moves; ++i)
+            QVERIFY(w.press(u"CmdMove"_s));
+        if (employees == 0)
+            w.type(1, u"被清除"_s);
+        w.app.messages.queueAnswer(answer);
+        QVERIFY(w.press(u"CmdDel"_s));
+
+        std::vector<Message> expected{kDeleteQuestion};
+        if (!reportTitle.isEmpty())
+            expected.push_back(ok(u"当前没有任何记录"_s, reportTitle));
+        QCOMPARE(w.app.messages.shown(), expected);
+        QStringList codes;
+        for (const Row& row : w.stored())
+            codes << row.at(0);
+        QCOMPARE(codes, storedCodes);
+        QCOMPARE(w.shown().at(0), shownCode);
+        if (employees == 0)
+            QCOMPARE(w.shown().at(1), QString());
+        QCOMPARE(w.count(), count);
+        QCOMPARE(w.layout(), u"Browsing"_s);
+    }
+
+    void failedDeleteIsReportedAndTheRowStays() {
+        RecordWindow w(2);
+        w.open();
+        w.app.db.exec(u"CREATE TABLE 日志 (x); CREATE TRIGGER 记录删除 BEFORE DELETE ON 员工档案 "
+                      u"BEGIN INSERT INTO 日志 VALUES (1); END; DROP TABLE 日志;"_s);
+        w.app.messages.queueAnswer(MessageAnswer::Yes);
+        QVERIFY(w.press(u"CmdDel"_s));
+
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(2));
+        const Message report = w.app.messages.last();
+        QCOMPARE(report.title, u"Quorrin"_s);
+        QCOMPARE(report.icon, MessageIcon::None);
+        QVERIFY2(report.text.contains(u"日志"_s), qPrintable(report.text));
+        QCOMPARE(w.stored(), (std::vector<Row>{employee(1), employee(2)}));
+        QCOMPARE(w.shown(), employee(1));
+        QCOMPARE(w.layout(), u"Browsing"_s);
+        QVERIFY(w.press(u"CmdMove"_s));
+        QCOMPARE(w.shown(), employee(2));
+    }
+
+    void returnUnloadsAndTheNextLoadReadsAgain() {
+        RecordWindow w(1);
+        w.open();
+        QVERIFY(w.press(u"CmdRetrun"_s));
+        QVERIFY(!w.window.isLoaded());
+        QVERIFY(!w.timer()->isActive());
+
+        insert(w.app.db, employee(2));
+        w.open();
+        QCOMPARE(w.count(), u"2"_s);
+        QCOMPARE(w.grid()->model()->rowCount(), 2);
+        QVERIFY(w.timer()->isActive());
+    }
+
+    void failedLoadIsReportedAndTheWindowStaysUsable() {
+        RecordWindow w(1);
+        w.app.db.exec(u"ALTER TABLE 员工档案 RENAME TO 旧档案"_s);
+        w.open();
+        QVERIFY(w.window.isLoaded());
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(1)); // one report, not one per copy
+        QCOMPARE(w.app.messages.last().title, u"Quorrin"_s);
+        QVERIFY2(w.app.messages.last().text.contains(u"员工档案"_s), qPrintable(w.app.messages.last().text));
+        QCOMPARE(w.count(), u"0"_s);
+        QCOMPARE(w.shown().at(0), QString());
+        QCOMPARE(w.layout(), u"Browsing"_s);
+
+        QVERIFY(w.press(u"CmdMove"_s));
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(2));
+        QCOMPARE(w.app.messages.last().title, u"Quorrin"_s);
+        QVERIFY(w.press(u"CmdRetrun"_s));
+        QVERIFY(!w.window.isLoaded());
+    }
+
+    void nullShiftShowsEmptyAndSavesEmptyText() {
+        RecordWindow w;
+        Row row = employee(1);
+        row[kShift] = u"NULL"_s;
+        insert(w.app.db, row);
+        w.open();
+        QCOMPARE(w.shown().at(kShift), QString());
+        QVERIFY(w.press(u"CmdEdit"_s));
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.db.scalar(u"SELECT quote(排班) FROM 员工档案"_s), u"''"_s);
+    }
+
+    void nullTextShowsEmpty() {
+        RecordWindow w;
+        Row row = employee(1);
+        row[1] = row[3] = row[24] = u"NULL"_s;
+        insert(w.app.db, row);
+        w.open();
+        QCOMPARE(w.shown().at(1), QString());
+        QCOMPARE(w.shown().at(3), QString());
+        QCOMPARE(w.shown().at(24), QString());
+    }
+
+    void storedDates_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("null shows today") << u"NULL"_s << today();
+        QTest::newRow("a time of day is kept") << u"2001-02-03 08:30:15"_s << u"2001-02-03 08:30:15"_s;
+        QTest::newRow("before 1752") << u"1700-01-31 00:00:00"_s << u"1700-01-31 00:00:00"_s;
+    }
+    void storedDates() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        RecordWindow w;
+        Row row = employee(1);
+        row[4] = stored;
+        insert(w.app.db, row);
+        w.open();
+        QCOMPARE(w.shown().at(4), shown);
+        QVERIFY(w.press(u"CmdEdit"_s));
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.db.scalar(u"SELECT 出生日期 FROM 员工档案"_s), shown);
+    }
+
+    // The limits stop typing; they never cut a longer text already stored.
+    void longStoredTextIsShownAndSavedWhole() {
+        RecordWindow w;
+        Row row = employee(1);
+        row[3] = u"内蒙古自治区呼和浩特市赛罕区某某街道某某社区"_s; // 22 characters, the limit is 20
+        insert(w.app.db, row);
+        w.open();
+        QCOMPARE(w.shown().at(3), row.at(3));
+        QVERIFY(w.press(u"CmdEdit"_s));
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.db.scalar(u"SELECT 籍贯 FROM 员工档案"_s), row.at(3));
+
+        QVERIFY(w.press(u"CmdAdd"_s));
+        QTest::keyClicks(w.control(3), u"Hohhot Saihan District 1"_s);
+        QCOMPARE(w.shown().at(3), u"Hohhot Saihan Distri"_s);
+    }
+
+    void shiftStaysEnabledAndABrowsingChangeIsNotStored() {
+        RecordWindow w(2);
+        w.open();
+        w.type(kShift, u"夜班"_s);
+        QVERIFY(w.press(u"CmdMove"_s));
+        QVERIFY(w.press(u"CmdMove"_s));
+        QCOMPARE(w.shown(), employee(1));
+        QCOMPARE(w.stored(), (std::vector<Row>{employee(1), employee(2)}));
+
+        w.type(kShift, u"夜班"_s);
+        QVERIFY(w.press(u"CmdEdit"_s));
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.db.scalar(u"SELECT 排班 FROM 员工档案 WHERE 员工编号 = 'E001'"_s), u"夜班"_s);
+    }
+
+    // The lists are read on the first add of the window's life; later rows of the two tables are not.
+    void firstAddOpensTheLists() {
+        RecordWindow w(1);
+        w.app.db.exec(u"INSERT INTO 部门管理 VALUES ('营业部'), ('会计部');"
+                      u"INSERT INTO 员工职务 VALUES ('柜员'), ('主任');"_s);
+        w.open();
+        QVERIFY(w.press(u"CmdEdit"_s)); // an edit before the first add finds no lists
+        auto* branch = w.get<QComboBox>(u"TxtBranch"_s);
+        auto* title = w.get<QComboBox>(u"TxtTiltle"_s);
+        QCOMPARE(branch->count(), 0);
+        QCOMPARE(title->count(), 0);
+        QVERIFY(w.press(u"CmdSave"_s));
+
+        QVERIFY(w.press(u"CmdAdd"_s));
+        const auto items = [](const QComboBox* combo) {
+            QStringList listed;
+            for (int i = 0; i < combo->count(); ++i)
+                listed << combo->itemText(i);
+            return listed;
+        };
+        QCOMPARE(items(branch), (QStringList{u"营业部"_s, u"会计部"_s}));
+        QCOMPARE(items(title), (QStringList{u"柜员"_s, u"主任"_s}));
+        QCOMPARE(branch->currentText(), QString()); // a list offers, it does not choose
+        QCOMPARE(title->currentText(), QString());
+        w.type(employee(2));
+        branch->setCurrentIndex(1);
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.db.scalar(u"SELECT 所在部门 FROM 员工档案 WHERE 员工编号 = 'E002'"_s), u"会计部"_s);
+
+        w.app.db.exec(u"INSERT INTO 部门管理 VALUES ('储蓄部'); INSERT INTO 员工职务 VALUES ('经理');"_s);
+        QVERIFY(w.press(u"CmdAdd"_s));
+        QCOMPARE(items(branch), (QStringList{u"营业部"_s, u"会计部"_s}));
+        QCOMPARE(items(title), (QStringList{u"柜员"_s, u"主任"_s}));
+    }
+
+    void failedListOpenIsReportedAndAddingGoesOn() {
+        RecordWindow w;
+        w.app.db.exec(u"ALTER TABLE 部门管理 RENAME TO 旧部门"_s);
+        w.open();
+        QVERIFY(w.press(u"CmdAdd"_s));
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(1));
+        QCOMPARE(w.app.messages.last().title, u"Quorrin"_s);
+        QVERIFY2(w.app.messages.last().text.contains(u"部门管理"_s), qPrintable(w.app.messages.last().text));
+        QCOMPARE(w.layout(), u"Editing"_s);
+        w.type(employee(1));
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.stored(), std::vector<Row>{employee(1)});
+    }
+
+    void timerShowsStoredRowsInTheGrid() {
+        RecordWindow w;
+        w.open();
+        w.timer()->setInterval(10);
+        QVERIFY(w.press(u"CmdAdd"_s));
+        w.type(employee(1));
+        QVERIFY(w.press(u"CmdSave"_s));
+        QTRY_COMPARE(w.grid()->model()->rowCount(), 1);
+        QCOMPARE(w.grid()->model()->index(0, 0).data().toString(), u"E001"_s);
+
+        insert(w.app.db, employee(2)); // through another connection
+        QTRY_COMPARE(w.grid()->model()->rowCount(), 2);
+        QCOMPARE(w.count(), u"1"_s); // the window's own copy does not follow
+
+        w.app.messages.queueAnswer(MessageAnswer::Yes);
+        QVERIFY(w.press(u"CmdDel"_s));
+        QTRY_COMPARE(w.grid()->model()->rowCount(), 1);
+        QCOMPARE(w.grid()->model()->index(0, 0).data().toString(), u"E002"_s);
+    }
+
+    void tickDuringAnAddLeavesTheRowAlone() {
+        RecordWindow w(1);
+        w.open();
+        QVERIFY(w.press(u"CmdAdd"_s));
+        w.type(employee(2));
+        insert(w.app.db, employee(3));
+        w.tick();
+        QCOMPARE(w.grid()->model()->rowCount(), 2);
+        QCOMPARE(w.shown(), employee(2));
+        QCOMPARE(w.layout(), u"Editing"_s);
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.stored(), (std::vector<Row>{employee(1), employee(3), employee(2)}));
+    }
+
+    // A tick reads the table again only when something has been committed since the last read.
+    void tickSkipsTheReadWhileNothingChanged() {
+        RecordWindow w(1);
+        w.open();
+        const QPointer<Recordset> first = w.grid()->recordset();
+        w.tick();
+        w.tick();
+        QVERIFY(first);
+        QVERIFY(w.grid()->recordset() == first);
+
+        w.app.db.exec(u"UPDATE 员工档案 SET 员工姓名 = '改名'"_s);
+        w.tick();
+        QVERIFY(first.isNull()); // read again, and the previous copy released
+        QCOMPARE(w.grid()->model()->index(0, 1).data().toString(), u"改名"_s);
+
+        const QPointer<Recordset> second = w.grid()->recordset();
+        QVERIFY(w.press(u"CmdEdit"_s));
+        w.type(1, u"再改名"_s);
+        QVERIFY(w.press(u"CmdSave"_s)); // through the window's own copy
+        w.tick();
+        QVERIFY(second.isNull());
+        QCOMPARE(w.grid()->model()->index(0, 1).data().toString(), u"再改名"_s);
+    }
+
+    void refreshKeepsTheCurrentCellAndTheScrollPosition() {
+        RecordWindow w;
+        w.app.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                      u"INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) "
+                      u"SELECT 'E' || i, '男', '已婚', '营业部', '柜员' FROM n"_s);
+        w.open();
+        w.tabs()->setCurrentIndex(2);
+        DataGrid* grid = w.grid();
+        QTest::qWait(0);
+        grid->setCurrentIndex(grid->model()->index(150, 3));
+        grid->verticalScrollBar()->setValue(120);
+        grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum() / 2);
+        const int vertical = grid->verticalScrollBar()->value();
+        const int horizontal = grid->horizontalScrollBar()->value();
+        QVERIFY(vertical > 0 && horizontal > 0);
+        const QPointer<Recordset> before = grid->recordset();
+
+        insert(w.app.db, employee(1));
+        w.tick();
+        QVERIFY(before.isNull());
+        QCOMPARE(grid->model()->rowCount(), 301);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(150, 3));
+        QCOMPARE(grid->selectionModel()->selectedRows(), QModelIndexList{grid->model()->index(150, 0)});
+        QCOMPARE(grid->verticalScrollBar()->value(), vertical);
+        QCOMPARE(grid->horizontalScrollBar()->value(), horizontal);
+        QTest::qWait(0); // and after the view has laid itself out again
+        QCOMPARE(grid->verticalScrollBar()->value(), vertical);
+        QCOMPARE(grid->horizontalScrollBar()->value(), horizontal);
+    }
+
+    // A grid that cannot be read is reported once, not at every tick, and again after a good read.
+    void failingRefreshIsReportedOnce() {
+        RecordWindow w(1);
+        w.open();
+        w.app.db.exec(u"ALTER TABLE 员工档案 RENAME TO 旧档案"_s);
+        w.tick();
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(1));
+        QVERIFY2(w.app.messages.last().text.contains(u"员工档案"_s), qPrintable(w.app.messages.last().text));
+        w.tick();
+        w.tick();
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(1));
+        QCOMPARE(w.grid()->model()->rowCount(), 1); // the last good copy stays
+
+        w.app.db.exec(
+            u"ALTER TABLE 旧档案 RENAME TO 员工档案; INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, "
+            u"所在部门, 职称) VALUES ('E002', '女', '未婚', '营业部', '柜员')"_s);
+        w.tick();
+        QCOMPARE(w.grid()->model()->rowCount(), 2);
+        w.app.db.exec(u"ALTER TABLE 员工档案 RENAME TO 旧档案"_s);
+        w.tick();
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(2));
+    }
+
+    void printExportsTheGridsCopy() {
+        const RecordedLaunches launches;
+        RecordWindow w(2);
+        w.open();
+        insert(w.app.db, employee(3));
+        w.tick();
+        QVERIFY(!w.press(u"cmdExcel"_s)); // only on its page
+        w.tabs()->setCurrentIndex(2);
+        QVERIFY(w.press(u"cmdExcel"_s));
+
+        QCOMPARE(w.app.messages.shown(), std::vector<Message>{});
+        QCOMPARE(launches.opened.size(), 1);
+        QVERIFY(QFileInfo(launches.opened.front()).size() > 0);
+        QVERIFY(w.grid()->recordset()->eof()); // the export went through the grid's three rows
+        QCOMPARE(w.grid()->recordset()->recordCount(), 3);
+        QCOMPARE(w.count(), u"2"_s);
+        QCOMPARE(w.shown(), employee(1));
+    }
+
+    // The export keeps the window painted, so ticks can come while it reads the grid's copy: none may
+    // replace that copy under it.
+    void ticksDuringPrintLeaveTheExportedCopyAlone() {
+        RecordWindow w(1);
+        w.open();
+        const QPointer<Recordset> exported = w.grid()->recordset();
+        bool keptDuringExport = false;
+        const RecordedLaunches launches([&] {
+            insert(w.app.db, employee(2));
+            w.tick();
+            keptDuringExport = exported && w.grid()->recordset() == exported;
+        });
+        w.tabs()->setCurrentIndex(2);
+        QVERIFY(w.press(u"cmdExcel"_s));
+        QCOMPARE(launches.opened.size(), 1);
+        QVERIFY(keptDuringExport);
+        w.tick();
+        QCOMPARE(w.grid()->model()->rowCount(), 2);
+    }
+
+    void printOfAnEmptyTableDoesNothing() {
+        const RecordedLaunches launches;
+        RecordWindow w;
+        w.open();
+        w.tabs()->setCurrentIndex(2);
+        QVERIFY(w.press(u"cmdExcel"_s));
+        QCOMPARE(launches.opened, QStringList{});
+        QCOMPARE(w.app.messages.shown(), std::vector<Message>{});
+    }
+};
+
+QTEST_MAIN(FrmRecordTest)
+#include "FrmRecordTest.moc"
