@@ -5,6 +5,8 @@
 #include "FrmModifyPassWord.h"
 #include "FrmQueryComment.h"
 #include "FrmQueryPB.h"
+#include "FrmQueryRecord.h"
+#include "FrmRecord.h"
 #include "FrmWorkComment.h"
 #include "Frmmdimain.h"
 #include "ListWindows.h"
@@ -17,6 +19,9 @@ void wireWindows(Frmmdimain& mainWindow) {
     mainWindow.setChildWindow(QStringLiteral("mnuAdduser"), [] { return std::make_unique<accounts::FrmAddUsers>(); });
     mainWindow.setChildWindow(QStringLiteral("mnuModifyPWD"),
                               [] { return std::make_unique<accounts::FrmModifyPassWord>(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuAddRecord"), [] { return std::make_unique<records::FrmRecord>(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuQueryRecord"),
+                              [] { return std::make_unique<records::FrmQueryRecord>(); });
     mainWindow.setChildWindow(QStringLiteral("职务管理"), [] { return lists::makeFrm员工职务(); });
     mainWindow.setChildWindow(QStringLiteral("mnuDeptManage"), [] { return lists::makeFrm部门管理(); });
     mainWindow.setChildWindow(QStringLiteral("mnuAddComment"),
