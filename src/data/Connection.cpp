@@ -15,6 +15,13 @@ namespace quorrin::data {
 
 Connection::~Connection() { close(); }
 
+int& Connection::defaultBusyTimeout() {
+    static int milliseconds = DefaultBusyTimeoutMs;
+    return milliseconds;
+}
+
+void Connection::setDefaultBusyTimeout(int milliseconds) { defaultBusyTimeout() = milliseconds; }
+
 void Connection::open() {
     if (db_)
         return;

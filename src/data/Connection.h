@@ -21,6 +21,8 @@ public:
 
     Connection() = default;
     explicit Connection(const QString& connectionString) : connectionString_(connectionString) {}
+    // The busy timeout of connections made from now on; tests shorten it.
+    static void setDefaultBusyTimeout(int milliseconds);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();
@@ -44,7 +46,8 @@ private:
 
     QString connectionString_;
     QString filePath_;
-    int busyTimeoutMs_ = DefaultBusyTimeoutMs;
+    int busyTimeoutMs_ = defaultBusyTimeout();
+    static int& defaultBusyTimeout();
     sqlite3* db_ = nullptr;
     std::vector<Recordset*> recordsets_;
 };

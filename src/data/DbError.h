@@ -36,6 +36,11 @@ public:
     std::int32_t number() const noexcept { return number_; }
     const QString& description() const noexcept { return description_; }
     bool isConstraintViolation() const noexcept { return number_ == ErrorNumber::ConstraintViolation; }
+    // The file was locked, read-only or full: the same write may succeed once that passes.
+    bool isRetryable() const noexcept {
+        return number_ == ErrorNumber::DatabaseLocked || number_ == ErrorNumber::AccessDenied ||
+               number_ == ErrorNumber::DiskFull;
+    }
 
 private:
     std::int32_t number_;

@@ -237,6 +237,10 @@ void FrmRecord::CmdSave_Click() {
             app::showMessage(QStringLiteral("员工编号已存在,\r\n或性别、婚姻状况、部门、职称有空选项！"),
                              QStringLiteral("输入错误"), app::MessageIcon::Information);
             keepTypedRowAfterRefusal();
+        } else if (error.isRetryable()) {
+            // A locked, read-only or full file: closing the window would lose what was typed, and
+            // the same save may succeed once that passes. The change stays pending.
+            app::reportIllegalOperation(error);
         } else {
             app::reportIllegalOperation(error);
             unloadWindow();

@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "ChineseFonts.h"
+#include "Connection.h"
 #include "DataGrid.h"
 #include "DbError.h"
 #include "Recordset.h"
@@ -25,6 +26,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sqlite3.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -611,6 +615,39 @@ private slots:
         QCOMPARE(w.layout(), u"Browsing"_s);
         QCOMPARE(w.page(), 0);
         QCOMPARE(w.shown().at(0), employees ? employee(1).at(0) : QString());
+    }
+
+    // A file locked by another program: the message, the typed row kept on screen and pending, and
+    // the same save stores it once the lock is gone.
+    void lockedFileKeepsTheTypedRow_data() {
+        QTest::addColumn<Start>("start");
+        QTest::newRow("adding") << Start::Adding;
+        QTest::newRow("editing") << Start::Editing;
+    }
+    void lockedFileKeepsTheTypedRow() {
+        QFETCH(Start, start);
+        quorrin::data::Connection::setDefaultBusyTimeout(50);
+        RecordWindow w(1);
+        w.open();
+        QVERIFY(w.press(start == Start::Adding ? u"CmdAdd"_s : u"CmdEdit"_s));
+        w.type(typedEmployee());
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(w.app.db.filePath().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.messages.last().title, u"非法操作"_s);
+        QVERIFY(w.app.messages.last().text.endsWith(QString::number(ErrorNumber::DatabaseLocked)));
+        QVERIFY(w.window.isLoaded());
+        QCOMPARE(w.layout(), u"Editing"_s);
+        QCOMPARE(w.shown(), typedEmployee());
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        quorrin::data::Connection::setDefaultBusyTimeout(quorrin::data::Connection::DefaultBusyTimeoutMs);
+
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.messages.last(), kSaved);
+        QCOMPARE(w.stored(), start == Start::Adding ? (std::vector<Row>{employee(1), typedEmployee()})
+                                                    : std::vector<Row>{typedEmployee()});
     }
 
     void savedEditShowsTheNextRow_data() {
