@@ -37,9 +37,6 @@ public:
     FrmWorkComment();
     ~FrmWorkComment() override;
 
-    // The MDI area sizes the window's frame from this hint, and the window's size is fixed; the
-    // controls' own hints (a text box asks for 256 × 192 pixels) would give a frame larger than it.
-    QSize sizeHint() const override { return minimumSize(); }
 
 protected:
     void formLoad() override;

@@ -57,10 +57,6 @@ ListWindow::ListWindow(const ListDefinition& definition)
 // The application drops an event filter that no longer exists by itself.
 ListWindow::~ListWindow() = default;
 
-QSize ListWindow::sizeHint() const {
-    return app::twipsToPixels(QSizeF(ClientSize));
-}
-
 void ListWindow::buildControls(const ListDefinition& definition) {
     lblLabels0 = new QLabel(definition.labelCaption, this);
     lblLabels0->setObjectName(u"lblLabels(0)"_s);

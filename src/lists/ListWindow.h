@@ -43,8 +43,6 @@ public:
     explicit ListWindow(const ListDefinition& definition);
     ~ListWindow() override;
 
-    // The design size of the client area, which the MDI frame takes for a window without a layout.
-    QSize sizeHint() const override;
 
     bool editing() const { return isEditing; }
     bool adding() const { return isAdding; }

@@ -35,8 +35,6 @@ public:
     FrmRecord();
     ~FrmRecord() override;
 
-    // The frame in the MDI area takes its size from this hint; the window's own size is fixed.
-    QSize sizeHint() const override { return minimumSize(); }
 
 protected:
     void formLoad() override;

@@ -9,13 +9,12 @@
 namespace quorrin::app {
 
 ChildWindow::ChildWindow(const QString& caption, QSize clientSizeTwips, Border border, ControlBox controlBox)
-    : border_(border), controlBox_(controlBox) {
+    : border_(border), controlBox_(controlBox), designSize_(twipsToPixels(clientSizeTwips)) {
     setWindowTitle(caption);
-    const QSize clientSize = twipsToPixels(clientSizeTwips);
     if (border == Border::Fixed)
-        setFixedSize(clientSize);
+        setFixedSize(designSize_);
     else
-        resize(clientSize);
+        resize(designSize_);
 }
 
 QMdiSubWindow* ChildWindow::subWindow() const {

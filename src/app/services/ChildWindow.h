@@ -47,6 +47,9 @@ public:
     // The frame inside the MDI area that holds this window; null until the first showIn.
     QMdiSubWindow* subWindow() const;
 
+    // The design size, so that the MDI frame fits the window rather than its layout's wishes.
+    QSize sizeHint() const override { return designSize_; }
+
 protected:
     virtual void formLoad() {}
     virtual void formUnload() {}
@@ -66,6 +69,7 @@ private:
 
     Border border_;
     ControlBox controlBox_;
+    QSize designSize_;
     bool loaded_ = false;
 };
 
