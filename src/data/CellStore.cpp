@@ -4,13 +4,47 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace quorrin::data {
 
 namespace {
 constexpr std::size_t ChunkSize = 1 << 20;
 
-std::size_t headerSize(int cells) { return (std::size_t(cells) * 5 + 3) & ~std::size_t(3); }
+// Chunks of closed snapshots, kept for the next one: a refresh then reuses memory that is already
+// mapped instead of faulting in fresh pages. Shared by all threads, since a snapshot may be read on
+// one thread and released on another.
+class ChunkPool {
+public:
+    std::unique_ptr<char[]> take() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!kept_.empty()) {
+                auto chunk = std::move(kept_.back());
+                kept_.pop_back();
+                return chunk;
+            }
+        }
+        return std::make_unique_for_overwrite<char[]>(ChunkSize);
+    }
+    void give(std::unique_ptr<char[]> chunk) {
+        const std::lock_guard lock(mutex_);
+        if (kept_.size() < MaxKept)
+            kept_.push_back(std::move(chunk));
+    }
+
+private:
+    static constexpr std::size_t MaxKept = 96; // MiB
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<char[]>> kept_;
+};
+
+// Never destroyed, so that a snapshot released during shutdown still has somewhere to return to.
+ChunkPool& pool() {
+    static ChunkPool* const instance = new ChunkPool;
+    return *instance;
+}
+
 
 std::int64_t readInt64(const char* p) {
     std::int64_t v;
@@ -90,32 +124,38 @@ void RowEncoder::add(const Value& value) {
 }
 
 void RowEncoder::addStatementRow(sqlite3_stmt* statement, int first, int count, const std::vector<char>& dateColumns) {
+    const std::size_t base = cells_.size();
+    cells_.resize(base + std::size_t(count));
+    Pending* out = cells_.data() + base;
     for (int i = 0; i < count; ++i) {
-        const int column = first + i;
-        switch (sqlite3_column_type(statement, column)) {
+        Pending& cell = out[i];
+        // One column call per cell: the value calls below skip the per-call locking and error
+        // bookkeeping of sqlite3_column_*(); a connection is used by one thread at a time.
+        sqlite3_value* value = sqlite3_column_value(statement, first + i);
+        switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
-            cells_.push_back({ValueType::Null, nullptr, 0, 0});
+            cell = {ValueType::Null, nullptr, 0, 0};
             break;
         case SQLITE_INTEGER:
-            cells_.push_back({ValueType::Integer, nullptr, 8, sqlite3_column_int64(statement, column)});
+            cell = {ValueType::Integer, nullptr, 8, sqlite3_value_int64(value)};
             break;
         case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(statement, column);
+            const double d = sqlite3_value_double(value);
             std::int64_t bits;
             std::memcpy(&bits, &d, sizeof bits);
-            cells_.push_back({ValueType::Double, nullptr, 8, bits});
+            cell = {ValueType::Double, nullptr, 8, bits};
             break;
         }
         default: {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            const auto size = std::uint32_t(sqlite3_column_bytes(statement, column));
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            const auto size = std::uint32_t(sqlite3_value_bytes(value));
             if (dateColumns[std::size_t(i)]) {
                 if (auto key = DateText::parseKey(std::string_view(text, size))) {
-                    cells_.push_back({ValueType::DateTime, nullptr, 8, *key});
+                    cell = {ValueType::DateTime, nullptr, 8, *key};
                     break;
                 }
             }
-            cells_.push_back({ValueType::Text, text, size, 0});
+            cell = {ValueType::Text, text, size, 0};
             break;
         }
         }
@@ -132,7 +172,7 @@ void RowEncoder::ownData() {
 }
 
 std::size_t RowEncoder::blockSize() const {
-    std::size_t bytes = headerSize(int(cells_.size()));
+    std::size_t bytes = RowEncoder::headerSize(int(cells_.size()));
     for (const Pending& cell : cells_)
         bytes += cell.size;
     return bytes;
@@ -156,20 +196,13 @@ void RowEncoder::writeTo(char* block) const {
     }
 }
 
-CellView RowEncoder::cell(const char* block, int cellCount, int index) {
-    const auto* ends = reinterpret_cast<const std::uint32_t*>(block);
-    const auto* types = reinterpret_cast<const std::uint8_t*>(block + std::size_t(cellCount) * 4);
-    const std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
-    return {ValueType(types[index]), block + headerSize(cellCount) + begin, ends[index] - begin};
-}
-
 char* CellTable::allocate(std::size_t bytes) {
     bytes = (bytes + 3) & ~std::size_t(3);
     if (bytes > freeLeft_) {
         const std::size_t size = std::max(bytes, ChunkSize);
-        chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        chunks_.push_back({size == ChunkSize ? pool().take() : std::make_unique_for_overwrite<char[]>(size), size});
         chunkBytes_ += size;
-        free_ = chunks_.back().get();
+        free_ = chunks_.back().bytes.get();
         freeLeft_ = size;
     }
     char* block = free_;
@@ -194,8 +227,13 @@ void CellTable::replace(std::size_t row, const RowEncoder& encoded) {
 
 void CellTable::remove(std::size_t row) { rows_.erase(rows_.begin() + std::ptrdiff_t(row)); }
 
+CellTable::~CellTable() { clear(); }
+
 void CellTable::clear() {
     rows_.clear();
+    for (Chunk& chunk : chunks_)
+        if (chunk.size == ChunkSize)
+            pool().give(std::move(chunk.bytes));
     chunks_.clear();
     chunkBytes_ = 0;
     free_ = nullptr;

@@ -46,7 +46,13 @@ public:
     void writeTo(char* block) const;
     int cellCount() const { return int(cells_.size()); }
 
-    static CellView cell(const char* block, int cellCount, int index);
+    static std::size_t headerSize(int cells) { return (std::size_t(cells) * 5 + 3) & ~std::size_t(3); }
+    static CellView cell(const char* block, int cellCount, int index) {
+        const auto* ends = reinterpret_cast<const std::uint32_t*>(block);
+        const auto* types = reinterpret_cast<const std::uint8_t*>(block + std::size_t(cellCount) * 4);
+        const std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
+        return {ValueType(types[index]), block + headerSize(cellCount) + begin, ends[index] - begin};
+    }
 
 private:
     struct Pending {
@@ -64,6 +70,7 @@ private:
 class CellTable {
 public:
     explicit CellTable(int columns) : columns_(columns) {}
+    ~CellTable();
     CellTable(const CellTable&) = delete;
     CellTable& operator=(const CellTable&) = delete;
 
@@ -90,7 +97,11 @@ private:
 
     int columns_;
     std::vector<RowRef> rows_;
-    std::vector<std::unique_ptr<char[]>> chunks_;
+    struct Chunk {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size;
+    };
+    std::vector<Chunk> chunks_;
     std::size_t chunkBytes_ = 0; // bytes of all chunks
     char* free_ = nullptr;
     std::size_t freeLeft_ = 0;

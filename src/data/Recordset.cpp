@@ -425,7 +425,7 @@ void Recordset::requery() {
 
 CellView Recordset::cellAt(long row, int column) const {
     requireOpen();
-    if (row < 0 || row >= recordCount() || column < 0 || column >= fields_.size())
+    if (row < 0 || std::size_t(row) >= store_->size() || column < 0 || column >= fields_.size())
         throw noCurrentRecord();
     return store_->cell(std::size_t(row), column);
 }

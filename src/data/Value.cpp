@@ -141,10 +141,16 @@ std::optional<std::int64_t> parseKey(std::string_view s) {
             }
         }
     }
-    const QDate date(year, month, day);
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > monthDays[month - 1] + (month == 2 && leap) ||
+        hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    return date.toJulianDay() * MsPerDay + ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+    // The Julian day number of the Gregorian date (Fliegel and Van Flandern), as QDate gives it, without
+    // building a QDate for every cell of a snapshot.
+    const std::int64_t a = (14 - month) / 12, y = year + 4800 - a, m = month + 12 * a - 3;
+    const std::int64_t julianDay = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+    return julianDay * MsPerDay + ((hour * 60 + minute) * 60 + second) * 1000 + ms;
 }
 
 std::optional<QDateTime> parse(std::string_view text) {

@@ -1,0 +1,27 @@
+#include "BenchDatabase.h"
+
+#include <ConnectionString.h>
+#include <DatabaseFile.h>
+#include <QDir>
+#include <Schema.h>
+#include <chrono>
+#include <stdexcept>
+
+namespace quorrin::bench {
+
+BenchDatabase::BenchDatabase(const tools::SyntheticSize& size) {
+    if (!dir_.isValid() || !QDir(dir_.path()).mkpath(QStringLiteral("DateBase")))
+        throw std::runtime_error("cannot make a temporary folder");
+    const auto start = std::chrono::steady_clock::now();
+    data::Schema::createDatabaseFile(filePath());
+    tools::DatabaseFile file(filePath());
+    tools::addSyntheticData(file.handle(), size);
+    file.close();
+    secondsToGenerate_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+QString BenchDatabase::connectionString() const {
+    return data::ConnectionString::forApplicationFolder(dir_.path());
+}
+
+} // namespace quorrin::bench

@@ -1,0 +1,203 @@
+#include "RecordsetMeasures.h"
+
+#include <Connection.h>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <Recordset.h>
+#include <Sqlite.h>
+#include <memory>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <vector>
+
+namespace quorrin::bench {
+
+namespace {
+
+using data::CellView;
+using data::Recordset;
+
+const QString Employees = QStringLiteral("员工档案");
+const QString Evaluations = QStringLiteral("员工评价");
+
+Checksum touch(const char* bytes, std::size_t size) {
+    return size + (size ? static_cast<unsigned char>(bytes[0]) : 0);
+}
+
+Checksum touch(const CellView& cell) {
+    return touch(cell.data, cell.size);
+}
+
+std::shared_ptr<data::Connection> connect(const BenchDatabase& database) {
+    auto connection = std::make_shared<data::Connection>(database.connectionString());
+    connection->open();
+    return connection;
+}
+
+// As OpenRecordset gives it: a client-side snapshot on a connection of its own.
+std::unique_ptr<Recordset> openSnapshot(const BenchDatabase& database, const QString& table) {
+    auto recordset = std::make_unique<Recordset>();
+    recordset->setCursorLocation(data::CursorLocation::Client);
+    recordset->open(data::Source::table(table), connect(database), data::CursorType::Dynamic,
+                    data::LockType::Optimistic);
+    return recordset;
+}
+
+Checksum visitEveryCell(const Recordset& recordset) {
+    Checksum sum = 0;
+    const long rows = recordset.recordCount();
+    const int columns = recordset.fieldCount();
+    for (long row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            sum += touch(recordset.cellAt(row, column));
+    return sum;
+}
+
+Checksum snapshotOfEmployees(const BenchDatabase& database) {
+    return visitEveryCell(*openSnapshot(database, Employees));
+}
+
+// As a window on the shared connection reads it: moved from the first row to the last, every field
+// of the current row read once.
+Checksum keysetWalkOfEvaluations(const BenchDatabase& database) {
+    Recordset recordset;
+    recordset.open(data::Source::table(Evaluations), connect(database), data::CursorType::Keyset,
+                   data::LockType::Optimistic);
+    Checksum sum = 0;
+    const int columns = recordset.fieldCount();
+    if (recordset.recordCount() > 0)
+        recordset.moveFirst();
+    while (!recordset.eof()) {
+        const long row = recordset.currentIndex();
+        for (int column = 0; column < columns; ++column)
+            sum += touch(recordset.cellAt(row, column));
+        recordset.moveNext();
+    }
+    return sum;
+}
+
+// The bare SQLite baselines: prepared statements stepped by hand, every column read as text.
+class BareFile {
+public:
+    explicit BareFile(const BenchDatabase& database) : path_(database.filePath()) {
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        db_.reset(db);
+        data::check(db, rc, path_);
+    }
+    data::Statement prepare(const char* sql) const { return {db_.get(), QString::fromUtf8(sql), path_}; }
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+    };
+    QString path_;
+    std::unique_ptr<sqlite3, Closer> db_;
+};
+
+template <class Visit> void forEachTextCell(sqlite3_stmt* statement, Visit&& visit) {
+    const int columns = sqlite3_column_count(statement);
+    for (int column = 0; column < columns; ++column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        visit(text, std::size_t(sqlite3_column_bytes(statement, column)));
+    }
+}
+
+Checksum bareScanOfEmployees(const BenchDatabase& database) {
+    const BareFile file(database);
+    data::Statement select = file.prepare("SELECT * FROM 员工档案");
+    Checksum sum = 0;
+    while (select.step())
+        forEachTextCell(select.handle(),
+                        [&sum](const char* text, std::size_t size) { sum += touch(text, size); });
+    return sum;
+}
+
+Checksum bareKeysetWalkOfEvaluations(const BenchDatabase& database) {
+    const BareFile file(database);
+    std::vector<std::int64_t> rowids;
+    {
+        data::Statement keys = file.prepare("SELECT rowid FROM 员工评价");
+        while (keys.step())
+            rowids.push_back(keys.columnInt64(0));
+    }
+    data::Statement fetch = file.prepare("SELECT * FROM 员工评价 WHERE rowid = ?1");
+    Checksum sum = 0;
+    for (const std::int64_t rowid : rowids) {
+        sqlite3_bind_int64(fetch.handle(), 1, rowid);
+        if (fetch.step())
+            forEachTextCell(fetch.handle(),
+                            [&sum](const char* text, std::size_t size) { sum += touch(text, size); });
+        sqlite3_reset(fetch.handle());
+    }
+    return sum;
+}
+
+double payloadBytesOfEmployees(const BenchDatabase& database) {
+    const BareFile file(database);
+    data::Statement select = file.prepare("SELECT * FROM 员工档案");
+    double bytes = 0;
+    while (select.step())
+        forEachTextCell(select.handle(), [&bytes](const char*, std::size_t size) { bytes += double(size); });
+    return bytes;
+}
+
+// What a Qt developer would write instead: Qt SQL's SQLite driver, a forward-only query, every value
+// kept as a QVariant in a list of rows.
+Checksum qtSqlRowsOfEmployees(const BenchDatabase& database) {
+    static int connections = 0;
+    const QString name = QStringLiteral("quorrin-bench-%1").arg(++connections);
+    Checksum sum = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(database.filePath());
+        if (!db.open())
+            throw std::runtime_error("Qt SQL cannot open the file: " + db.lastError().text().toStdString());
+        QList<QVariantList> rows;
+        {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!query.exec(QStringLiteral("SELECT * FROM 员工档案")))
+                throw std::runtime_error("Qt SQL query failed: " + query.lastError().text().toStdString());
+            const int columns = query.record().count();
+            while (query.next()) {
+                QVariantList row;
+                row.reserve(columns);
+                for (int column = 0; column < columns; ++column)
+                    row.append(query.value(column));
+                rows.append(std::move(row));
+            }
+        }
+        // The same visit as ours: every value's size, read without converting it.
+        for (const QVariantList& row : rows)
+            for (const QVariant& value : row)
+                if (value.typeId() == QMetaType::QString)
+                    sum += std::size_t(static_cast<const QString*>(value.constData())->size());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return sum;
+}
+
+} // namespace
+
+void addRecordsetMeasures(Registry& registry, const BenchDatabase& database) {
+    registry.add(TimedComparison{"open_snapshot_employees",
+                                 [&database] { return snapshotOfEmployees(database); },
+                                 [&database] { return bareScanOfEmployees(database); }});
+    registry.add(TimedComparison{"open_keyset_evaluations",
+                                 [&database] { return keysetWalkOfEvaluations(database); },
+                                 [&database] { return bareKeysetWalkOfEvaluations(database); }});
+    registry.add(TimedComparison{"peer_qtsql_employees",
+                                 [&database] { return snapshotOfEmployees(database); },
+                                 [&database] { return qtSqlRowsOfEmployees(database); }});
+    registry.add(
+        MemoryComparison{"snapshot_bytes_employees",
+                         [&database] { return double(openSnapshot(database, Employees)->bytesHeld()); },
+                         [&database] { return payloadBytesOfEmployees(database); }});
+}
+
+} // namespace quorrin::bench

@@ -1,0 +1,85 @@
+// quorrin-bench [--employees N] [--evaluations M]: generates its own database, then measures our
+// code against its baselines in the same run. The last lines are "ratio NAME VALUE" and
+// "mem NAME VALUE", VALUE being ours / baseline.
+
+#include "BenchDatabase.h"
+#include "Harness.h"
+#include "RecordsetMeasures.h"
+
+#include <DbError.h>
+#include <QCoreApplication>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace quorrin;
+
+namespace {
+
+const char* const Usage = "usage: quorrin-bench [--employees N] [--evaluations M] [--only NAME]...\n"
+                          "  defaults: 100000 employees, 1000000 evaluations, every measure\n";
+
+struct Settings {
+    tools::SyntheticSize size{100'000, 1'000'000, 1};
+    std::vector<std::string> only; // measures to run; all when empty
+};
+
+long countArgument(const char* option, const char* value) {
+    if (!value)
+        throw std::invalid_argument(std::string(option) + " needs a number");
+    std::size_t used = 0;
+    const long count = std::stol(value, &used);
+    if (used != std::strlen(value) || count < 0)
+        throw std::invalid_argument(std::string(option) + " needs a whole number, not " + value);
+    return count;
+}
+
+Settings settingsFrom(int argc, char** argv) {
+    Settings settings;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (option == "--employees")
+            settings.size.employees = countArgument(argv[i], value);
+        else if (option == "--evaluations")
+            settings.size.evaluations = countArgument(argv[i], value);
+        else if (option == "--only" && value)
+            settings.only.emplace_back(value);
+        else
+            throw std::invalid_argument("unknown option " + option);
+        ++i;
+    }
+    return settings;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv); // Qt SQL loads its driver as a plugin
+    Settings settings;
+    try {
+        settings = settingsFrom(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n' << Usage;
+        return 1;
+    }
+    try {
+        const tools::SyntheticSize& size = settings.size;
+        const bench::BenchDatabase database(size);
+        std::cout << "database: " << size.employees << " employees, " << size.evaluations
+                  << " evaluations, generated in " << database.secondsToGenerate() << " s\n\n"
+                  << std::flush;
+        bench::Registry registry;
+        bench::addRecordsetMeasures(registry, database);
+        registry.runAll(std::cout, settings.only);
+    } catch (const data::DbError& e) {
+        std::cerr << "quorrin-bench: " << e.description().toStdString() << '\n';
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "quorrin-bench: " << e.what() << '\n';
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,85 @@
+#include "PasswordInput.h"
+
+#include "InitOptions.h"
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace quorrin::tools {
+
+namespace {
+
+// The terminal settings before echo was turned off, for the signal handler to put back.
+termios terminalBeforeEchoOff;
+
+void restoreTerminalAndDie(int signal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalBeforeEchoOff);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Turns the terminal's echo off for its lifetime; an interrupt meanwhile restores the echo before the
+// program ends, so that the user's shell is not left without it.
+class EchoOff {
+public:
+    EchoOff() {
+        if (tcgetattr(STDIN_FILENO, &terminalBeforeEchoOff) != 0)
+            throw ToolError(QStringLiteral("无法设置终端。\nThe terminal cannot be set up."));
+        struct sigaction handler = {};
+        handler.sa_handler = restoreTerminalAndDie;
+        sigemptyset(&handler.sa_mask);
+        for (std::size_t i = 0; i < Signals.size(); ++i)
+            sigaction(Signals[i], &handler, &previous_[i]);
+        termios quiet = terminalBeforeEchoOff;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+    ~EchoOff() {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalBeforeEchoOff);
+        for (std::size_t i = 0; i < Signals.size(); ++i)
+            sigaction(Signals[i], &previous_[i], nullptr);
+    }
+
+private:
+    static constexpr std::array<int, 4> Signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    std::array<struct sigaction, Signals.size()> previous_{};
+};
+
+QString readLine() {
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromLocal8Bit(line);
+}
+
+QString askWithoutEcho(const QString& prompt) {
+    const EchoOff echoOff;
+    std::cerr << prompt.toLocal8Bit().constData() << std::flush;
+    QString answer = readLine();
+    std::cerr << '\n';
+    return answer;
+}
+
+} // namespace
+
+QString readNewPassword(const QString& accountName) {
+    if (!isatty(STDIN_FILENO))
+        return readLine();
+    const QString first =
+        askWithoutEcho(QStringLiteral("请输入管理员“%1”的密码 (password): ").arg(accountName));
+    const QString second = askWithoutEcho(QStringLiteral("请再次输入密码 (again): "));
+    if (first != second)
+        throw ToolError(QStringLiteral("两次输入的密码不一致，没有创建数据库。\n"
+                                       "The two passwords differ; no database was created."));
+    return first;
+}
+
+} // namespace quorrin::tools
