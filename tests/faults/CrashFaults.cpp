@@ -1,0 +1,97 @@
+// The program killed (SIGKILL) during a burst of saves, as by a crash or the task manager: afterwards
+// the file is sound and holds every save that had been reported as done. A power cut cannot be staged
+// here; what carries a reported save through one is checked instead: every connection commits in WAL
+// mode with synchronous=FULL.
+
+#include "Connection.h"
+#include "FaultChecks.h"
+#include "FaultLedger.h"
+#include "FaultSuite.h"
+#include "Recordset.h"
+#include "Source.h"
+#include "Sqlite.h"
+#include "WriterProcess.h"
+#include "WriterProtocol.h"
+
+#include <QTest>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+using namespace quorrin::data;
+using quorrin::test::TestDatabase;
+
+namespace quorrin::faults {
+
+namespace {
+
+// Each round kills the writer after this many reported saves, at whatever point of its next save it is.
+constexpr int kSavesBeforeEachKill[] = {150, 300, 450};
+// Numbers of the rounds' saves lie this far apart, so that they never meet.
+constexpr long kNumbersPerRound = 100'000;
+
+QString pragma(Connection& connection, const QString& name) {
+    Statement statement(connection.handle(), u"PRAGMA "_s + name, connection.filePath());
+    return statement.step()
+               ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), 0)))
+               : QString();
+}
+
+class CrashFaults : public FaultCases {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killedDuringABurstOfSaves_data() {
+        QTest::addColumn<QString>("cursor");
+        QTest::newRow("keyset cursor") << u"keyset"_s;
+        QTest::newRow("client-side snapshot") << u"snapshot"_s;
+    }
+    void killedDuringABurstOfSaves() {
+        QFETCH(QString, cursor);
+        TestDatabase db;
+        SaveLog saves(QString::fromUtf8(protocol::BurstTable), QString::fromUtf8(protocol::BurstColumn));
+        long first = 1;
+        for (const int savesBeforeKill : kSavesBeforeEachKill) {
+            const auto writer =
+                startFaultWriter({u"burst"_s, db.applicationFolder(), cursor, QString::number(first)});
+            for (int i = 0; i < savesBeforeKill; ++i) {
+                const std::optional<QByteArray> saved = writer->readLine();
+                QVERIFY2(saved, qPrintable(writer->diagnostics()));
+                saves.acknowledge(protocol::burstCode(saved->toLong()));
+            }
+            // Reports already on their way were reported before the kill too.
+            for (const QByteArray& saved : writer->kill())
+                saves.acknowledge(protocol::burstCode(saved.toLong()));
+            QVERIFY_SURVIVED(db, saves);
+            first += kNumbersPerRound;
+        }
+
+        // The program, started again, goes on saving to the same file.
+        Recordset evaluations;
+        auto connection = std::make_shared<Connection>(db.connectionString());
+        QVERIFY_STORED(connection->open());
+        QVERIFY_STORED(evaluations.open(Source::table(QString::fromUtf8(protocol::BurstTable)), connection));
+        evaluations.addNew();
+        evaluations.setValue(0, u"重新启动后"_s);
+        QVERIFY_STORED(evaluations.update());
+        saves.acknowledge(u"重新启动后"_s);
+        QVERIFY_SURVIVED(db, saves);
+    }
+
+    void everyConnectionCommitsDurably() {
+        TestDatabase db;
+        Connection connection(db.connectionString());
+        QVERIFY_STORED(connection.open());
+        QCOMPARE(pragma(connection, u"journal_mode"_s), u"wal"_s);
+        QCOMPARE(pragma(connection, u"synchronous"_s), u"2"_s); // FULL
+    }
+};
+
+} // namespace
+
+std::unique_ptr<QObject> crashFaults() {
+    return std::make_unique<CrashFaults>();
+}
+
+} // namespace quorrin::faults
+
+#include "CrashFaults.moc"

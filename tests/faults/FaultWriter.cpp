@@ -1,0 +1,199 @@
+// fault_writer: the other process of the fault cases, one that saves, holds locks and gets killed, as
+// another program or a second copy of this one would. Each mode works on the database file under the
+// application folder FOLDER, through the program's own connection string.
+//
+//     fault_writer uid                              prints its effective user id
+//     fault_writer hold FOLDER                      another program's slow save: a write transaction
+//                                                   that adds a row and commits once a line (or the
+//                                                   end) comes on standard input
+//     fault_writer burst FOLDER keyset|snapshot N   saves rows through a recordset, numbered from N,
+//                                                   and prints each number once its save returned
+//     fault_writer session FOLDER TABLE COLUMN      a recordset on TABLE driven by commands (open,
+//                                                   add HEX, save, pending) on standard input
+//
+// The lines exchanged are in WriterProtocol.h.
+
+#include "Connection.h"
+#include "ConnectionString.h"
+#include "DbError.h"
+#include "Recordset.h"
+#include "Source.h"
+#include "Value.h"
+#include "WriterProtocol.h"
+
+#include <QDate>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <unistd.h>
+
+using namespace quorrin::data;
+namespace protocol = quorrin::faults::protocol;
+
+namespace {
+
+// A burst that nobody stops ends by itself.
+constexpr long BurstLimit = 100'000;
+
+void say(const QByteArray& line) {
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QString databaseFile(const char* folder) {
+    return ConnectionString::dataSource(
+        ConnectionString::forApplicationFolder(QString::fromLocal8Bit(folder)));
+}
+
+std::shared_ptr<Connection> connect(const char* folder) {
+    auto connection =
+        std::make_shared<Connection>(ConnectionString::forApplicationFolder(QString::fromLocal8Bit(folder)));
+    connection->open();
+    return connection;
+}
+
+int failed(sqlite3* db) {
+    std::cerr << sqlite3_errmsg(db) << '\n';
+    return 1;
+}
+
+int hold(const char* folder) {
+    sqlite3* db = nullptr;
+    const int opened =
+        sqlite3_open_v2(databaseFile(folder).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> owner(db, &sqlite3_close_v2);
+    if (opened != SQLITE_OK)
+        return failed(db);
+    sqlite3_busy_timeout(db, Connection::DefaultBusyTimeoutMs);
+    const QByteArray insert = QStringLiteral("BEGIN IMMEDIATE; INSERT INTO %1 VALUES ('%2')")
+                                  .arg(QString::fromUtf8(protocol::HoldTable), protocol::heldRow())
+                                  .toUtf8();
+    if (sqlite3_exec(db, insert.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed(db);
+    say(protocol::Holding);
+    std::string line;
+    std::getline(std::cin, line);
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed(db);
+    say(protocol::Released);
+    return 0;
+}
+
+// One evaluation as the entry window writes it: all eleven columns.
+void addEvaluation(Recordset& evaluations, long number) {
+    evaluations.addNew();
+    evaluations.setValue(0, protocol::burstCode(number));
+    evaluations.setValue(1, QStringLiteral("员工%1").arg(number));
+    evaluations.setValue(2, QStringLiteral("营业部"));
+    evaluations.setValue(3, Value::fromDateTime(QDate(2024, 1, 1).addDays(number % 365)));
+    for (int rating = 4; rating <= 7; ++rating)
+        evaluations.setValue(rating, QStringLiteral("良好"));
+    evaluations.setValue(8, QStringLiteral("第 %1 次保存。").arg(number).repeated(8));
+    evaluations.setValue(9, QStringLiteral("三级"));
+    evaluations.setValue(10, int(number % 17));
+    evaluations.update();
+}
+
+int burst(const char* folder, const std::string& cursor, long first) {
+    Recordset evaluations;
+    evaluations.setCursorLocation(cursor == "keyset" ? CursorLocation::Server : CursorLocation::Client);
+    evaluations.open(Source::table(QString::fromUtf8(protocol::BurstTable)), connect(folder),
+                     cursor == "keyset" ? CursorType::Keyset : CursorType::Dynamic);
+    for (long number = first; number < first + BurstLimit; ++number) {
+        addEvaluation(evaluations, number);
+        say(QByteArray::number(qlonglong(number)));
+    }
+    return 0;
+}
+
+QByteArray editModeName(EditMode mode) {
+    switch (mode) {
+    case EditMode::Adding:
+        return "adding";
+    case EditMode::Editing:
+        return "editing";
+    case EditMode::None:
+        break;
+    }
+    return "none";
+}
+
+class Session {
+public:
+    Session(const char* folder, const char* table, const char* column)
+        : folder_(folder), table_(QString::fromUtf8(table)), column_(QString::fromUtf8(column)) {}
+
+    QByteArray answer(const std::string& line) {
+        try {
+            return run(QByteArray::fromStdString(line));
+        } catch (const DbError& error) {
+            return protocol::errorReply(error.number(), error.description());
+        }
+    }
+
+private:
+    QByteArray run(const QByteArray& line) {
+        const QByteArray command = protocol::word(line, 0);
+        if (command == "open") {
+            recordset_ = std::make_unique<Recordset>();
+            recordset_->setCursorLocation(CursorLocation::Client);
+            recordset_->open(Source::table(table_), connect(folder_), CursorType::Dynamic);
+            return protocol::okReply();
+        }
+        if (!recordset_)
+            return protocol::errorReply(0, QStringLiteral("no recordset is open"));
+        if (command == "add") {
+            recordset_->addNew();
+            recordset_->setValue(column_, protocol::decodeText(protocol::word(line, 1)));
+            return protocol::okReply();
+        }
+        if (command == "save") {
+            recordset_->update();
+            return protocol::okReply();
+        }
+        if (command == "pending") {
+            return protocol::okReply(editModeName(recordset_->editMode()) + ' ' +
+                                     protocol::encodeText(recordset_->value(column_).toText()));
+        }
+        return protocol::errorReply(0, QStringLiteral("unknown command: ") + QString::fromUtf8(line));
+    }
+
+    const char* folder_;
+    QString table_;
+    QString column_;
+    std::unique_ptr<Recordset> recordset_;
+};
+
+int session(const char* folder, const char* table, const char* column) {
+    Session session(folder, table, column);
+    for (std::string line; std::getline(std::cin, line);)
+        say(session.answer(line));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    try {
+        if (mode == "uid" && argc == 2) {
+            say(QByteArray::number(::geteuid()));
+            return 0;
+        }
+        if (mode == "hold" && argc == 3)
+            return hold(argv[2]);
+        if (mode == "burst" && argc == 5)
+            return burst(argv[2], argv[3], std::stol(argv[4]));
+        if (mode == "session" && argc == 5)
+            return session(argv[2], argv[3], argv[4]);
+    } catch (const DbError& error) {
+        std::cerr << error.description().toStdString() << '\n';
+        return 1;
+    }
+    std::cerr << "usage: fault_writer uid | hold FOLDER | burst FOLDER keyset|snapshot FIRST"
+                 " | session FOLDER TABLE COLUMN\n";
+    return 2;
+}
