@@ -9,6 +9,7 @@
 #include "MessageBox.h"
 #include "RecordButtonRow.h"
 #include "RecordCommands.h"
+#include "SnapshotReader.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -54,6 +55,7 @@ FrmRecord::FrmRecord()
       VSDateRecord(new app::DataGrid(QStringLiteral("员工档案列表"), this)),
       cmdExcel(new QPushButton(QStringLiteral("打印"), this)), buttons_(new app::RecordButtonRow(this)),
       CmdRefresh(new QPushButton(QStringLiteral("Refresh"), this)), Tmr(new QTimer(this)),
+      gridReader_(new SnapshotReader(employeeTable(), this)),
       EmployeeRs(std::make_unique<data::Recordset>()) {
     setObjectName(QStringLiteral("FrmRecord"));
     SSTRecord->setObjectName(QStringLiteral("SSTRecord"));
@@ -111,6 +113,9 @@ FrmRecord::FrmRecord()
     connect(CmdRefresh, &QPushButton::clicked, this, &FrmRecord::CmdRefresh_Click);
     connect(cmdExcel, &QPushButton::clicked, this, &FrmRecord::cmdExcel_Click);
     connect(Tmr, &QTimer::timeout, this, &FrmRecord::Tmr_Timer);
+    connect(gridReader_, &SnapshotReader::ready, this,
+            [this](const std::shared_ptr<data::Recordset>& copy) { showGridCopy(copy, versionBeingRead_); });
+    connect(gridReader_, &SnapshotReader::failed, this, &FrmRecord::reportGridFailure);
 }
 
 FrmRecord::~FrmRecord() = default;
@@ -139,6 +144,7 @@ void FrmRecord::formLoad() {
 
 void FrmRecord::formUnload() {
     Tmr->stop();
+    gridReader_->discard(); // a copy read for this load comes too late
     // The next load binds a new copy; until then the copy and its connection only hold memory.
     VSDateRecord->bind(nullptr);
     gridRs_.reset();
@@ -284,10 +290,13 @@ void FrmRecord::CmdRefresh_Click() {
 }
 
 void FrmRecord::Tmr_Timer() {
+    if (gridReader_->isReading())
+        return; // one read at a time; the next tick looks at the file again
     const std::optional<FileChangeWatch::Version> version = fileVersion();
     if (version && version == gridVersion_)
         return; // nothing has been committed since the grid's copy was read: a new one would be the same
-    bindGrid(version);
+    versionBeingRead_ = version;
+    gridReader_->start();
 }
 
 std::optional<FileChangeWatch::Version> FrmRecord::fileVersion() {
@@ -299,23 +308,34 @@ std::optional<FileChangeWatch::Version> FrmRecord::fileVersion() {
 }
 
 void FrmRecord::bindGrid(std::optional<FileChangeWatch::Version> versionBeforeRead) {
+    gridReader_->discard(); // a copy still being read would be older than this one
     try {
-        std::unique_ptr<data::Recordset> copy = app::OpenRecordset(employeeTable());
-        VSDateRecord->bind(copy.get());
-        gridRs_ = std::move(copy); // the previous copy and its connection go
-        gridVersion_ = versionBeforeRead;
-        gridFailureReported_ = false;
+        showGridCopy(app::OpenRecordset(employeeTable()), versionBeforeRead);
     } catch (const data::DbError& error) {
-        gridVersion_.reset();
-        if (!std::exchange(gridFailureReported_, true))
-            app::reportDataError(error);
+        reportGridFailure(error);
     }
 }
 
+void FrmRecord::showGridCopy(std::shared_ptr<data::Recordset> copy,
+                             std::optional<FileChangeWatch::Version> versionBeforeRead) {
+    VSDateRecord->bind(copy.get());
+    gridRs_ = std::move(copy); // the previous copy and its connection go
+    gridVersion_ = versionBeforeRead;
+    gridFailureReported_ = false;
+}
+
+void FrmRecord::reportGridFailure(const data::DbError& error) {
+    gridVersion_.reset();
+    if (!std::exchange(gridFailureReported_, true))
+        app::reportDataError(error);
+}
+
 void FrmRecord::cmdExcel_Click() {
-    // The export keeps the window painted while it runs, so ticks could come: none may replace the
-    // copy it is reading.
+    // The export keeps the window painted while it runs, so ticks could come and a read could end:
+    // none may replace the copy it is reading. A read that ends meanwhile is dropped; the grid keeps
+    // its copy's version, so the next tick reads again.
     const QSignalBlocker holdRefresh(Tmr);
+    const QSignalBlocker holdRead(gridReader_);
     app::ExportToExcel(VSDateRecord->recordset());
 }
 

@@ -12,6 +12,10 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 
+namespace quorrin::data {
+class DbError;
+}
+
 namespace quorrin::app {
 class DataGrid;
 class RecordButtonRow;
@@ -20,12 +24,14 @@ class RecordButtonRow;
 namespace quorrin::records {
 
 class EmployeeFields;
+class SnapshotReader;
 
 // "员工档案": the staff records of table 员工档案, one row at a time on the pages 基本信息 and 工作信息,
 // added, edited, deleted and stepped through; and the whole table in a grid on the page 信息列表, read
 // again every six seconds and handed to the spreadsheet by "打印".
 //
-// The window works on its own snapshot EmployeeRs; the grid on another snapshot of its own. A save
+// The window works on its own snapshot EmployeeRs; the grid on another snapshot of its own, which the
+// timer reads away from the window's thread, so that a large table never stalls typing. A save
 // checks 原身份 itself and leaves every other rule to the table. Add offers the departments and titles
 // of the lists read on the first add of the run.
 class FrmRecord final : public app::ChildWindow {
@@ -34,7 +40,6 @@ class FrmRecord final : public app::ChildWindow {
 public:
     FrmRecord();
     ~FrmRecord() override;
-
 
 protected:
     void formLoad() override;
@@ -67,6 +72,9 @@ private:
     void keepTypedRowAfterRefusal();
     std::optional<FileChangeWatch::Version> fileVersion();
     void bindGrid(std::optional<FileChangeWatch::Version> versionBeforeRead);
+    void showGridCopy(std::shared_ptr<data::Recordset> copy,
+                      std::optional<FileChangeWatch::Version> versionBeforeRead);
+    void reportGridFailure(const data::DbError& error);
 
     QTabWidget* SSTRecord;
     std::unique_ptr<EmployeeFields> fields_;
@@ -76,15 +84,18 @@ private:
     app::RecordButtonRow* buttons_;
     QPushButton* CmdRefresh;
     QTimer* Tmr;
+    SnapshotReader* gridReader_;
 
     std::unique_ptr<data::Recordset> EmployeeRs;
     data::Recordset DeptListRs;
     data::Recordset TitleListRs;
 
-    std::unique_ptr<data::Recordset> gridRs_;
+    std::shared_ptr<data::Recordset> gridRs_;
     FileChangeWatch watch_;
     // The file's version just before the grid's copy was read; none when it could not be told.
     std::optional<FileChangeWatch::Version> gridVersion_;
+    // The same for the copy that gridReader_ is reading.
+    std::optional<FileChangeWatch::Version> versionBeingRead_;
     // A failing read of the grid is reported once, not at every tick, until a read succeeds again.
     bool gridFailureReported_ = false;
 };

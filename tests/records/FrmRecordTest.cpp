@@ -7,6 +7,7 @@
 #include "DataGrid.h"
 #include "DbError.h"
 #include "Recordset.h"
+#include "SnapshotReader.h"
 #include "SpreadsheetLauncher.h"
 #include "Twips.h"
 
@@ -42,6 +43,7 @@ using quorrin::app::MessageIcon;
 using quorrin::data::Recordset;
 namespace ErrorNumber = quorrin::data::ErrorNumber;
 using quorrin::records::FrmRecord;
+using quorrin::records::SnapshotReader;
 using quorrin::test::AppFixture;
 using quorrin::test::child;
 
@@ -141,6 +143,13 @@ void insert(const quorrin::test::TestDatabase& db, const Row& row) {
     for (const QString& value : row)
         values << sqlLiteral(value);
     db.exec(u"INSERT INTO 员工档案 VALUES ("_s + values.join(u", "_s) + u')');
+}
+
+// `count` employees E1, E2, ... with only the columns the table requires.
+void insertPlainEmployees(const quorrin::test::TestDatabase& db, int count) {
+    db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            u"INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) "
+            u"SELECT 'E' || i, '男', '已婚', '营业部', '柜员' FROM n"_s.arg(count));
 }
 
 Message ok(const QString& text, const QString& title, MessageIcon icon = MessageIcon::None) {
@@ -277,16 +286,25 @@ public:
     DataGrid* grid() const { return get<DataGrid>(u"VSDateRecord"_s); }
     QTimer* timer() const { return get<QTimer>(u"Tmr"_s); }
     void tick() const { QMetaObject::invokeMethod(timer(), "timeout"); }
+    SnapshotReader* reader() const { return window.findChild<SnapshotReader*>(); }
+    bool reading() const { return reader()->isReading(); }
+    // A tick, then the read it started, if any, until its result has been taken; false if it never ends.
+    [[nodiscard]] bool refresh() const {
+        tick();
+        return QTest::qWaitFor([this] { return !reading(); });
+    }
 
     AppFixture app;
     FrmRecord window;
 };
 
 enum class Start { Adding, Editing };
+enum class Rebind { LoadAgain, RefreshClick };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Start)
+Q_DECLARE_METATYPE(Rebind)
 Q_DECLARE_METATYPE(MessageAnswer)
 
 class FrmRecordTest : public QObject {
@@ -299,6 +317,12 @@ private slots:
         quorrin::app::installChineseFonts();
         // Exported workbooks go to a private folder under the temporary folder: this test's own.
         qputenv("TMPDIR", QFile::encodeName(exportParent_.path()));
+    }
+
+    // The grid's copies are read on a worker thread: Qt's complaints about objects used or moved
+    // across threads are faults.
+    void init() {
+        QTest::failOnWarning(QRegularExpression(u"thread"_s, QRegularExpression::CaseInsensitiveOption));
     }
 
     void controls_data() {
@@ -955,7 +979,7 @@ private slots:
         QVERIFY(w.press(u"CmdAdd"_s));
         w.type(employee(2));
         insert(w.app.db, employee(3));
-        w.tick();
+        QVERIFY(w.refresh());
         QCOMPARE(w.grid()->model()->rowCount(), 2);
         QCOMPARE(w.shown(), employee(2));
         QCOMPARE(w.layout(), u"Editing"_s);
@@ -969,12 +993,14 @@ private slots:
         w.open();
         const QPointer<Recordset> first = w.grid()->recordset();
         w.tick();
+        QVERIFY(!w.reading());
         w.tick();
+        QVERIFY(!w.reading());
         QVERIFY(first);
         QVERIFY(w.grid()->recordset() == first);
 
         w.app.db.exec(u"UPDATE 员工档案 SET 员工姓名 = '改名'"_s);
-        w.tick();
+        QVERIFY(w.refresh());
         QVERIFY(first.isNull()); // read again, and the previous copy released
         QCOMPARE(w.grid()->model()->index(0, 1).data().toString(), u"改名"_s);
 
@@ -982,16 +1008,108 @@ private slots:
         QVERIFY(w.press(u"CmdEdit"_s));
         w.type(1, u"再改名"_s);
         QVERIFY(w.press(u"CmdSave"_s)); // through the window's own copy
-        w.tick();
+        QVERIFY(w.refresh());
         QVERIFY(second.isNull());
         QCOMPARE(w.grid()->model()->index(0, 1).data().toString(), u"再改名"_s);
     }
 
+    // A tick only starts the read: the grid keeps its copy until the new one is ready.
+    void tickReadsTheNewCopyWithoutWaitingForIt() {
+        RecordWindow w(1);
+        w.open();
+        const QPointer<Recordset> before = w.grid()->recordset();
+        insert(w.app.db, employee(2));
+        w.tick();
+        QVERIFY(w.reading());
+        QVERIFY(w.grid()->recordset() == before);
+        QCOMPARE(w.grid()->model()->rowCount(), 1);
+
+        QTRY_COMPARE(w.grid()->model()->rowCount(), 2);
+        QVERIFY(before.isNull());
+        QCOMPARE(w.grid()->model()->index(1, 0).data().toString(), u"E002"_s);
+        QCOMPARE(w.grid()->recordset()->thread(), w.window.thread());
+    }
+
+    // One read at a time. A copy carries the file's version from before its read, so a commit made
+    // while it was read makes the next tick read again.
+    void tickDuringAReadStartsNoSecondRead() {
+        RecordWindow w(1);
+        w.open();
+        int copies = 0;
+        QObject::connect(w.reader(), &SnapshotReader::ready, w.reader(), [&copies] { ++copies; });
+        insert(w.app.db, employee(2));
+        w.tick();
+        QVERIFY(w.reading());
+        insert(w.app.db, employee(3));
+        w.tick();
+        QTRY_VERIFY(!w.reading());
+        QCOMPARE(copies, 1);
+
+        QVERIFY(w.refresh());
+        QCOMPARE(copies, 2);
+        QCOMPARE(w.grid()->model()->rowCount(), 3);
+        QVERIFY(w.refresh()); // nothing committed since
+        QCOMPARE(copies, 2);
+    }
+
+    void unloadDuringAReadDropsItsCopy() {
+        RecordWindow w(1);
+        w.open();
+        insert(w.app.db, employee(2));
+        w.tick();
+        QVERIFY(w.press(u"CmdRetrun"_s));
+        QVERIFY(w.reading());
+        QTRY_VERIFY(!w.reading());
+        QVERIFY(w.grid()->recordset() == nullptr);
+        QCOMPARE(w.grid()->model()->rowCount(), 0);
+    }
+
+    // A load, or a click of CmdRefresh, binds a copy of its own at once; a copy still being read from
+    // before does not replace it.
+    void bindingDuringAReadKeepsItsOwnCopy_data() {
+        QTest::addColumn<Rebind>("rebind");
+        QTest::newRow("load again") << Rebind::LoadAgain;
+        QTest::newRow("CmdRefresh") << Rebind::RefreshClick;
+    }
+
+    void bindingDuringAReadKeepsItsOwnCopy() {
+        QFETCH(Rebind, rebind);
+        RecordWindow w(1);
+        w.open();
+        insert(w.app.db, employee(2));
+        w.tick();
+        insert(w.app.db, employee(3));
+        if (rebind == Rebind::LoadAgain) {
+            QVERIFY(w.press(u"CmdRetrun"_s));
+            w.open();
+        } else {
+            w.get<QPushButton>(u"CmdRefresh"_s)->click();
+        }
+        QVERIFY(w.reading());
+        const QPointer<Recordset> bound = w.grid()->recordset();
+        QCOMPARE(w.grid()->model()->rowCount(), 3);
+        QTRY_VERIFY(!w.reading());
+        QVERIFY(bound);
+        QVERIFY(w.grid()->recordset() == bound);
+    }
+
+    // The window object may go while its read runs; the read's copy goes with it.
+    void windowDestroyedDuringAReadIsSafe() {
+        AppFixture app;
+        insertPlainEmployees(app.db, 10000); // a read that lasts a while
+        auto window = std::make_unique<FrmRecord>();
+        window->showIn(app.mdiArea());
+        insert(app.db, employee(1));
+        QMetaObject::invokeMethod(child<QTimer>(window.get(), "Tmr"), "timeout");
+        QVERIFY(window->findChild<SnapshotReader*>()->isReading());
+        window.reset();
+        QCoreApplication::processEvents(); // nothing the read left behind may reach the window
+        QCOMPARE(app.messages.shown(), std::vector<Message>{});
+    }
+
     void refreshKeepsTheCurrentCellAndTheScrollPosition() {
         RecordWindow w;
-        w.app.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-                      u"INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) "
-                      u"SELECT 'E' || i, '男', '已婚', '营业部', '柜员' FROM n"_s);
+        insertPlainEmployees(w.app.db, 300);
         w.open();
         w.tabs()->setCurrentIndex(2);
         DataGrid* grid = w.grid();
@@ -1005,7 +1123,7 @@ private slots:
         const QPointer<Recordset> before = grid->recordset();
 
         insert(w.app.db, employee(1));
-        w.tick();
+        QVERIFY(w.refresh());
         QVERIFY(before.isNull());
         QCOMPARE(grid->model()->rowCount(), 301);
         QCOMPARE(grid->currentIndex(), grid->model()->index(150, 3));
@@ -1022,21 +1140,21 @@ private slots:
         RecordWindow w(1);
         w.open();
         w.app.db.exec(u"ALTER TABLE 员工档案 RENAME TO 旧档案"_s);
-        w.tick();
+        QVERIFY(w.refresh());
         QCOMPARE(w.app.messages.shown().size(), std::size_t(1));
         QVERIFY2(w.app.messages.last().text.contains(u"员工档案"_s), qPrintable(w.app.messages.last().text));
-        w.tick();
-        w.tick();
+        QVERIFY(w.refresh());
+        QVERIFY(w.refresh());
         QCOMPARE(w.app.messages.shown().size(), std::size_t(1));
         QCOMPARE(w.grid()->model()->rowCount(), 1); // the last good copy stays
 
         w.app.db.exec(
             u"ALTER TABLE 旧档案 RENAME TO 员工档案; INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, "
             u"所在部门, 职称) VALUES ('E002', '女', '未婚', '营业部', '柜员')"_s);
-        w.tick();
+        QVERIFY(w.refresh());
         QCOMPARE(w.grid()->model()->rowCount(), 2);
         w.app.db.exec(u"ALTER TABLE 员工档案 RENAME TO 旧档案"_s);
-        w.tick();
+        QVERIFY(w.refresh());
         QCOMPARE(w.app.messages.shown().size(), std::size_t(2));
     }
 
@@ -1045,7 +1163,7 @@ private slots:
         RecordWindow w(2);
         w.open();
         insert(w.app.db, employee(3));
-        w.tick();
+        QVERIFY(w.refresh());
         QVERIFY(!w.press(u"cmdExcel"_s)); // only on its page
         w.tabs()->setCurrentIndex(2);
         QVERIFY(w.press(u"cmdExcel"_s));
@@ -1069,13 +1187,36 @@ private slots:
         const RecordedLaunches launches([&] {
             insert(w.app.db, employee(2));
             w.tick();
-            keptDuringExport = exported && w.grid()->recordset() == exported;
+            keptDuringExport = QTest::qWaitFor([&] { return !w.reading(); }) && exported &&
+                               w.grid()->recordset() == exported;
         });
         w.tabs()->setCurrentIndex(2);
         QVERIFY(w.press(u"cmdExcel"_s));
         QCOMPARE(launches.opened.size(), 1);
         QVERIFY(keptDuringExport);
+        QVERIFY(w.refresh());
+        QCOMPARE(w.grid()->model()->rowCount(), 2);
+    }
+
+    // A read that runs when the export begins and ends during it is dropped, and read again.
+    void readEndingDuringPrintLeavesTheExportedCopyAlone() {
+        RecordWindow w(1);
+        w.open();
+        const QPointer<Recordset> exported = w.grid()->recordset();
+        bool keptDuringExport = false;
+        const RecordedLaunches launches([&] {
+            keptDuringExport = QTest::qWaitFor([&] { return !w.reading(); }) && exported &&
+                               w.grid()->recordset() == exported;
+        });
+        insert(w.app.db, employee(2));
         w.tick();
+        QVERIFY(w.reading());
+        w.tabs()->setCurrentIndex(2);
+        QVERIFY(w.press(u"cmdExcel"_s));
+        QCOMPARE(launches.opened.size(), 1);
+        QVERIFY(keptDuringExport);
+        QCOMPARE(w.app.messages.shown(), std::vector<Message>{});
+        QVERIFY(w.refresh());
         QCOMPARE(w.grid()->model()->rowCount(), 2);
     }
 
