@@ -54,9 +54,9 @@ void Connection::open() {
     try {
         // Reading the schema proves the file is a database. No memory-mapped I/O: an I/O error would
         // become a crash. FULL sync: a save that was reported survives a power cut.
+        // Nothing here writes: a file that is then refused stays exactly as it was. Files in our
+        // format are in WAL mode already, so readers and the one writer work side by side.
         execute(db, "PRAGMA mmap_size=0; PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_schema", filePath_);
-        // WAL lets readers and the one writer work side by side; the file stays WAL once set.
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     } catch (...) {
         closeOnFailure();
         throw;

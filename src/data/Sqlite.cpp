@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
+
 namespace quorrin::data {
 
 namespace {
@@ -45,6 +47,13 @@ DbError sqliteError(sqlite3* db, int rc, const QString& filePath) {
     const int extended = db ? sqlite3_extended_errcode(db) : rc;
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const QString file = fileText(filePath);
+    // The system's own reason tells a full disk or a read-only medium apart from other I/O failures,
+    // which SQLite reports alike (e.g. when the first connection cannot create its shared-memory file).
+    const int systemError = db ? sqlite3_system_errno(db) : 0;
+    if (((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_CANTOPEN) && systemError == ENOSPC)
+        rc = SQLITE_FULL;
+    else if ((rc & 0xff) == SQLITE_IOERR && (systemError == EROFS || systemError == EACCES || systemError == EPERM))
+        rc = SQLITE_READONLY;
     switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:
         return constraintError(extended, message);

@@ -101,13 +101,6 @@ QString changesTo(const TestDatabase& db, const QByteArray& before) {
     return changes.join(u"; "_s);
 }
 
-// Opening switches the file to WAL mode before its tables are checked: an empty file becomes a
-// database, and another program's database is changed, although the program then refuses both.
-void expectKnownChange(Damage kind) {
-    if (kind == Damage::Empty || kind == Damage::ForeignDatabase)
-        FAULT_KNOWN("the connection switches a refused file to WAL mode before it checks the tables");
-}
-
 // The rows shared by the data layer's cases and start-up's.
 void addDamageRows() {
     QTest::addColumn<Damage>("kind");
@@ -162,7 +155,6 @@ private Q_SLOTS:
                             }),
                             number, QStringList{db.filePath()} + named);
         }
-        expectKnownChange(kind);
         QVERIFY2(changesTo(db, damaged).isEmpty(), qPrintable(changesTo(db, damaged)));
         if (kind == Damage::Schema)
             QCOMPARE(db.scalar(u"PRAGMA integrity_check"_s), u"ok"_s);
@@ -194,7 +186,6 @@ private Q_SLOTS:
         QVERIFY(!app::DbConn()->isOpen());
         for (const QWidget* window : QApplication::topLevelWidgets())
             QVERIFY2(!window->isVisible(), qPrintable(window->metaObject()->className()));
-        expectKnownChange(kind);
         QVERIFY2(changesTo(db, damaged).isEmpty(), qPrintable(changesTo(db, damaged)));
     }
 };

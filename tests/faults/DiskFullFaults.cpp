@@ -216,11 +216,8 @@ private Q_SLOTS:
         QVERIFY_STORED(addDepartment(connection, u"营业部"_s));
         saves.acknowledge(u"营业部"_s);
         QVERIFY_SURVIVED(db, saves);
-        // Checked last, since the known fault ends the case.
-        if (refusal) {
-            FAULT_KNOWN("a full disk at open is reported as a read or write error, not as a full disk");
+        if (refusal)
             QVERIFY_REFUSED(refusal, ErrorNumber::DiskFull, {db.filePath()});
-        }
     }
 
     void backupOnAFullDisk() {
