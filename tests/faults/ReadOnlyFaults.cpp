@@ -135,8 +135,9 @@ private Q_SLOTS:
             QVERIFY_REFUSED(session.save(), AccessDenied, {db.filePath()});
             QCOMPARE(session.pending(), std::make_pair(QByteArray("adding"), u"柜员"_s));
             guard->restore();
-            // The connection that opened the read-only file stays read-only after the file is writable
-            // again: the change cannot be saved until the program is restarted.
+            // SQLite made the shared-memory file beside the database read-only too, and shares it
+            // among the process's connections: once the file is writable again, the change still
+            // cannot be saved until the program has closed every connection to the file.
             FAULT_KNOWN("a connection opened on a read-only file never writes, even after the file is "
                         "writable again");
         }
