@@ -11,6 +11,7 @@ class BenchDatabase {
 public:
     explicit BenchDatabase(const tools::SyntheticSize& size); // throws DbError or std::runtime_error
 
+    QString applicationFolder() const { return dir_.path(); }
     QString filePath() const { return dir_.filePath(QStringLiteral("DateBase/DateBase.mdb")); }
     QString connectionString() const;
     double secondsToGenerate() const { return secondsToGenerate_; }

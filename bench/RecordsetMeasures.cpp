@@ -1,14 +1,14 @@
 #include "RecordsetMeasures.h"
 
+#include "BareSqlite.h"
+
 #include <Connection.h>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <Recordset.h>
-#include <Sqlite.h>
 #include <memory>
-#include <sqlite3.h>
 #include <stdexcept>
 #include <vector>
 
@@ -16,19 +16,10 @@ namespace quorrin::bench {
 
 namespace {
 
-using data::CellView;
 using data::Recordset;
 
 const QString Employees = QStringLiteral("员工档案");
 const QString Evaluations = QStringLiteral("员工评价");
-
-Checksum touch(const char* bytes, std::size_t size) {
-    return size + (size ? static_cast<unsigned char>(bytes[0]) : 0);
-}
-
-Checksum touch(const CellView& cell) {
-    return touch(cell.data, cell.size);
-}
 
 std::shared_ptr<data::Connection> connect(const BenchDatabase& database) {
     auto connection = std::make_shared<data::Connection>(database.connectionString());
@@ -43,16 +34,6 @@ std::unique_ptr<Recordset> openSnapshot(const BenchDatabase& database, const QSt
     recordset->open(data::Source::table(table), connect(database), data::CursorType::Dynamic,
                     data::LockType::Optimistic);
     return recordset;
-}
-
-Checksum visitEveryCell(const Recordset& recordset) {
-    Checksum sum = 0;
-    const long rows = recordset.recordCount();
-    const int columns = recordset.fieldCount();
-    for (long row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column)
-            sum += touch(recordset.cellAt(row, column));
-    return sum;
 }
 
 Checksum snapshotOfEmployees(const BenchDatabase& database) {
@@ -75,44 +56,6 @@ Checksum keysetWalkOfEvaluations(const BenchDatabase& database) {
             sum += touch(recordset.cellAt(row, column));
         recordset.moveNext();
     }
-    return sum;
-}
-
-// The bare SQLite baselines: prepared statements stepped by hand, every column read as text.
-class BareFile {
-public:
-    explicit BareFile(const BenchDatabase& database) : path_(database.filePath()) {
-        sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        db_.reset(db);
-        data::check(db, rc, path_);
-    }
-    data::Statement prepare(const char* sql) const { return {db_.get(), QString::fromUtf8(sql), path_}; }
-
-private:
-    struct Closer {
-        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-    };
-    QString path_;
-    std::unique_ptr<sqlite3, Closer> db_;
-};
-
-template <class Visit> void forEachTextCell(sqlite3_stmt* statement, Visit&& visit) {
-    const int columns = sqlite3_column_count(statement);
-    for (int column = 0; column < columns; ++column) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        visit(text, std::size_t(sqlite3_column_bytes(statement, column)));
-    }
-}
-
-Checksum bareScanOfEmployees(const BenchDatabase& database) {
-    const BareFile file(database);
-    data::Statement select = file.prepare("SELECT * FROM 员工档案");
-    Checksum sum = 0;
-    while (select.step())
-        forEachTextCell(select.handle(),
-                        [&sum](const char* text, std::size_t size) { sum += touch(text, size); });
     return sum;
 }
 

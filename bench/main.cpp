@@ -2,12 +2,17 @@
 // code against its baselines in the same run. The last lines are "ratio NAME VALUE" and
 // "mem NAME VALUE", VALUE being ours / baseline.
 
+#include "AppSession.h"
 #include "BenchDatabase.h"
+#include "ExportMeasures.h"
 #include "Harness.h"
+#include "QueryMeasures.h"
 #include "RecordsetMeasures.h"
+#include "WindowMeasures.h"
 
+#include <ChineseFonts.h>
 #include <DbError.h>
-#include <QCoreApplication>
+#include <QApplication>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -57,7 +62,11 @@ Settings settingsFrom(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv); // Qt SQL loads its driver as a plugin
+    // The windows are measured painting, without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    app::installChineseFonts(); // as the program starts: the grid paints in its CJK font
     Settings settings;
     try {
         settings = settingsFrom(argc, argv);
@@ -71,8 +80,12 @@ int main(int argc, char** argv) {
         std::cout << "database: " << size.employees << " employees, " << size.evaluations
                   << " evaluations, generated in " << database.secondsToGenerate() << " s\n\n"
                   << std::flush;
+        bench::AppSession session(database);
         bench::Registry registry;
         bench::addRecordsetMeasures(registry, database);
+        bench::addWindowMeasures(registry, database, session);
+        bench::addExportMeasures(registry, database, session);
+        bench::addQueryMeasures(registry, database);
         registry.runAll(std::cout, settings.only);
     } catch (const data::DbError& e) {
         std::cerr << "quorrin-bench: " << e.description().toStdString() << '\n';

@@ -51,6 +51,13 @@ lxw_workbook* newWorkbook(const QString& path) {
     return workbook;
 }
 
+// Puts number, which lies in [0, 10^width), as exactly width decimal digits; returns the end.
+char* zeroPadded(char* out, int number, int width) {
+    for (int i = width - 1; i >= 0; --i, number /= 10)
+        out[i] = char('0' + number % 10);
+    return out + width;
+}
+
 std::int64_t checkedRowLimit(std::int64_t rowLimit) {
     if (rowLimit < 1 || rowLimit > XlsxSheetWriter::SheetRowLimit)
         throw std::invalid_argument("XlsxSheetWriter: row limit out of range");
@@ -203,11 +210,29 @@ void XlsxSheetWriter::writeCell(int column, const data::CellView& cell) {
 
 void XlsxSheetWriter::writeDateTime(int column, const QDateTime& dateTime) {
     // The same form as DateText::format, built without a QString.
-    const QDate date = dateTime.date();
+    int year = 0, month = 0, day = 0;
+    dateTime.date().getDate(&year, &month, &day);
     const QTime time = dateTime.time();
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
-                  time.hour(), time.minute(), time.second());
+    if (!dateTime.isValid() || year < 0 || year > 9999) {
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, time.hour(),
+                      time.minute(), time.second());
+    } else {
+        // Every stored date is valid and has a four-digit year: its digits are put by hand, since
+        // snprintf took most of the time of a date cell.
+        char* end = zeroPadded(text, year, 4);
+        *end++ = '-';
+        end = zeroPadded(end, month, 2);
+        *end++ = '-';
+        end = zeroPadded(end, day, 2);
+        *end++ = ' ';
+        end = zeroPadded(end, time.hour(), 2);
+        *end++ = ':';
+        end = zeroPadded(end, time.minute(), 2);
+        *end++ = ':';
+        end = zeroPadded(end, time.second(), 2);
+        *end = '\0';
+    }
     writeUtf8(column, text);
 }
 
