@@ -79,4 +79,32 @@ inline const std::vector<BadInput>& badInputs() {
     return inputs;
 }
 
+// Texts made for one text box from its limit, the most UTF-16 units it takes: at the limit, one over
+// it, and a character of two units that ends at the limit or crosses it. A paste keeps of them what
+// keptByPaste says.
+struct LimitInput {
+    const char* name;
+    QString (*make)(int limit);
+};
+
+inline const std::vector<LimitInput>& limitInputs() {
+    using namespace Qt::StringLiterals;
+    static const std::vector<LimitInput> inputs = {
+        {"at the limit", [](int limit) { return QString(limit - 1, u'满') + u'尾'; }},
+        {"one over the limit", [](int limit) { return QString(limit, u'满') + u'溢'; }},
+        {"emoji at the limit", [](int limit) { return QString(limit - 2, u'满') + u"😀"_s; }},
+        {"emoji across the limit", [](int limit) { return QString(limit - 1, u'满') + u"😀"_s; }},
+    };
+    return inputs;
+}
+
+// What a box that takes at most `limit` UTF-16 units (0: no limit of its own) keeps of a pasted text:
+// the whole characters that fit, never half of one.
+inline QString keptByPaste(const QString& text, int limit) {
+    if (limit <= 0 || text.size() <= limit)
+        return text;
+    const bool splitsAPair = text.at(limit - 1).isHighSurrogate() && text.at(limit).isLowSurrogate();
+    return text.left(splitsAPair ? limit - 1 : limit);
+}
+
 } // namespace quorrin::faults

@@ -15,5 +15,6 @@ std::unique_ptr<QObject> damagedFileFaults();
 std::unique_ptr<QObject> diskFullFaults();
 std::unique_ptr<QObject> crashFaults();
 std::unique_ptr<QObject> badInputFaults();
+std::unique_ptr<QObject> windowInputFaults();
 
 } // namespace quorrin::faults

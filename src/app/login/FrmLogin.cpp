@@ -9,6 +9,7 @@
 #include "ProgramEnd.h"
 #include "Recordset.h"
 #include "SystemColours.h"
+#include "TextBoxes.h"
 #include "Twips.h"
 #include "UntrappedError.h"
 
@@ -113,6 +114,7 @@ FrmLogin::FrmLogin(Frmmdimain& mainWindow)
     connect(login_, &QPushButton::clicked, this, &FrmLogin::CmdLogin_Click);
     connect(cancel_, &QPushButton::clicked, this, &FrmLogin::CmdCancel_Click);
 
+    applyTextBoxRules(*this);
     const QSize size = twipsToPixels(QSizeF(5100, 2340));
     setFixedSize(size.expandedTo(sizeHint()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -1,5 +1,6 @@
 #include "ChildWindow.h"
 
+#include "TextBoxes.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
@@ -32,6 +33,7 @@ Qt::WindowFlags ChildWindow::frameFlags() const {
 }
 
 void ChildWindow::adoptInto(QMdiArea& area) {
+    applyTextBoxRules(*this); // the controls exist by now: subclasses make them in their constructors
     QMdiSubWindow* frame = area.addSubWindow(this, frameFlags());
     // The area deletes the frames it makes when they close; this one must outlive every unload.
     frame->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -3,9 +3,11 @@
 #include "ChineseFonts.h"
 #include "MessageBox.h"
 #include "ScriptedMessageBox.h"
+#include "TextBoxes.h"
 #include "Twips.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -327,14 +329,43 @@ private slots:
     }
 };
 
+// Pasting into a box: a limit never keeps half of a character, and no limit means no limit.
+class TextBoxRulesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void paste_data() {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("emoji crossing the limit") << 10 << u"123456789😀"_s << u"123456789"_s;
+        QTest::newRow("emoji ending at the limit") << 10 << u"12345678😀"_s << u"12345678😀"_s;
+        QTest::newRow("no limit of its own") << 0 << QString(40000, u'长') << QString(40000, u'长');
+    }
+    void paste() {
+        QFETCH(int, limit);
+        QFETCH(QString, pasted);
+        QFETCH(QString, held);
+        QWidget window;
+        auto* box = new QLineEdit(&window);
+        if (limit > 0)
+            box->setMaxLength(limit);
+        quorrin::app::applyTextBoxRules(window);
+        QApplication::clipboard()->setText(pasted);
+        box->paste();
+        QCOMPARE(box->text(), held);
+    }
+};
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    TextBoxRulesTest textBoxes;
     TwipsTest twips;
     MessageBoxTest messageBoxes;
     ChineseFontsTest fonts;
     ChildWindowTest childWindows;
     int status = 0;
-    for (QObject* test : std::initializer_list<QObject*>{&twips, &messageBoxes, &fonts, &childWindows})
+    for (QObject* test : std::initializer_list<QObject*>{&twips, &messageBoxes, &fonts, &childWindows, &textBoxes})
         status |= QTest::qExec(test, argc, argv);
     return status;
 }
