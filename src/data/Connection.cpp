@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -29,9 +30,14 @@ void Connection::open() {
     if (filePath_.isEmpty())
         throw DbError(ErrorNumber::FileNotFound, QStringLiteral("连接字符串没有指定数据库文件（Data Source）。"));
     const QFileInfo info(filePath_);
-    if (!info.exists())
+    if (!info.exists()) {
+        // The file lives in DateBase under the application folder, beside quorrin-initdb.
+        const QString folder = info.absoluteDir().absolutePath().section(QLatin1Char('/'), 0, -2);
         throw DbError(ErrorNumber::FileNotFound,
-                      QStringLiteral("找不到数据库文件“%1”。可以用 quorrin-initdb 创建新的数据库。").arg(filePath_));
+                      QStringLiteral("找不到数据库文件“%1”。请在终端运行“%2/quorrin-initdb %2 --admin 管理员名称”"
+                                     "创建新的数据库。")
+                          .arg(filePath_, folder));
+    }
     if (!info.isFile())
         throw DbError(ErrorNumber::NotADatabase, QStringLiteral("“%1”不是数据库文件。").arg(filePath_));
     if (!info.isReadable())

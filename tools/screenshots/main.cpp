@@ -1,63 +1,280 @@
-// quorrin-screenshots APPDIR OUTDIR: signs in to the database under APPDIR (made with
-// quorrin-initdb --sample), opens every window from the menu in turn and saves a picture of the
-// main window for each, for the user guide. Run it on the offscreen platform.
+// quorrin-screenshots APPDIR OUTDIR: the pictures of the user guide. Signs in to the database under
+// APPDIR (made with quorrin-initdb --sample) with an account of its own, puts each window in the state
+// the guide describes and saves a picture of the main window as OUTDIR/NAME.png, with the menu,
+// tooltip or message that lies over it. Run it on the offscreen platform; QT_SCALE_FACTOR makes the
+// pictures at another scale.
 
+#include "ApplicationIcon.h"
 #include "ChildWindow.h"
 #include "ChineseFonts.h"
 #include "Database.h"
 #include "FrmLogin.h"
 #include "Frmmdimain.h"
-#include "MainMenu.h"
 #include "PasswordHash.h"
 #include "Recordset.h"
 #include "Startup.h"
 #include "WindowWiring.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextStream>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
-
+#include <QToolTip>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <vector>
 
 using namespace quorrin;
+using namespace Qt::StringLiterals;
 
 namespace {
+
+// The tool's own account. A guest, so that the picture of the menu shows the greyed items.
+const QString kGuestName = u"访客示例"_s;
+const QString kGuestPassword = u"guest"_s;
+
+// A control the pictures need is missing: the window changed and the tool must follow it.
+class MissingControl : public std::runtime_error {
+public:
+    explicit MissingControl(const QString& name)
+        : std::runtime_error(("no control named " + name).toStdString()) {}
+};
+
+template <typename Control> Control& find(const QObject& parent, const QString& name) {
+    auto* control = parent.findChild<Control*>(name);
+    if (!control)
+        throw MissingControl(name);
+    return *control;
+}
 
 void settle() {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
 }
 
-void save(QWidget& widget, const QString& file) {
+// The window as the user sees it: with the menus, tooltips and messages that lie over it.
+QPixmap picture(QWidget& window) {
     settle();
-    if (!widget.grab().save(file))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-    else
-        std::printf("%s\n", qPrintable(file));
+    QPixmap pixmap = window.grab();
+    QPainter painter(&pixmap);
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == &window || !other->isVisible())
+            continue;
+        const QRect place(other->mapToGlobal(QPoint(0, 0)) - origin, other->size());
+        painter.drawPixmap(place.topLeft(), other->grab());
+        // The offscreen platform draws no window frames; a line marks a message's edge.
+        if (qobject_cast<QDialog*>(other))
+            painter.drawRect(place.adjusted(0, 0, -1, -1));
+    }
+    return pixmap;
 }
 
-// A guest account of the tool's own, so that the guest's menu can be pictured.
+class Album {
+public:
+    explicit Album(const QString& folder) : folder_(folder) { QDir().mkpath(folder); }
+
+    void save(QWidget& window, const QString& name) const {
+        const QString file = folder_ + u'/' + name + u".png"_s;
+        if (!picture(window).save(file))
+            throw std::runtime_error(("cannot write " + file).toStdString());
+        std::printf("%s\n", qPrintable(file));
+    }
+
+private:
+    QString folder_;
+};
+
 void addGuest() {
     data::Recordset accounts;
-    app::openOnDbConn(accounts, data::Source::table(QStringLiteral("管理用户")), data::LockType::Pessimistic);
+    app::openOnDbConn(accounts, data::Source::table(u"管理用户"_s), data::LockType::Pessimistic);
     accounts.addNew();
-    accounts.setValue(0, data::Value(QStringLiteral("访客示例")));
-    accounts.setValue(1, data::Value(accounts::PasswordHash::hash(QStringLiteral("guest"))));
-    accounts.setValue(2, data::Value(QStringLiteral("Guest")));
+    accounts.setValue(0, data::Value(kGuestName));
+    accounts.setValue(1, data::Value(accounts::PasswordHash::hash(kGuestPassword)));
+    accounts.setValue(2, data::Value(u"Guest"_s));
     accounts.update();
 }
 
-app::FrmLogin* loginWindow() {
+app::FrmLogin& loginWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* login = qobject_cast<app::FrmLogin*>(widget); login && login->isVisible())
-            return login;
-    return nullptr;
+            return *login;
+    throw std::runtime_error("the login window is not shown");
+}
+
+void signIn(app::FrmLogin& login) {
+    find<QLineEdit>(login, u"TxtUserName"_s).setText(kGuestName);
+    find<QLineEdit>(login, u"TxtPassword"_s).setText(kGuestPassword);
+    find<QPushButton>(login, u"CmdLogin"_s).click();
+    settle();
+}
+
+// ---- Window states -------------------------------------------------------------------------------
+
+void click(const QWidget& window, const QString& button) {
+    find<QAbstractButton>(window, button).click();
+    settle();
+}
+
+void clickOption(const QWidget& window, const QString& caption) {
+    for (QRadioButton* option : window.findChildren<QRadioButton*>())
+        if (option->text() == caption) {
+            option->click();
+            return;
+        }
+    throw MissingControl(caption);
+}
+
+// Adding an evaluation: an employee chosen, the four ratings given and a remark typed.
+void rateAnEmployee(QWidget& window) {
+    click(window, u"CmdAdd"_s);
+    auto& code = find<QComboBox>(window, u"CmbCode"_s);
+    code.setCurrentIndex(std::min(4, code.count() - 1));
+    find<QDateEdit>(window, u"DTPDate"_s).setDate(QDate(2024, 12, 20));
+    for (const QString& caption : {u"非常满意"_s, u"在岗"_s, u"优"_s, u"熟练"_s})
+        clickOption(window, caption);
+    find<QPlainTextEdit>(window, u"TxtBeiZhu"_s).setPlainText(u"服务热情，全年无差错。"_s);
+}
+
+void queryStarLevel(QWidget& window) {
+    find<QComboBox>(window, u"comPb"_s).setCurrentText(u"三级"_s);
+    click(window, u"CmdQuery"_s);
+}
+
+std::function<void(QWidget&)> showPage(const QString& tabs, int page) {
+    return [tabs, page](QWidget& window) { find<QTabWidget>(window, tabs).setCurrentIndex(page); };
+}
+
+void queryByJoiningDate(QWidget& window) {
+    find<QCheckBox>(window, u"ChKDate"_s).setChecked(true);
+    find<QDateEdit>(window, u"DTPFromDate"_s).setDate(QDate(2010, 1, 1));
+    find<QDateEdit>(window, u"DTPToDate"_s).setDate(QDate(2016, 12, 31));
+    click(window, u"CmdQuery"_s);
+}
+
+void queryOneEmployee(QWidget& window) {
+    find<QCheckBox>(window, u"ChkCode"_s).setChecked(true);
+    auto& code = find<QComboBox>(window, u"CmbCode"_s);
+    code.setCurrentIndex(std::min(2, code.count() - 1));
+    click(window, u"CmdQuery"_s);
+}
+
+// The tooltip that the user-name field shows when the pointer rests on it.
+void showNameTooltip(QWidget& window) {
+    auto& name = find<QLineEdit>(window, u"TxtUserName"_s);
+    const QPoint inside(name.width() / 3, name.height() / 2);
+    QHelpEvent event(QEvent::ToolTip, inside, name.mapToGlobal(inside));
+    QApplication::sendEvent(&name, &event);
+    if (!QToolTip::isVisible())
+        throw std::runtime_error("the user-name field shows no tooltip");
+}
+
+// ---- Pictures of the main window -----------------------------------------------------------------
+
+struct Scene {
+    QString picture;
+    QString menuItem; // the item that shows the window
+    std::function<void(QWidget&)> prepare = {};
+};
+
+const std::vector<Scene>& scenes() {
+    static const std::vector<Scene> list{
+        {u"evaluation-add"_s, u"mnuAddComment"_s, rateAnEmployee},
+        {u"star-level"_s, u"员工星级查询"_s, queryStarLevel},
+        {u"records"_s, u"mnuAddRecord"_s},
+        {u"records-work"_s, u"mnuAddRecord"_s, showPage(u"SSTRecord"_s, 1)},
+        {u"records-list"_s, u"mnuAddRecord"_s, showPage(u"SSTRecord"_s, 2)},
+        {u"query-records"_s, u"mnuQueryRecord"_s, queryByJoiningDate},
+        {u"query-evaluations"_s, u"mnuQueryComment"_s, queryOneEmployee},
+        {u"departments"_s, u"mnuDeptManage"_s},
+        {u"job-titles"_s, u"职务管理"_s},
+        {u"add-user"_s, u"mnuAdduser"_s, showNameTooltip},
+        {u"change-password"_s, u"mnuModifyPWD"_s},
+        {u"delete-user"_s, u"mnuModifyPWD"_s, showPage(u"SSTModify"_s, 1)},
+    };
+    return list;
+}
+
+app::ChildWindow& openChildWindow(app::Frmmdimain& main, const QString& menuItem) {
+    auto& action = find<QAction>(main, menuItem);
+    action.setEnabled(true); // the guest's greyed items too, for the picture
+    action.trigger();
+    settle();
+    for (QMdiSubWindow* sub : main.mdiArea().subWindowList())
+        if (auto* child = qobject_cast<app::ChildWindow*>(sub->widget()); child && child->isLoaded())
+            return *child;
+    throw std::runtime_error(("no window shown by " + menuItem).toStdString());
+}
+
+void unloadChildWindows(app::Frmmdimain& main) {
+    QToolTip::hideText();
+    for (QMdiSubWindow* sub : main.mdiArea().subWindowList())
+        if (auto* child = qobject_cast<app::ChildWindow*>(sub->widget()))
+            child->unloadWindow();
+    settle();
+}
+
+// The guest's 员工信息 menu, open, with the items that only administrators may use greyed.
+void pictureGuestMenu(const Album& album, app::Frmmdimain& main) {
+    auto& menu = find<QMenu>(main, u"mnuRecord"_s);
+    main.menuBar()->setActiveAction(menu.menuAction());
+    album.save(main, u"guest-menu"_s);
+    menu.close();
+    settle();
+}
+
+// The message that reports a backup; the tool answers it once it is pictured.
+void pictureBackup(const Album& album, app::Frmmdimain& main) {
+    bool pictured = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        album.save(main, u"backup"_s);
+        pictured = true;
+        box->accept();
+    });
+    poll.start(20);
+    find<QAction>(main, u"数据库备份"_s).trigger();
+    if (!pictured)
+        throw std::runtime_error("the backup showed no message");
+}
+
+void pictureEverything(const Album& album, app::Frmmdimain& main) {
+    app::FrmLogin& login = loginWindow();
+    addGuest();
+    album.save(login, u"login"_s);
+    signIn(login);
+    pictureGuestMenu(album, main);
+    for (const Scene& scene : scenes()) {
+        app::ChildWindow& window = openChildWindow(main, scene.menuItem);
+        if (scene.prepare)
+            scene.prepare(window);
+        album.save(main, scene.picture);
+        unloadChildWindows(main);
+    }
+    pictureBackup(album, main);
 }
 
 } // namespace
@@ -68,41 +285,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: quorrin-screenshots APPDIR OUTDIR\n");
         return 1;
     }
-    const QString out = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(out);
     app::installChineseFonts();
-    app::setApplicationFolder(QString::fromLocal8Bit(argv[1]));
+    app::installDesktopIdentity();
+    app::setApplicationFolder(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
     app::Frmmdimain& main = app::mainWindow();
     app::wireWindows(main);
     app::Main();
-    app::FrmLogin* login = loginWindow();
-    if (!login)
+    try {
+        pictureEverything(Album(QString::fromLocal8Bit(argv[2])), main);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quorrin-screenshots: %s\n", error.what());
         return 2;
-    addGuest();
-    save(*login, out + QStringLiteral("/login.png"));
-
-    login->findChild<QLineEdit*>(QStringLiteral("TxtUserName"))->setText(QStringLiteral("访客示例"));
-    login->findChild<QLineEdit*>(QStringLiteral("TxtPassword"))->setText(QStringLiteral("guest"));
-    login->findChild<QPushButton*>(QStringLiteral("CmdLogin"))->click();
-    settle();
-    save(main, out + QStringLiteral("/main-guest.png"));
-
-    // Every window that a menu item shows, one picture each, the others unloaded first.
-    for (const app::MainMenuEntry& menu : app::mainMenuLayout()) {
-        for (const app::MainMenuItem& item : menu.items) {
-            if (item.kind != app::MenuItemKind::Window || !item.sameWindowAs.isEmpty())
-                continue;
-            auto* action = main.findChild<QAction*>(item.name);
-            if (!action)
-                continue;
-            action->setEnabled(true); // the guest's greyed items too, for the picture
-            action->trigger();
-            settle();
-            save(main, out + QStringLiteral("/%1.png").arg(item.name));
-            for (QMdiSubWindow* sub : main.mdiArea().subWindowList())
-                if (auto* child = qobject_cast<app::ChildWindow*>(sub->widget()))
-                    child->unloadWindow();
-        }
     }
     app::DbConn()->close();
     return 0;

@@ -1,5 +1,6 @@
-// The program: fonts, the main window's menu wired to every window, then start-up.
+// The program: fonts and icon, the main window's menu wired to every window, then start-up.
 
+#include "ApplicationIcon.h"
 #include "ChineseFonts.h"
 #include "Database.h"
 #include "Frmmdimain.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorrin"));
     quorrin::app::installChineseFonts();
+    quorrin::app::installDesktopIdentity();
     quorrin::app::setApplicationFolder(QApplication::applicationDirPath());
     quorrin::app::wireWindows(quorrin::app::mainWindow());
     quorrin::app::Main();
