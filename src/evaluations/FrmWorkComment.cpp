@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DbError.h"
+#include "ListCombo.h"
 #include "MessageBox.h"
 #include "RatingFrames.h"
 #include "RecordButtonRow.h"
@@ -336,21 +337,14 @@ void FrmWorkComment::lookUpEmployee(const QString& code) {
 // backup closes it, and the next 添加 opens it again). If it cannot be read, the list stays as it was
 // and a code can still be typed.
 void FrmWorkComment::attachEmployeeList() {
-    QStringList codes;
     try {
         if (EmpListRs.state() == data::ObjectState::Closed)
             app::openOnDbConn(EmpListRs, data::Source::table(u"员工档案"_s), data::LockType::Pessimistic);
-        const int column = EmpListRs.fieldIndex(u"员工编号"_s);
-        for (long row = 0; row < EmpListRs.recordCount(); ++row)
-            codes << EmpListRs.cellAt(row, column).toValue().toText();
+        const QSignalBlocker ownChange(CmbCode); // the new evaluation's code stays blank
+        app::attachList(*CmbCode, EmpListRs, u"员工编号"_s);
     } catch (const data::DbError& error) {
         app::reportDataError(error);
-        return;
     }
-    const QSignalBlocker ownChange(CmbCode);
-    CmbCode->clear();
-    CmbCode->addItems(codes);
-    CmbCode->setCurrentIndex(-1); // the new evaluation's code stays blank
 }
 
 // ---- The commands --------------------------------------------------------------------------------

@@ -208,11 +208,11 @@ void FrmRecord::attachLists() {
     if (DeptListRs.state() == data::ObjectState::Closed)
         app::openOnDbConn(DeptListRs, data::Source::table(QStringLiteral("部门管理")),
                           data::LockType::Pessimistic);
-    attachList(fields_->departments(), DeptListRs, QStringLiteral("部门名称"));
+    app::attachList(fields_->departments(), DeptListRs, QStringLiteral("部门名称"));
     if (TitleListRs.state() == data::ObjectState::Closed)
         app::openOnDbConn(TitleListRs, data::Source::table(QStringLiteral("员工职务")),
                           data::LockType::Pessimistic);
-    attachList(fields_->titles(), TitleListRs, QStringLiteral("员工职务"));
+    app::attachList(fields_->titles(), TitleListRs, QStringLiteral("员工职务"));
 }
 
 void FrmRecord::CmdEdit_Click() {

@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QStringList>
 
-namespace quorrin::records {
+namespace quorrin::app {
 
 void attachList(QComboBox& combo, const data::Recordset& list, const QString& column) {
     const int field = list.fieldIndex(column);
@@ -22,4 +22,4 @@ void attachList(QComboBox& combo, const data::Recordset& list, const QString& co
     combo.setEditText(text);
 }
 
-} // namespace quorrin::records
+} // namespace quorrin::app
