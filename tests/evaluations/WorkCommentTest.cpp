@@ -1,6 +1,7 @@
 // The evaluation entry window on real widgets, against a real database file.
 
 #include "AppFixture.h"
+#include "ButtonPlaces.h"
 #include "ChildControl.h"
 #include "Connection.h"
 #include "Database.h"
@@ -34,6 +35,7 @@ using quorrin::app::MessageIcon;
 using quorrin::evaluations::FrmWorkComment;
 using quorrin::test::AppFixture;
 using quorrin::test::child;
+using quorrin::test::shownButtonPlaces;
 
 namespace {
 
@@ -276,6 +278,32 @@ private slots:
             !(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
         const double mainWidth = quorrin::app::pixelsToTwips(app_->mdiArea().frameGeometry().size()).width();
         QCOMPARE(window->subWindow()->pos(), quorrin::app::twipsToPixels(QPointF(mainWidth / 5, 200)));
+    }
+
+    // 保存 stands where 移动 stood and the row does not move, while adding or editing and after.
+    void saveTakesThePlaceOfMove_data() {
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("adding") << QByteArray("CmdAdd");
+        QTest::newRow("editing") << QByteArray("CmdEdit");
+    }
+    void saveTakesThePlaceOfMove() {
+        QFETCH(QByteArray, command);
+        arrange({Evaluation{.code = u"A"_s}});
+        FrmWorkComment* window = openWindow();
+        const QMap<QString, QRect> browsing = shownButtonPlaces(window);
+        QCOMPARE(browsing.keys(),
+                 (QStringList{u"CmdAdd"_s, u"CmdDel"_s, u"CmdEdit"_s, u"CmdMove"_s, u"CmdRetrun"_s}));
+
+        click(window, command.constData());
+        const QMap<QString, QRect> editing = shownButtonPlaces(window);
+        QCOMPARE(editing.keys(), (QStringList{u"CmdRetrun"_s, u"CmdSave"_s}));
+        QCOMPARE(editing.value(u"CmdSave"_s), browsing.value(u"CmdMove"_s));
+        QCOMPARE(editing.value(u"CmdRetrun"_s), browsing.value(u"CmdRetrun"_s));
+
+        typeCode(window, u"B"_s);
+        click(window, "CmdSave");
+        QCOMPARE(messagesShown(), QList<Message>{saved()});
+        QCOMPARE(shownButtonPlaces(window), browsing);
     }
 
     void controlsLieInTheirPlaces() {

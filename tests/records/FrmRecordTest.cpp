@@ -1,6 +1,7 @@
 #include "FrmRecord.h"
 
 #include "AppFixture.h"
+#include "ButtonPlaces.h"
 #include "ChildControl.h"
 #include "ChineseFonts.h"
 #include "Connection.h"
@@ -27,11 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <sqlite3.h>
-
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +45,7 @@ using quorrin::records::FrmRecord;
 using quorrin::records::SnapshotReader;
 using quorrin::test::AppFixture;
 using quorrin::test::child;
+using quorrin::test::shownButtonPlaces;
 
 namespace {
 
@@ -459,6 +459,32 @@ private slots:
                          qPrintable(widget->objectName() + u' ' + widget->property("text").toString()));
             }
         }
+    }
+
+    // 保存 stands where 移动 stood and the row does not move, while adding or editing and after.
+    void saveTakesThePlaceOfMove_data() {
+        QTest::addColumn<Start>("start");
+        QTest::newRow("adding") << Start::Adding;
+        QTest::newRow("editing") << Start::Editing;
+    }
+    void saveTakesThePlaceOfMove() {
+        QFETCH(Start, start);
+        RecordWindow w(1);
+        w.open();
+        const QMap<QString, QRect> browsing = shownButtonPlaces(&w.window);
+        QCOMPARE(browsing.keys(),
+                 (QStringList{u"CmdAdd"_s, u"CmdDel"_s, u"CmdEdit"_s, u"CmdMove"_s, u"CmdRetrun"_s}));
+
+        QVERIFY(w.press(start == Start::Adding ? u"CmdAdd"_s : u"CmdEdit"_s));
+        const QMap<QString, QRect> editing = shownButtonPlaces(&w.window);
+        QCOMPARE(editing.keys(), (QStringList{u"CmdRetrun"_s, u"CmdSave"_s}));
+        QCOMPARE(editing.value(u"CmdSave"_s), browsing.value(u"CmdMove"_s));
+        QCOMPARE(editing.value(u"CmdRetrun"_s), browsing.value(u"CmdRetrun"_s));
+
+        w.type(typedEmployee());
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.messages.last(), kSaved);
+        QCOMPARE(shownButtonPlaces(&w.window), browsing);
     }
 
     void opensOnAnEmptyTable() {

@@ -1,6 +1,7 @@
 #include "RecordButtonRow.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
+#include <QList>
 #include <QPushButton>
 
 namespace quorrin::app {
@@ -10,6 +11,10 @@ QPushButton* makeButton(QWidget* parent, const char* objectName, const QString& 
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setAutoDefault(false);
+    // A hidden button keeps its place, so that the row does not close up around 保存.
+    QSizePolicy policy = button->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    button->setSizePolicy(policy);
     return button;
 }
 } // namespace
@@ -21,10 +26,12 @@ RecordButtonRow::RecordButtonRow(QWidget* parent)
       move_(makeButton(this, "CmdMove", QStringLiteral("移动(&M)"))),
       save_(makeButton(this, "CmdSave", QStringLiteral("保存(&S)"))),
       return_(makeButton(this, "CmdRetrun", QStringLiteral("返回(&R)"))) {
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (QPushButton* button : {add_, edit_, delete_, move_, save_, return_})
-        layout->addWidget(button);
+    const QList<QPushButton*> places{add_, edit_, delete_, move_, return_};
+    for (int column = 0; column < places.size(); ++column)
+        layout->addWidget(places.at(column), 0, column);
+    layout->addWidget(save_, 0, places.indexOf(move_)); // 保存 shares the cell of 移动
     setTabOrder(return_, save_);
     setBrowseButtons();
 }
