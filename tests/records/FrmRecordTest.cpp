@@ -28,9 +28,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sqlite3.h>
+
 #include <functional>
 #include <memory>
-#include <sqlite3.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
