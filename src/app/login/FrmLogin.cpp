@@ -58,8 +58,10 @@ const QString& unusedHash() {
 
 } // namespace
 
+// A caption and a fixed border, no system menu, no minimise, maximise or close button. A tool window
+// is one that task bars do not list.
 FrmLogin::FrmLogin(Frmmdimain& mainWindow)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), mainWindow_(mainWindow) {
+    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("FrmLogin"));
     setWindowTitle(QStringLiteral("系统登录") + QString(21, QLatin1Char(' ')));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -79,6 +81,7 @@ FrmLogin::FrmLogin(Frmmdimain& mainWindow)
     welcomePalette.setColor(QPalette::WindowText, Qt::black);
     welcome->setPalette(welcomePalette);
     auto* bannerLayout = new QHBoxLayout(banner);
+    bannerLayout->setContentsMargins(9, 4, 9, 4);
     bannerLayout->addWidget(welcome, 0, Qt::AlignCenter);
 
     auto* panel = new QWidget(this);
@@ -87,6 +90,7 @@ FrmLogin::FrmLogin(Frmmdimain& mainWindow)
     password_ = field("TxtPassword", 10, panel);
     password_->setEchoMode(QLineEdit::Password);
     auto* fields = new QGridLayout(panel);
+    fields->setContentsMargins(9, 8, 9, 8);
     fields->addWidget(fieldLabel("LblUserName", QStringLiteral("管理员名称："), userName_, panel), 0, 0);
     fields->addWidget(userName_, 0, 1);
     fields->addWidget(fieldLabel("LblPassword", QStringLiteral("管理员口令："), password_, panel), 1, 0);
@@ -107,6 +111,7 @@ FrmLogin::FrmLogin(Frmmdimain& mainWindow)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
+    layout->setSpacing(0);
     layout->addWidget(banner);
     layout->addWidget(panel);
     layout->addLayout(buttons);
@@ -115,13 +120,22 @@ FrmLogin::FrmLogin(Frmmdimain& mainWindow)
     connect(cancel_, &QPushButton::clicked, this, &FrmLogin::CmdCancel_Click);
 
     applyTextBoxRules(*this);
+    // The given client area; larger only where a font leaves the captions no room in it.
     const QSize size = twipsToPixels(QSizeF(5100, 2340));
-    setFixedSize(size.expandedTo(sizeHint()));
+    setFixedSize(size.expandedTo(minimumSizeHint()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), this->size());
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+void FrmLogin::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // Some window managers offer to minimise every window; minimised, this one would have no task bar
+    // entry to come back from.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QMetaObject::invokeMethod(this, &QWidget::showNormal, Qt::QueuedConnection);
 }
 
 void FrmLogin::closeEvent(QCloseEvent* event) {

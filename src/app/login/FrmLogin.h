@@ -23,7 +23,8 @@ public:
     explicit FrmLogin(Frmmdimain& mainWindow);
 
 protected:
-    void reject() override {}                    // Escape does nothing
+    void reject() override {}                     // Escape does nothing
+    void changeEvent(QEvent* event) override;     // the window has no minimise button
     void closeEvent(QCloseEvent* event) override; // the window has no close button
 
 private:

@@ -1,18 +1,20 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
+#include "ChineseFonts.h"
 #include "Database.h"
 #include "FrmLogin.h"
 #include "Frmmdimain.h"
 #include "PasswordHash.h"
 #include "Startup.h"
+#include "Twips.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
-
 #include <memory>
 
 using namespace quorrin;
@@ -62,6 +64,8 @@ class LoginTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { app::installChineseFonts(); }
+
     void controlsAsGiven() {
         test::AppFixture fixture;
         LoginUnderTest ui;
@@ -71,7 +75,47 @@ private Q_SLOTS:
         QCOMPARE(password->maxLength(), 10);
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         QVERIFY(test::child<QPushButton>(ui.login.data(), "CmdLogin")->isDefault());
-        QVERIFY(!(ui.login->windowFlags() & Qt::WindowCloseButtonHint));
+    }
+
+    // A caption and a fixed border only; a tool window, which task bars do not list.
+    void windowFrame() {
+        test::AppFixture fixture;
+        LoginUnderTest ui;
+        const Qt::WindowFlags flags = ui.login->windowFlags();
+        QCOMPARE(ui.login->windowType(), Qt::Tool);
+        QVERIFY(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint));
+        QVERIFY(!(flags & (Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                           Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint)));
+        const QSize client = app::twipsToPixels(QSizeF(5100, 2340));
+        QCOMPARE(ui.login->size(), client);
+        QCOMPARE(ui.login->minimumSize(), client);
+        QCOMPARE(ui.login->maximumSize(), client);
+    }
+
+    // The captions and fields fit the given size in the Chinese font: nothing is squeezed or cut off.
+    void everythingFitsTheWindow() {
+        test::AppFixture fixture;
+        LoginUnderTest ui;
+        ui.login->layout()->activate();
+        QVERIFY(ui.login->layout()->minimumSize().width() <= ui.login->width());
+        QVERIFY(ui.login->layout()->minimumSize().height() <= ui.login->height());
+        for (const char* name : {"LblWelcome(0)", "LblUserName", "TxtUserName", "LblPassword", "TxtPassword",
+                                 "CmdLogin", "CmdCancel"}) {
+            auto* control = test::child<QWidget>(ui.login.data(), name);
+            const QSize need = control->sizeHint();
+            const QRect place(control->mapTo(ui.login.data(), QPoint(0, 0)), control->size());
+            QVERIFY2(control->width() >= need.width() && control->height() >= need.height(), name);
+            QVERIFY2(ui.login->rect().contains(place), name);
+        }
+    }
+
+    // A window manager that minimises the window all the same gets it back at once.
+    void minimisingIsUndone() {
+        test::AppFixture fixture;
+        LoginUnderTest ui;
+        ui.login->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(!ui.login->isMinimized());
+        QVERIFY(ui.login->isVisible());
     }
 
     void loginOutcome_data() {
