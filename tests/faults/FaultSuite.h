@@ -16,6 +16,7 @@ std::unique_ptr<QObject> diskFullFaults();
 std::unique_ptr<QObject> crashFaults();
 std::unique_ptr<QObject> powerCutFaults();
 std::unique_ptr<QObject> ioErrorFaults();
+std::unique_ptr<QObject> programFaults();
 std::unique_ptr<QObject> badInputFaults();
 std::unique_ptr<QObject> windowInputFaults();
 
