@@ -1,6 +1,7 @@
 #include "FaultVfs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -41,21 +42,22 @@ int closeFile(sqlite3_file* file) {
     return rc;
 }
 
-std::int64_t realSize(sqlite3_file* file) {
+// What of the file is on the disk: its size there, cut by a truncation not synced yet. No exception
+// may pass through SQLite: none when its size cannot be read.
+std::optional<std::int64_t> sizeOnDisk(sqlite3_file* file) {
     sqlite3_int64 size = 0;
     if (realOf(file)->pMethods->xFileSize(realOf(file), &size) != SQLITE_OK)
-        throw std::runtime_error("the size of a file cannot be read");
-    return size;
+        return std::nullopt;
+    const FaultVfs::UnsyncedLayer& layer = layerOf(file);
+    return layer.truncatedTo ? std::min<std::int64_t>(size, *layer.truncatedTo) : size;
 }
 
 // The size the file has with its unsynced layer.
-std::int64_t layeredSize(sqlite3_file* file) {
-    const FaultVfs::UnsyncedLayer& layer = layerOf(file);
-    std::int64_t size = realSize(file);
-    if (layer.truncatedTo)
-        size = std::min(size, *layer.truncatedTo);
-    for (const FaultVfs::PendingWrite& write : layer.writes)
-        size = std::max<std::int64_t>(size, write.offset + write.bytes.size());
+std::optional<std::int64_t> layeredSize(sqlite3_file* file) {
+    std::optional<std::int64_t> size = sizeOnDisk(file);
+    if (size)
+        for (const FaultVfs::PendingWrite& write : layerOf(file).writes)
+            size = std::max<std::int64_t>(*size, write.offset + write.bytes.size());
     return size;
 }
 
@@ -65,10 +67,11 @@ int readFile(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
     const FaultVfs::UnsyncedLayer& layer = layerOf(file);
     auto* bytes = static_cast<char*>(buffer);
     std::memset(bytes, 0, std::size_t(amount));
-    std::int64_t onDisk = realSize(file);
-    if (layer.truncatedTo)
-        onDisk = std::min(onDisk, *layer.truncatedTo);
-    const std::int64_t fromDisk = std::clamp<std::int64_t>(onDisk - offset, 0, amount);
+    const std::optional<std::int64_t> onDisk = sizeOnDisk(file);
+    const std::optional<std::int64_t> size = layeredSize(file);
+    if (!onDisk || !size)
+        return SQLITE_IOERR_READ;
+    const std::int64_t fromDisk = std::clamp<std::int64_t>(*onDisk - offset, 0, amount);
     if (fromDisk > 0) {
         const int rc = realOf(file)->pMethods->xRead(realOf(file), bytes, int(fromDisk), offset);
         if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
@@ -81,11 +84,7 @@ int readFile(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
             std::memcpy(bytes + (begin - offset), write.bytes.constData() + (begin - write.offset),
                         std::size_t(end - begin));
     }
-    try {
-        return offset + amount > layeredSize(file) ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
-    } catch (const std::runtime_error&) {
-        return SQLITE_IOERR_READ;
-    }
+    return offset + amount > *size ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
 }
 
 int writeFile(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
@@ -99,12 +98,11 @@ int writeFile(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 
 int truncateFile(sqlite3_file* file, sqlite3_int64 size) {
     if (!theVfs->allows(DiskOperation::Write))
         return SQLITE_IOERR_TRUNCATE;
-    try {
-        if (size >= layeredSize(file))
-            return SQLITE_OK; // reads past the end see zeros anyway
-    } catch (const std::runtime_error&) {
+    const std::optional<std::int64_t> current = layeredSize(file);
+    if (!current)
         return SQLITE_IOERR_TRUNCATE;
-    }
+    if (size >= *current)
+        return SQLITE_OK; // reads past the end see zeros anyway
     FaultVfs::UnsyncedLayer& layer = layerOf(file);
     layer.truncatedTo = std::min<std::int64_t>(size, layer.truncatedTo.value_or(size));
     for (FaultVfs::PendingWrite& write : layer.writes)
@@ -135,11 +133,10 @@ int syncFile(sqlite3_file* file, int flags) {
 int fileSize(sqlite3_file* file, sqlite3_int64* size) {
     if (theVfs->powerIsOff())
         return SQLITE_IOERR_FSTAT;
-    try {
-        *size = layeredSize(file);
-    } catch (const std::runtime_error&) {
+    const std::optional<std::int64_t> layered = layeredSize(file);
+    if (!layered)
         return SQLITE_IOERR_FSTAT;
-    }
+    *size = *layered;
     return SQLITE_OK;
 }
 
@@ -201,7 +198,6 @@ int openFile(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int*
     fault.path =
         new std::string(name ? name : "temporary " + std::to_string(reinterpret_cast<quintptr>(file)));
     fault.base.pMethods = &kFileMethods;
-    theVfs->noteOpened();
     return SQLITE_OK;
 }
 
@@ -231,14 +227,17 @@ int lastError(sqlite3_vfs*, int size, char* out) {
     return theVfs->underlying()->xGetLastError(theVfs->underlying(), size, out);
 }
 
-// What reaches the disk without SQLite: the power is off by then, and the VFS's own methods refuse.
-void writeToDisk(const std::string& path, std::int64_t offset, const QByteArray& bytes) {
+// What reaches the disk at the cut, written past SQLite: the power is off by then and the VFS's own
+// methods refuse. Closing the descriptor drops the process's locks on the file, which matters no more:
+// every connection to it fails from now on and is closed before the power comes back.
+bool writeToDisk(const std::string& path, std::int64_t offset, const QByteArray& bytes) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (descriptor < 0)
-        return; // the file was never made on the disk
-    if (::pwrite(descriptor, bytes.constData(), std::size_t(bytes.size()), off_t(offset)) != bytes.size())
-        throw std::runtime_error("a kept write cannot reach the disk");
+        return errno == ENOENT; // the file was never made on the disk
+    const bool written =
+        ::pwrite(descriptor, bytes.constData(), std::size_t(bytes.size()), off_t(offset)) == bytes.size();
     ::close(descriptor);
+    return written;
 }
 
 } // namespace
@@ -325,14 +324,14 @@ void FaultVfs::applyPowerCut(const std::string& inFlightPath, std::int64_t offse
         // The disk wrote out the later ones first: the order among unsynced writes is its own.
         for (std::size_t i = layer.writes.size(); i-- > 0;)
             if (i % 2 == 1)
-                writeToDisk(path, layer.writes[i].offset, layer.writes[i].bytes);
+                cutIsStaged_ &= writeToDisk(path, layer.writes[i].offset, layer.writes[i].bytes);
     }
     layers_.clear();
     if (cut_ == PowerCut::LastSectorTorn) {
         const std::int64_t end = offset + bytes.size();
         const std::int64_t lastSector = std::max(offset, (end - 1) / kSectorSize * kSectorSize);
         const std::int64_t torn = (lastSector - offset) + (end - lastSector) / 2;
-        writeToDisk(inFlightPath, offset, bytes.left(qsizetype(torn)));
+        cutIsStaged_ &= writeToDisk(inFlightPath, offset, bytes.left(qsizetype(torn)));
     }
 }
 

@@ -53,6 +53,8 @@ public:
     // The power goes off when the write after the next `writes` arrives.
     void cutPowerAfterWrites(int writes, PowerCut how);
     bool powerIsOff() const { return powerOff_; }
+    // False when a write that the cut lets reach the disk could not be made.
+    bool cutIsStaged() const { return cutIsStaged_; }
     // The power is back; the files hold what had reached the disk.
     void restorePower();
 
@@ -61,8 +63,7 @@ public:
     void heal();
     int failures() const { return failures_; }
 
-    // What went through the VFS since it was made: proof that a case's files did.
-    int filesOpened() const { return filesOpened_; }
+    // Syncs that went through the VFS since it was made.
     int syncs() const { return syncs_; }
 
     // For the VFS's own file methods.
@@ -83,7 +84,6 @@ public:
     // Called at each write before it is held: true when the power goes off with this write.
     bool powerFailsAt(const std::string& path, std::int64_t offset, const QByteArray& bytes);
     sqlite3_vfs* underlying() const { return underlying_; }
-    void noteOpened() { ++filesOpened_; }
     void noteSynced() { ++syncs_; }
 
 private:
@@ -95,10 +95,10 @@ private:
     std::optional<int> writesBeforeCut_;
     PowerCut cut_ = PowerCut::UnsyncedWritesLost;
     bool powerOff_ = false;
+    bool cutIsStaged_ = true;
     std::optional<DiskOperation> failing_;
     int operationsBeforeFailure_ = 0;
     int failures_ = 0;
-    int filesOpened_ = 0;
     int syncs_ = 0;
 };
 

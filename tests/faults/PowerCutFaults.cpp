@@ -29,7 +29,7 @@ namespace {
 
 // Each round cuts the power after this many writes, wherever that falls: in a save's log frames, its
 // commit, a checkpoint into the file or the restart of the log.
-constexpr int kWritesBeforeEachCut[] = {7, 60, 173, 311};
+constexpr int kWritesBeforeEachCut[] = {7, 26, 60, 173, 311, 509};
 // A save writes a few pages: a round that saves this often has lost its cut.
 constexpr int kMostSavesPerRound = 2000;
 // Numbers of the rounds' saves lie this far apart, so that they never meet.
@@ -75,6 +75,7 @@ private Q_SLOTS:
                     if (!refusalOf([&] { addEvaluation(evaluations, number); }))
                         saves.acknowledge(protocol::burstCode(number));
                 QVERIFY2(vfs.powerIsOff(), "the saves did not go through the faulty disk");
+                QVERIFY(vfs.cutIsStaged());
             } // the machine is off: every connection goes
             vfs.restorePower();
             QVERIFY_SURVIVED(db, saves);
