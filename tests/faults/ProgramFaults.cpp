@@ -164,9 +164,8 @@ private Q_SLOTS:
         const QString folder = db.applicationFolder();
         const qint64 databaseSize = QFileInfo(db.filePath()).size();
         const QDeadlineTimer patience(kBackupTimeout);
-        QStringList staged;
         for (;; QThread::usleep(200)) {
-            staged = entriesLike(folder, kStagedBackupName);
+            const QStringList staged = entriesLike(folder, kStagedBackupName);
             const bool copying = std::any_of(staged.begin(), staged.end(), [&](const QString& name) {
                 return QFileInfo(folder + u'/' + name).size() > databaseSize / 4;
             });
