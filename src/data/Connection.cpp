@@ -45,7 +45,8 @@ void Connection::open() {
 
     sqlite3* db = nullptr;
     const QByteArray path = filePath_.toUtf8();
-    const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   vfsName_.isEmpty() ? nullptr : vfsName_.constData());
     auto closeOnFailure = [&db] {
         sqlite3_close_v2(db);
         db = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -30,6 +31,8 @@ public:
     const QString& connectionString() const { return connectionString_; }
     void setConnectionString(const QString& connectionString) { connectionString_ = connectionString; }
     void setBusyTimeout(int milliseconds) { busyTimeoutMs_ = milliseconds; }
+    // The SQLite VFS the file is opened through; empty: SQLite's default. Tests stage faults with one.
+    void setVfsName(const QByteArray& name) { vfsName_ = name; }
 
     void open();
     void close();
@@ -47,6 +50,7 @@ private:
     QString connectionString_;
     QString filePath_;
     int busyTimeoutMs_ = defaultBusyTimeout();
+    QByteArray vfsName_;
     static int& defaultBusyTimeout();
     sqlite3* db_ = nullptr;
     std::vector<Recordset*> recordsets_;

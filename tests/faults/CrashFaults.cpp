@@ -1,7 +1,6 @@
 // The program killed (SIGKILL) during a burst of saves, as by a crash or the task manager: afterwards
-// the file is sound and holds every save that had been reported as done. A power cut cannot be staged
-// here; what carries a reported save through one is checked instead: every connection commits in WAL
-// mode with synchronous=FULL.
+// the file is sound and holds every save that had been reported as done. A kill leaves the system's
+// cache to reach the disk, so it cannot tell a durable save from one that is not: PowerCutFaults does.
 
 #include "Connection.h"
 #include "FaultChecks.h"

@@ -14,6 +14,9 @@ std::unique_ptr<QObject> lockFaults();
 std::unique_ptr<QObject> damagedFileFaults();
 std::unique_ptr<QObject> diskFullFaults();
 std::unique_ptr<QObject> crashFaults();
+std::unique_ptr<QObject> powerCutFaults();
+std::unique_ptr<QObject> ioErrorFaults();
+std::unique_ptr<QObject> programFaults();
 std::unique_ptr<QObject> badInputFaults();
 std::unique_ptr<QObject> windowInputFaults();
 

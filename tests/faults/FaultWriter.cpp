@@ -16,12 +16,12 @@
 #include "Connection.h"
 #include "ConnectionString.h"
 #include "DbError.h"
+#include "EvaluationBurst.h"
 #include "Recordset.h"
 #include "Source.h"
 #include "Value.h"
 #include "WriterProtocol.h"
 
-#include <QDate>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -82,28 +82,13 @@ int hold(const char* folder) {
     return 0;
 }
 
-// One evaluation as the entry window writes it: all eleven columns.
-void addEvaluation(Recordset& evaluations, long number) {
-    evaluations.addNew();
-    evaluations.setValue(0, protocol::burstCode(number));
-    evaluations.setValue(1, QStringLiteral("员工%1").arg(number));
-    evaluations.setValue(2, QStringLiteral("营业部"));
-    evaluations.setValue(3, Value::fromDateTime(QDate(2024, 1, 1).addDays(number % 365)));
-    for (int rating = 4; rating <= 7; ++rating)
-        evaluations.setValue(rating, QStringLiteral("良好"));
-    evaluations.setValue(8, QStringLiteral("第 %1 次保存。").arg(number).repeated(8));
-    evaluations.setValue(9, QStringLiteral("三级"));
-    evaluations.setValue(10, int(number % 17));
-    evaluations.update();
-}
-
 int burst(const char* folder, const std::string& cursor, long first) {
     Recordset evaluations;
     evaluations.setCursorLocation(cursor == "keyset" ? CursorLocation::Server : CursorLocation::Client);
     evaluations.open(Source::table(QString::fromUtf8(protocol::BurstTable)), connect(folder),
                      cursor == "keyset" ? CursorType::Keyset : CursorType::Dynamic);
     for (long number = first; number < first + BurstLimit; ++number) {
-        addEvaluation(evaluations, number);
+        quorrin::faults::addEvaluation(evaluations, number);
         say(QByteArray::number(qlonglong(number)));
     }
     return 0;
