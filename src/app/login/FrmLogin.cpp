@@ -49,13 +49,6 @@ QLineEdit* field(const char* objectName, int maxLength, QWidget* parent) {
     return edit;
 }
 
-// A hash of no account's password: a name that does not exist costs the same verification as one
-// that does, so the answer's timing does not tell which names exist.
-const QString& unusedHash() {
-    static const QString hash = accounts::PasswordHash::hash(QStringLiteral("quorrin-no-such-account"));
-    return hash;
-}
-
 } // namespace
 
 FrmLogin::FrmLogin(Frmmdimain& mainWindow)
@@ -63,6 +56,8 @@ FrmLogin::FrmLogin(Frmmdimain& mainWindow)
     setObjectName(QStringLiteral("FrmLogin"));
     setWindowTitle(QStringLiteral("系统登录") + QString(21, QLatin1Char(' ')));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Made before the window is shown: made on the first attempt, it would tell that name apart.
+    accounts::PasswordHash::decoyHash();
 
     auto* banner = new QWidget(this);
     banner->setObjectName(QStringLiteral("PicLogin(0)"));
@@ -132,19 +127,20 @@ void FrmLogin::closeEvent(QCloseEvent* event) {
 
 FrmLogin::Privilege FrmLogin::lookUp(const QString& name, const QString& password) const {
     data::Recordset lookup;
-    openOnDbConn(lookup,
-                 data::Source::table(QStringLiteral("管理用户"))
-                     .columns({QStringLiteral("用户名称"), QStringLiteral("用户口令"), QStringLiteral("用户权限")})
-                     .where(data::Condition::equal(QStringLiteral("用户名称"), data::Value(name))),
-                 data::LockType::Pessimistic);
+    openOnDbConn(
+        lookup,
+        data::Source::table(QStringLiteral("管理用户"))
+            .columns({QStringLiteral("用户名称"), QStringLiteral("用户口令"), QStringLiteral("用户权限")})
+            .where(data::Condition::equal(QStringLiteral("用户名称"), data::Value(name))),
+        data::LockType::Pessimistic);
     if (lookup.recordCount() == 0) {
-        accounts::PasswordHash::verify(unusedHash(), password);
+        accounts::PasswordHash::verify(accounts::PasswordHash::decoyHash(), password);
         return Privilege::None;
     }
     for (; !lookup.eof(); lookup.moveNext()) {
         if (accounts::PasswordHash::verify(lookup.value(1).toText(), password))
             return lookup.value(2).toText() == QLatin1String("Administrators") ? Privilege::Administrator
-                                                                                : Privilege::Other;
+                                                                               : Privilege::Other;
     }
     return Privilege::None;
 }
@@ -181,6 +177,8 @@ void FrmLogin::CmdLogin_Click() {
     ++failedAttempts_;
 }
 
-void FrmLogin::CmdCancel_Click() { endProgramNow(0); }
+void FrmLogin::CmdCancel_Click() {
+    endProgramNow(0);
+}
 
 } // namespace quorrin::app

@@ -4,6 +4,7 @@
 #include "ChineseFonts.h"
 #include "Database.h"
 #include "Frmmdimain.h"
+#include "ProgramEnd.h"
 #include "Startup.h"
 #include "WindowWiring.h"
 
@@ -17,5 +18,7 @@ int main(int argc, char** argv) {
     quorrin::app::setApplicationFolder(QApplication::applicationDirPath());
     quorrin::app::wireWindows(quorrin::app::mainWindow());
     quorrin::app::Main();
-    return QApplication::exec();
+    // The close box ends the event loop; the end of the program then closes every connection, as
+    // every other way out does.
+    quorrin::app::endProgramNow(QApplication::exec());
 }
