@@ -104,11 +104,11 @@ bool FrmModifyPassWord::mayCheck(const QString& title) {
 }
 
 void FrmModifyPassWord::refuseAttempt(const QString& refusal, const QString& title, MessageIcon icon) {
-    attempts_->failed();
-    if (attempts_->exhausted())
+    if (attempts_->failuresLeft() == 1)
         showNoMoreAttempts(title);
     else
         app::showMessage(refusal, title, icon);
+    attempts_->failed(); // after the message: the delay runs from when it is answered
 }
 
 void FrmModifyPassWord::CmdOK_Click() {

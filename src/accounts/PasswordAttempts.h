@@ -33,7 +33,8 @@ public:
     // Counts a failed check; before the last allowed one, disables the guarded buttons for the delay.
     void failed();
 
-    bool exhausted() const { return failures_ >= AllowedFailures; }
+    int failuresLeft() const { return AllowedFailures - failures_; }
+    bool exhausted() const { return failuresLeft() <= 0; }
     bool waiting() const { return delay_.isActive(); }
 
 private:
