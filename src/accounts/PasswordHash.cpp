@@ -1,6 +1,7 @@
 #include "PasswordHash.h"
 
 #include <sodium.h>
+
 #include <stdexcept>
 
 namespace quorrin::accounts::PasswordHash {

@@ -6,53 +6,47 @@
 #include "Recordset.h"
 #include "Sqlite.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFileInfo>
+
 #include <algorithm>
-#include <sqlite3.h>
 
 namespace quorrin::data {
 
-Connection::~Connection() {
-    close();
-}
+Connection::~Connection() { close(); }
 
 int& Connection::defaultBusyTimeout() {
     static int milliseconds = DefaultBusyTimeoutMs;
     return milliseconds;
 }
 
-void Connection::setDefaultBusyTimeout(int milliseconds) {
-    defaultBusyTimeout() = milliseconds;
-}
+void Connection::setDefaultBusyTimeout(int milliseconds) { defaultBusyTimeout() = milliseconds; }
 
 void Connection::open() {
     if (db_)
         return;
     filePath_ = ConnectionString::dataSource(connectionString_);
     if (filePath_.isEmpty())
-        throw DbError(ErrorNumber::FileNotFound,
-                      QStringLiteral("连接字符串没有指定数据库文件（Data Source）。"));
+        throw DbError(ErrorNumber::FileNotFound, QStringLiteral("连接字符串没有指定数据库文件（Data Source）。"));
     const QFileInfo info(filePath_);
     if (!info.exists()) {
         // The file lives in DateBase under the application folder, beside quorrin-initdb.
         const QString folder = info.absoluteDir().absolutePath().section(QLatin1Char('/'), 0, -2);
-        throw DbError(
-            ErrorNumber::FileNotFound,
-            QStringLiteral("找不到数据库文件“%1”。请在终端运行“%2/quorrin-initdb %2 --admin 管理员名称”"
-                           "创建新的数据库。")
-                .arg(filePath_, folder));
+        throw DbError(ErrorNumber::FileNotFound,
+                      QStringLiteral("找不到数据库文件“%1”。请在终端运行“%2/quorrin-initdb %2 --admin 管理员名称”"
+                                     "创建新的数据库。")
+                          .arg(filePath_, folder));
     }
     if (!info.isFile())
         throw DbError(ErrorNumber::NotADatabase, QStringLiteral("“%1”不是数据库文件。").arg(filePath_));
     if (!info.isReadable())
-        throw DbError(ErrorNumber::AccessDenied,
-                      QStringLiteral("没有权限读取数据库文件“%1”。").arg(filePath_));
+        throw DbError(ErrorNumber::AccessDenied, QStringLiteral("没有权限读取数据库文件“%1”。").arg(filePath_));
 
     sqlite3* db = nullptr;
     const QByteArray path = filePath_.toUtf8();
-    const int rc =
-        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto closeOnFailure = [&db] {
         sqlite3_close_v2(db);
         db = nullptr;
@@ -69,8 +63,7 @@ void Connection::open() {
         // become a crash. FULL sync: a save that was reported survives a power cut.
         // Nothing here writes: a file that is then refused stays exactly as it was. Files in our
         // format are in WAL mode already, so readers and the one writer work side by side.
-        execute(db, "PRAGMA mmap_size=0; PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_schema",
-                filePath_);
+        execute(db, "PRAGMA mmap_size=0; PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_schema", filePath_);
     } catch (...) {
         closeOnFailure();
         throw;
@@ -114,9 +107,7 @@ sqlite3* Connection::handle() const {
     return db_;
 }
 
-void Connection::attach(Recordset* recordset) {
-    recordsets_.push_back(recordset);
-}
+void Connection::attach(Recordset* recordset) { recordsets_.push_back(recordset); }
 
 void Connection::detach(Recordset* recordset) {
     recordsets_.erase(std::remove(recordsets_.begin(), recordsets_.end(), recordset), recordsets_.end());
