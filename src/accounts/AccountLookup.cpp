@@ -20,6 +20,10 @@ AccountLookup::AccountLookup(const QString& name, const QString& password) {
         rows_,
         data::Source::table(kTable).columns({kName, kPassword}).where(data::Condition::equal(kName, name)),
         data::LockType::Pessimistic);
+    if (rows_.recordCount() == 0) {
+        PasswordHash::verify(PasswordHash::decoyHash(), password); // an unknown name takes as long
+        return;
+    }
     for (; !rows_.eof(); rows_.moveNext()) {
         if (PasswordHash::verify(rows_.value(kPassword).toText(), password)) {
             found_ = true;

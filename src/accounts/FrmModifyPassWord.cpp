@@ -3,6 +3,7 @@
 #include "AccountLookup.h"
 #include "FieldPanel.h"
 #include "MessageBox.h"
+#include "PasswordAttempts.h"
 #include "UntrappedError.h"
 
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ QPushButton* makeButton(const QString& name, const QString& caption, QWidget* pa
 
 FrmModifyPassWord::FrmModifyPassWord()
     : ChildWindow(u"修改密码"_s, QSize(4350, 3510), app::Border::Fixed, app::ControlBox::Shown),
-      tabs_(new QTabWidget(this)) {
+      attempts_(new PasswordAttempts(this)), tabs_(new QTabWidget(this)) {
     setObjectName(u"FrmModifyPassWord"_s);
     tabs_->setObjectName(u"SSTModify"_s);
     tabs_->addTab(makeChangePage(), u"修改密码"_s);
@@ -60,6 +61,7 @@ QWidget* FrmModifyPassWord::makeChangePage() {
     newPassword_ = panel->addTextField(u"LblNewPWD"_s, u"新 密 码："_s, u"TxtNewPWD"_s, 10, Echo::Password);
     QPushButton* ok = makeButton(u"CmdOK"_s, u"确认(&O)"_s, page);
     QPushButton* back = makeButton(u"CmdReture"_s, u"返回(&R)"_s, page);
+    attempts_->guard(ok);
     connect(ok, &QPushButton::clicked, this, &FrmModifyPassWord::CmdOK_Click);
     connect(back, &QPushButton::clicked, this, &FrmModifyPassWord::unloadWindow);
     return layOutPage(page, panel, ok, back);
@@ -73,6 +75,7 @@ QWidget* FrmModifyPassWord::makeDeletePage() {
         panel->addTextField(u"LlbPassWord"_s, u"用户口令："_s, u"TxtPassWord"_s, 10, Echo::Password);
     QPushButton* remove = makeButton(u"CmdDelUser"_s, u"删除(&D)"_s, page);
     QPushButton* close = makeButton(u"CmdClose"_s, u"关闭(&C)"_s, page);
+    attempts_->guard(remove);
     connect(remove, &QPushButton::clicked, this, &FrmModifyPassWord::CmdDelUser_Click);
     connect(close, &QPushButton::clicked, this, &FrmModifyPassWord::unloadWindow);
     return layOutPage(page, panel, remove, close);
@@ -87,7 +90,30 @@ void FrmModifyPassWord::formLoad() {
     userName_->setFocus();
 }
 
+void FrmModifyPassWord::showNoMoreAttempts(const QString& title) {
+    app::showMessage(u"用户名或密码已错误三次，本次运行中不能再修改密码或删除用户。请重新启动程序后再试。"_s,
+                     title, MessageIcon::Warning);
+}
+
+bool FrmModifyPassWord::mayCheck(const QString& title) {
+    if (attempts_->exhausted()) {
+        showNoMoreAttempts(title);
+        return false;
+    }
+    return !attempts_->waiting(); // the buttons are disabled meanwhile; a click queued before is dropped
+}
+
+void FrmModifyPassWord::refuseAttempt(const QString& refusal, const QString& title, MessageIcon icon) {
+    if (attempts_->failuresLeft() == 1)
+        showNoMoreAttempts(title);
+    else
+        app::showMessage(refusal, title, icon);
+    attempts_->failed(); // after the message: the delay runs from when it is answered
+}
+
 void FrmModifyPassWord::CmdOK_Click() {
+    if (!mayCheck(u"验证失败"_s))
+        return;
     const QString name = trimmedText(*userName_);
     const QString oldPassword = trimmedText(*oldPassword_);
     const QString newPassword = trimmedText(*newPassword_);
@@ -107,7 +133,7 @@ void FrmModifyPassWord::CmdOK_Click() {
         return;
     }
     if (!changed) {
-        app::showMessage(u"没有该用户"_s, u"验证失败"_s, MessageIcon::Warning);
+        refuseAttempt(u"没有该用户"_s, u"验证失败"_s, MessageIcon::Warning);
         return;
     }
     app::showMessage(u"密码修改成功"_s, u"密码修改"_s, MessageIcon::None);
@@ -115,6 +141,8 @@ void FrmModifyPassWord::CmdOK_Click() {
 }
 
 void FrmModifyPassWord::CmdDelUser_Click() {
+    if (!mayCheck(u"删除失败"_s))
+        return;
     const QString name = trimmedText(*deleteName_);
     const QString password = trimmedText(*deletePassword_);
     if (name.isEmpty() || password.isEmpty()) {
@@ -139,7 +167,7 @@ void FrmModifyPassWord::CmdDelUser_Click() {
     }
     switch (outcome) {
     case Outcome::NoAccount:
-        app::showMessage(u"没有该用户"_s, u"删除失败"_s, MessageIcon::None);
+        refuseAttempt(u"没有该用户"_s, u"删除失败"_s, MessageIcon::None);
         break;
     case Outcome::Kept:
         break;

@@ -37,4 +37,24 @@ bool verify(const QString& storedHash, const QString& password) {
     return crypto_pwhash_str_verify(stored.constData(), utf8.constData(), std::size_t(utf8.size())) == 0;
 }
 
+namespace {
+bool& decoyMade() {
+    static bool made = false;
+    return made;
+}
+} // namespace
+
+const QString& decoyHash() {
+    static const QString decoy = [] {
+        QString made = hash(QStringLiteral("quorrin-no-such-account"));
+        decoyMade() = true;
+        return made;
+    }();
+    return decoy;
+}
+
+bool decoyHashIsMade() {
+    return decoyMade();
+}
+
 } // namespace quorrin::accounts::PasswordHash

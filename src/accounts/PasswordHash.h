@@ -11,5 +11,11 @@ namespace PasswordHash {
 QString hash(const QString& password); // throws std::runtime_error when memory runs out
 bool verify(const QString& storedHash, const QString& password);
 
+// A hash of no account's password, made on the first call: checking a name that does not exist
+// against it costs what checking one that does costs, so the answer's timing does not tell which
+// names exist. The login makes it before it is shown, so that the first attempt costs the same too.
+const QString& decoyHash();
+bool decoyHashIsMade();
+
 } // namespace PasswordHash
 } // namespace quorrin::accounts

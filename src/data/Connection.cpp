@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include "CompanionFiles.h"
 #include "ConnectionString.h"
 #include "DbError.h"
 #include "Recordset.h"
@@ -69,6 +70,8 @@ void Connection::open() {
         throw;
     }
     db_ = db;
+    openConnections().push_back(this);
+    keepCompanionModesInStep(filePath_);
 }
 
 void Connection::close() {
@@ -80,6 +83,22 @@ void Connection::close() {
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
+        std::erase(openConnections(), this);
+    }
+}
+
+std::vector<Connection*>& Connection::openConnections() {
+    static std::vector<Connection*> connections;
+    return connections;
+}
+
+void Connection::closeEveryConnection() {
+    // Closing one takes it off the list; work on a copy.
+    const std::vector<Connection*> open = openConnections();
+    for (Connection* connection : open) {
+        for (Recordset* recordset : connection->recordsets_)
+            recordset->blockSignals(true);
+        connection->close();
     }
 }
 

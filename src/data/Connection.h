@@ -42,6 +42,12 @@ public:
     const QString& filePath() const { return filePath_; }
     sqlite3* handle() const; // throws when closed
 
+    // Closes every connection that is open in the program, with its recordsets, for the end of the
+    // program: the last one to close folds the write-ahead log into the database file and removes the
+    // -wal and -shm files, so that the file alone holds every save. The recordsets tell no one that
+    // they close: no window runs again.
+    static void closeEveryConnection();
+
 private:
     friend class Recordset;
     void attach(Recordset* recordset);
@@ -52,6 +58,7 @@ private:
     int busyTimeoutMs_ = defaultBusyTimeout();
     QByteArray vfsName_;
     static int& defaultBusyTimeout();
+    static std::vector<Connection*>& openConnections();
     sqlite3* db_ = nullptr;
     std::vector<Recordset*> recordsets_;
 };

@@ -1,5 +1,6 @@
 #include "Schema.h"
 
+#include "CompanionFiles.h"
 #include "Connection.h"
 #include "DbError.h"
 #include "Sqlite.h"
@@ -106,6 +107,9 @@ CREATE TABLE 员工职务 (
 void createDatabaseFile(const QString& path) {
     if (QFileInfo::exists(path))
         throw DbError(ErrorNumber::Unspecified, QStringLiteral("文件“%1”已经存在，不会覆盖它。").arg(path));
+    // The rows are personal data: the file, and with it its -wal and -shm, is the owner's alone.
+    if (!createPrivateFile(path))
+        throw DbError(ErrorNumber::AccessDenied, QStringLiteral("无法创建数据库文件“%1”。").arg(path));
     sqlite3* db = nullptr;
     const QByteArray utf8 = path.toUtf8();
     const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

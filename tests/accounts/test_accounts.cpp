@@ -4,6 +4,7 @@
 #include "DatabaseBackup.h"
 #include "FrmAddUsers.h"
 #include "FrmModifyPassWord.h"
+#include "PasswordAttempts.h"
 #include "PasswordHash.h"
 #include "Twips.h"
 
@@ -14,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <optional>
@@ -23,6 +25,7 @@ using namespace Qt::StringLiterals;
 using namespace quorrin::app;
 using quorrin::accounts::FrmAddUsers;
 using quorrin::accounts::FrmModifyPassWord;
+using quorrin::accounts::PasswordAttempts;
 using quorrin::accounts::PasswordHash::hash;
 using quorrin::accounts::PasswordHash::verify;
 using quorrin::test::AppFixture;
@@ -388,6 +391,9 @@ private slots:
     }
 
     void changeOneThenAnotherInANewlyOpenedWindow() {
+        PasswordAttempts::setDefaultFirstDelay(std::chrono::milliseconds(20));
+        const auto restoreDelay =
+            qScopeGuard([] { PasswordAttempts::setDefaultFirstDelay(PasswordAttempts::DefaultFirstDelay); });
         AppFixture app;
         addAccounts(app);
         FrmModifyPassWord window;
@@ -402,6 +408,7 @@ private slots:
         type(&window, "TxtForPWD", u"new1"_s); // the first account's password does not open the second
         type(&window, "TxtNewPWD", u"new2"_s);
         click(&window, "CmdOK");
+        QTRY_VERIFY(child<QPushButton>(&window, "CmdOK")->isEnabled()); // held back after a wrong password
         type(&window, "TxtForPWD", u"pw2"_s);
         click(&window, "CmdOK");
 

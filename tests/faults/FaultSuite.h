@@ -19,5 +19,7 @@ std::unique_ptr<QObject> ioErrorFaults();
 std::unique_ptr<QObject> programFaults();
 std::unique_ptr<QObject> badInputFaults();
 std::unique_ptr<QObject> windowInputFaults();
+std::unique_ptr<QObject> programEndFaults();
+std::unique_ptr<QObject> passwordGuessFaults();
 
 } // namespace quorrin::faults

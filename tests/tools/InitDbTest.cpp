@@ -98,6 +98,8 @@ TEST(InitDbTest, RefusalsLeaveNoFileBehind) {
         {{u("--admin"), u("root")}, "   \n", 2},            // empty password
         {{u("--admin"), u("root")}, "", 2},                 // no input at all
         {{u("--admin"), u("root")}, "12345678901\n", 2},    // one character over the limit
+        {{u("--admin"), u("root")}, "short\n", 2},          // too short, and nothing better follows
+        {{u("--sample")}, "secret\n", 1},                   // nobody could log in
         {{u("--admin"), u("abcdefghijklmnop")}, "pw\n", 2}, // name one over the limit
         {{u("--admin"), u("   ")}, "pw\n", 2},
         {{u("--admin")}, {}, 1},
@@ -121,7 +123,7 @@ TEST(InitDbTest, RefusalsLeaveNoFileBehind) {
     const auto db = emptyApplicationFolder();
     QFile notAFolder(db->applicationFolder() + u("/file"));
     ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
-    const ToolRun run = runInitdb({notAFolder.fileName(), u("--sample")});
+    const ToolRun run = runInitdb({notAFolder.fileName(), u("--admin"), u("root")}, "secret\n");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.errors.contains(notAFolder.fileName())) << run.errors.toStdString();
 }
@@ -147,9 +149,51 @@ TEST(InitDbTest, OnATerminalThePasswordIsAskedTwiceWithoutEcho) {
     }
 }
 
+TEST(InitDbTest, AShortPasswordIsRefusedAndAskedForAgain) {
+    const struct {
+        const char* name;
+        QByteArray input;
+        const char* password;
+        bool trimNotice;
+    } cases[] = {
+        {"root", "abc\n\nsecret\n", "secret", false}, // short, empty, then long enough
+        {"root", "12345\n123456\n", "123456", false}, // one under, then at the least length
+        {"root", "  abc  \n  Geheim  \n", "Geheim", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        const auto db = emptyApplicationFolder();
+        const ToolRun run = runInitdb(withFolder(*db, {u("--admin"), u(c.name)}), c.input);
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(u("至少要有 6 个字符"))) << run.errors.toStdString();
+        EXPECT_EQ(run.errors.contains(u("已去掉密码两端的空格")), c.trimNotice) << run.errors.toStdString();
+        expectOneAdministrator(*db, u(c.name), u(c.password));
+    }
+}
+
+TEST(InitDbTest, SaysWhenItTrimsTheName) {
+    const auto db = emptyApplicationFolder();
+    const ToolRun run = runInitdb(withFolder(*db, {u("--admin"), u(" root ")}), "secret\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(u("已去掉用户名两端的空格"))) << run.errors.toStdString();
+    EXPECT_FALSE(run.errors.contains(u("已去掉密码两端的空格"))) << run.errors.toStdString();
+    expectOneAdministrator(*db, u("root"), u("secret"));
+}
+
+TEST(InitDbTest, WithoutAdminOnATerminalTheAdministratorIsAskedFor) {
+    const auto db = emptyApplicationFolder();
+    const ToolRun run = runInitdbOnTerminal(withFolder(*db, {u("--sample")}),
+                                            {"柜员甲", "abc", "abc", "Secret-1", "Secret-1"});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(u("管理员的名称"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(u("至少要有 6 个字符"))) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(u("Secret"))) << "echoed: " << run.output.toStdString();
+    expectOneAdministrator(*db, u("柜员甲"), u("Secret-1"));
+}
+
 TEST(InitDbTest, SampleDataIsSmallRealisticAndFollowsTheRules) {
     const auto db = emptyApplicationFolder();
-    const ToolRun run = runInitdb(withFolder(*db, {u("--sample")}));
+    const ToolRun run = runInitdb(withFolder(*db, {u("--admin"), u("root"), u("--sample")}), "secret\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     expectDatabaseFormat(*db);
     EXPECT_EQ(db->scalar(u("SELECT count(*) FROM 员工档案")), u("30"));
@@ -159,15 +203,16 @@ TEST(InitDbTest, SampleDataIsSmallRealisticAndFollowsTheRules) {
               u("2"));
     EXPECT_EQ(db->scalar(u("SELECT count(*) FROM 员工职务 WHERE 员工职务 IN ('柜员', '支行行长')")), u("2"));
     EXPECT_EQ(db->scalar(u("SELECT count(DISTINCT 星级) FROM 员工评价")), u("4"));
-    EXPECT_EQ(db->scalar(u("SELECT count(*) FROM 管理用户")), u("0")); // no built-in account
+    expectOneAdministrator(*db, u("root"), u("secret")); // no built-in account
     expectPlausibleEmployees(*db);
     expectEvaluationsFollowTheRatingRules(*db);
 }
 
 TEST(InitDbTest, SyntheticDataHasTheAskedSizeAndEvenStarLevels) {
     const auto db = emptyApplicationFolder();
-    const ToolRun run = runInitdb(
-        withFolder(*db, {u("--employees"), u("2000"), u("--evaluations"), u("8000"), u("--seed"), u("5")}));
+    const ToolRun run = runInitdb(withFolder(*db, {u("--admin"), u("root"), u("--employees"), u("2000"),
+                                                   u("--evaluations"), u("8000"), u("--seed"), u("5")}),
+                                  "secret\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     expectDatabaseFormat(*db);
     EXPECT_EQ(db->scalar(u("SELECT count(*) FROM 员工档案")), u("2000"));

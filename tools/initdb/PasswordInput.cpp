@@ -52,30 +52,43 @@ private:
     std::array<struct sigaction, Signals.size()> previous_{};
 };
 
-QString readLine() {
+std::optional<QString> readLine() {
     std::string line;
-    std::getline(std::cin, line);
+    if (!std::getline(std::cin, line) && line.empty())
+        return std::nullopt;
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return QString::fromLocal8Bit(line);
 }
 
-QString askWithoutEcho(const QString& prompt) {
+std::optional<QString> askWithoutEcho(const QString& prompt) {
     const EchoOff echoOff;
     std::cerr << prompt.toLocal8Bit().constData() << std::flush;
-    QString answer = readLine();
+    std::optional<QString> answer = readLine();
     std::cerr << '\n';
     return answer;
 }
 
 } // namespace
 
-QString readNewPassword(const QString& accountName) {
-    if (!isatty(STDIN_FILENO))
+bool inputIsTerminal() {
+    return isatty(STDIN_FILENO) != 0;
+}
+
+std::optional<QString> readAdministratorName() {
+    std::cerr << QStringLiteral("请输入第一个管理员的名称 (administrator's name): ").toLocal8Bit().constData()
+              << std::flush;
+    return readLine();
+}
+
+std::optional<QString> readNewPassword(const QString& accountName) {
+    if (!inputIsTerminal())
         return readLine();
-    const QString first =
+    const std::optional<QString> first =
         askWithoutEcho(QStringLiteral("请输入管理员“%1”的密码 (password): ").arg(accountName));
-    const QString second = askWithoutEcho(QStringLiteral("请再次输入密码 (again): "));
+    if (!first)
+        return std::nullopt;
+    const std::optional<QString> second = askWithoutEcho(QStringLiteral("请再次输入密码 (again): "));
     if (first != second)
         throw ToolError(QStringLiteral("两次输入的密码不一致，没有创建数据库。\n"
                                        "The two passwords differ; no database was created."));

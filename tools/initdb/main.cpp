@@ -28,25 +28,63 @@ void print(std::FILE* stream, const QString& text) {
     std::fputc('\n', stream);
 }
 
-// Names and passwords are used with surrounding spaces removed, as the program's own windows do.
-Administrator administratorFromInput(const QString& givenName) {
-    const QString name = givenName.trimmed();
+// Shorter passwords are guessed in a few tries.
+constexpr qsizetype MinPasswordLength = 6;
+
+// Names and passwords are used with surrounding spaces removed, as the program's own windows do; the
+// user is told when that changed what was typed.
+QString trimmedWithNotice(const QString& typed, const QString& notice) {
+    const QString trimmed = typed.trimmed();
+    if (trimmed != typed && !trimmed.isEmpty())
+        print(stderr, notice);
+    return trimmed;
+}
+
+// A database without an administrator is one that nobody can ever log in to.
+QString administratorName(const std::optional<QString>& given) {
+    if (given)
+        return *given;
+    if (!inputIsTerminal())
+        throw UsageError(
+            QStringLiteral("请用 --admin 用户名 指定第一个管理员：没有管理员的数据库谁也不能登录。\n"
+                           "Give the first administrator with --admin NAME: nobody could log in "
+                           "to a database without one."));
+    return readAdministratorName().value_or(QString());
+}
+
+QString administratorPassword(const QString& name) {
+    for (;;) {
+        const std::optional<QString> typed = readNewPassword(name);
+        if (!typed)
+            throw ToolError(QStringLiteral("没有输入可用的密码，没有创建数据库。\n"
+                                           "No usable password was given; no database was created."));
+        const QString password =
+            trimmedWithNotice(*typed, QStringLiteral("已去掉密码两端的空格。\n"
+                                                     "The spaces around the password were removed."));
+        if (password.size() > MaxPasswordLength)
+            throw ToolError(
+                QStringLiteral("密码最多 %1 个字符，没有创建数据库。\n"
+                               "The password may have at most %1 characters; no database was created.")
+                    .arg(MaxPasswordLength));
+        if (password.size() >= MinPasswordLength)
+            return password;
+        print(stderr, QStringLiteral("密码至少要有 %1 个字符，请重新输入。\n"
+                                     "The password needs at least %1 characters; please enter another.")
+                          .arg(MinPasswordLength));
+    }
+}
+
+Administrator administratorFromInput(const std::optional<QString>& givenName) {
+    const QString name = trimmedWithNotice(
+        administratorName(givenName),
+        QStringLiteral("已去掉用户名两端的空格。\nThe spaces around the name were removed."));
     if (name.isEmpty())
         throw ToolError(
             QStringLiteral("管理员的用户名不能为空。\nThe administrator's name must not be empty."));
     if (name.size() > MaxNameLength)
         throw ToolError(QStringLiteral("用户名最多 %1 个字符。\nThe name may have at most %1 characters.")
                             .arg(MaxNameLength));
-    const QString password = readNewPassword(name).trimmed();
-    if (password.isEmpty())
-        throw ToolError(QStringLiteral("密码不能为空，没有创建数据库。\n"
-                                       "The password must not be empty; no database was created."));
-    if (password.size() > MaxPasswordLength)
-        throw ToolError(
-            QStringLiteral("密码最多 %1 个字符，没有创建数据库。\n"
-                           "The password may have at most %1 characters; no database was created.")
-                .arg(MaxPasswordLength));
-    return {name, accounts::PasswordHash::hash(password)};
+    return {name, accounts::PasswordHash::hash(administratorPassword(name))};
 }
 
 QString summary(const QString& target, const NewDatabaseContent& content) {
@@ -68,8 +106,7 @@ int run(const InitOptions& options) {
         QDir(options.applicationFolder).absoluteFilePath(QStringLiteral("DateBase/DateBase.mdb"));
     requireNoFileAt(target); // before the password is asked for
     NewDatabaseContent content;
-    if (options.administrator)
-        content.administrator = administratorFromInput(*options.administrator);
+    content.administrator = administratorFromInput(options.administrator);
     content.sample = options.sample;
     content.synthetic = options.synthetic;
     createDatabase(target, content);

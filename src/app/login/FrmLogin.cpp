@@ -49,13 +49,6 @@ QLineEdit* field(const char* objectName, int maxLength, QWidget* parent) {
     return edit;
 }
 
-// A hash of no account's password: a name that does not exist costs the same verification as one
-// that does, so the answer's timing does not tell which names exist.
-const QString& unusedHash() {
-    static const QString hash = accounts::PasswordHash::hash(QStringLiteral("quorrin-no-such-account"));
-    return hash;
-}
-
 } // namespace
 
 // A caption and a fixed border, no system menu, no minimise, maximise or close button. A tool window
@@ -65,6 +58,8 @@ FrmLogin::FrmLogin(Frmmdimain& mainWindow)
     setObjectName(QStringLiteral("FrmLogin"));
     setWindowTitle(QStringLiteral("系统登录") + QString(21, QLatin1Char(' ')));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Made before the window is shown: made on the first attempt, it would tell that name apart.
+    accounts::PasswordHash::decoyHash();
 
     auto* banner = new QWidget(this);
     banner->setObjectName(QStringLiteral("PicLogin(0)"));
@@ -152,7 +147,7 @@ FrmLogin::Privilege FrmLogin::lookUp(const QString& name, const QString& passwor
                      .where(data::Condition::equal(QStringLiteral("用户名称"), data::Value(name))),
                  data::LockType::Pessimistic);
     if (lookup.recordCount() == 0) {
-        accounts::PasswordHash::verify(unusedHash(), password);
+        accounts::PasswordHash::verify(accounts::PasswordHash::decoyHash(), password);
         return Privilege::None;
     }
     for (; !lookup.eof(); lookup.moveNext()) {

@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "FrmLogin.h"
 #include "Frmmdimain.h"
+#include "InterruptedBackups.h"
 #include "MessageBox.h"
 #include "ProgramEnd.h"
 #include "Schema.h"
@@ -26,6 +27,7 @@ void Main() {
         endProgramNow(CannotOpenDatabase);
         return;
     }
+    removeInterruptedBackups(applicationFolder());
     auto* login = new FrmLogin(mainWindow()); // deletes itself when it closes
     login->show();
 }

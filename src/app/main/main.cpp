@@ -1,21 +1,11 @@
-// The program: fonts and icon, the main window's menu wired to every window, then start-up.
+// The program: its QApplication, then everything else.
 
-#include "ApplicationIcon.h"
-#include "ChineseFonts.h"
-#include "Database.h"
-#include "Frmmdimain.h"
-#include "Startup.h"
-#include "WindowWiring.h"
+#include "Program.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorrin"));
-    quorrin::app::installChineseFonts();
-    quorrin::app::installDesktopIdentity();
-    quorrin::app::setApplicationFolder(QApplication::applicationDirPath());
-    quorrin::app::wireWindows(quorrin::app::mainWindow());
-    quorrin::app::Main();
-    return QApplication::exec();
+    quorrin::app::runProgram(QApplication::applicationDirPath());
 }

@@ -1,5 +1,7 @@
 #include "ProgramEnd.h"
 
+#include "Connection.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -16,6 +18,9 @@ std::unique_ptr<ProgramEndService>& current() {
 } // namespace
 
 void ImmediateProgramEnd::endNow(int exitCode) {
+    // No destructor runs after this: closing the connections here is what leaves the database file
+    // complete on its own, without a -wal beside it that holds the newest saves.
+    data::Connection::closeEveryConnection();
     std::fflush(nullptr);
     std::_Exit(exitCode);
 }

@@ -17,7 +17,8 @@ public:
     virtual void endNow(int exitCode) = 0;
 };
 
-// Flushes standard output and error and leaves the process with std::_Exit: no destructor, no event.
+// Closes every database connection, flushes standard output and error and leaves the process with
+// std::_Exit: no destructor, no event.
 class ImmediateProgramEnd final : public ProgramEndService {
 public:
     [[noreturn]] void endNow(int exitCode) override;

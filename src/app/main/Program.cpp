@@ -1,0 +1,28 @@
+#include "Program.h"
+
+#include "ApplicationIcon.h"
+#include "ChineseFonts.h"
+#include "Database.h"
+#include "Frmmdimain.h"
+#include "ProgramEnd.h"
+#include "Startup.h"
+#include "WindowWiring.h"
+
+#include <QApplication>
+#include <cstdlib>
+
+namespace quorrin::app {
+
+void runProgram(const QString& applicationFolder) {
+    installChineseFonts();
+    installDesktopIdentity();
+    setApplicationFolder(applicationFolder);
+    wireWindows(mainWindow());
+    Main();
+    // The close box ends the event loop; the end of the program then closes every connection, as
+    // every other way out does.
+    endProgramNow(QApplication::exec());
+    std::abort(); // only a test's recorder returns, and no test records the end of the whole program
+}
+
+} // namespace quorrin::app
