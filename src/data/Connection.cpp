@@ -8,11 +8,21 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
 namespace quorrin::data {
+
+namespace {
+// The smallest file that can be a database: its header alone.
+constexpr off_t DatabaseHeaderBytes = 100;
+
+bool statFile(const QString& path, struct stat& info) { return ::stat(QFile::encodeName(path).constData(), &info) == 0; }
+} // namespace
 
 Connection::~Connection() { close(); }
 
@@ -67,7 +77,27 @@ void Connection::open() {
         closeOnFailure();
         throw;
     }
+    struct stat opened {};
+    if (!statFile(filePath_, opened)) {
+        closeOnFailure();
+        throw DbError(ErrorNumber::FileNotFound, QStringLiteral("无法打开数据库文件“%1”。").arg(filePath_));
+    }
+    device_ = std::uint64_t(opened.st_dev);
+    inode_ = std::uint64_t(opened.st_ino);
     db_ = db;
+}
+
+void Connection::requireSameFile() const {
+    int moved = 0;
+    const bool askedSqlite = sqlite3_file_control(handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK;
+    struct stat now {};
+    const bool same = askedSqlite && moved == 0 && statFile(filePath_, now) && std::uint64_t(now.st_dev) == device_ &&
+                      std::uint64_t(now.st_ino) == inode_ && now.st_size >= DatabaseHeaderBytes;
+    if (!same)
+        throw DbError(ErrorNumber::FileReplaced,
+                      QStringLiteral("数据库文件“%1”在程序运行期间被移动、删除、替换或截断了，这次的更改没有保存。"
+                                     "请关闭程序，确认数据库文件完好后重新启动。")
+                          .arg(filePath_));
 }
 
 void Connection::close() {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 struct sqlite3;
@@ -39,6 +40,11 @@ public:
     const QString& filePath() const { return filePath_; }
     sqlite3* handle() const; // throws when closed
 
+    // Throws DbError (FileReplaced) unless the file at filePath() is still the one opened, whole: not
+    // moved away, deleted, replaced by another file or truncated. Writers call it inside their write
+    // transaction, so that nothing goes into a file that is no longer the database.
+    void requireSameFile() const;
+
 private:
     friend class Recordset;
     void attach(Recordset* recordset);
@@ -49,6 +55,9 @@ private:
     int busyTimeoutMs_ = defaultBusyTimeout();
     static int& defaultBusyTimeout();
     sqlite3* db_ = nullptr;
+    // The identity of the file opened, taken right after opening it.
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
     std::vector<Recordset*> recordsets_;
 };
 

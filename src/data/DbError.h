@@ -24,7 +24,10 @@ inline constexpr std::int32_t ObjectClosed = -2146824584;        // 0x800A0E78
 inline constexpr std::int32_t ObjectOpen = -2146824583;          // 0x800A0E79
 inline constexpr std::int32_t ReadOnlySource = -2146825037;      // 0x800A0CB3
 inline constexpr std::int32_t InvalidBookmark = -2146825287;     // 0x800A0BB9
-inline constexpr std::int32_t RowDeletedElsewhere = -2147217864; // 0x80040E38
+// 0x80040E38: the row no longer holds the values it was read with (changed or deleted elsewhere).
+inline constexpr std::int32_t ChangedElsewhere = -2147217864;
+// 0x800703EE: the file at the database's path is no longer the one that was opened.
+inline constexpr std::int32_t FileReplaced = -2147023890;
 } // namespace ErrorNumber
 
 // The one error type of the data layer: a number the windows may test, and a Chinese description
@@ -41,6 +44,13 @@ public:
         return number_ == ErrorNumber::DatabaseLocked || number_ == ErrorNumber::AccessDenied ||
                number_ == ErrorNumber::DiskFull;
     }
+
+    // An update or delete found the row changed or deleted since it was read: nothing was written, and
+    // the change stays pending.
+    bool isChangedElsewhere() const noexcept { return number_ == ErrorNumber::ChangedElsewhere; }
+    // The file was moved, deleted, replaced or truncated under the program: nothing was written, and
+    // no write can succeed until the program is started again.
+    bool isFileReplaced() const noexcept { return number_ == ErrorNumber::FileReplaced; }
 
 private:
     std::int32_t number_;
