@@ -1,8 +1,10 @@
 #include "FrmModifyPassWord.h"
 
 #include "AccountLookup.h"
+#include "DbError.h"
 #include "FieldPanel.h"
 #include "MessageBox.h"
+#include "RecordCommands.h"
 #include "UntrappedError.h"
 
 #include <QHBoxLayout>
@@ -102,6 +104,9 @@ void FrmModifyPassWord::CmdOK_Click() {
             account.changePassword(newPassword);
             changed = true;
         }
+    } catch (const data::DbError& error) {
+        app::reportWriteRefusalOrEnd(error);
+        return;
     } catch (const std::exception& error) {
         app::endOnUntrappedError(error);
         return;
@@ -133,6 +138,9 @@ void FrmModifyPassWord::CmdDelUser_Click() {
                 outcome = Outcome::Deleted;
             }
         }
+    } catch (const data::DbError& error) {
+        app::reportWriteRefusalOrEnd(error);
+        return;
     } catch (const std::exception& error) {
         app::endOnUntrappedError(error);
         return;

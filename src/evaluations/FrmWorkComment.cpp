@@ -411,8 +411,12 @@ void FrmWorkComment::saveRecord() {
         stored = storeRow();
     } catch (const data::DbError& error) {
         // The window stays as it is, with what was typed and the change still pending in CommentRs, so
-        // that the next 保存 stores it.
-        app::reportDataError(error);
+        // that the next 保存 stores it; unless, for a row changed elsewhere, the user takes the row as
+        // it now is.
+        if (!error.isChangedElsewhere())
+            app::reportDataError(error);
+        else if (offerFreshRow(error) == app::RecordCommands::AfterConflict::ShowFresh)
+            enterBrowsing();
         return;
     }
     if (stored == Stored::NoRowToEdit) {
@@ -443,6 +447,16 @@ FrmWorkComment::Stored FrmWorkComment::storeRow() {
     WriteRecord();
     CommentRs.update();
     return Stored::Yes;
+}
+
+app::RecordCommands::AfterConflict FrmWorkComment::offerFreshRow(const data::DbError& refusal) {
+    try {
+        return app::RecordCommands::offerFreshRow(
+            CommentRs, refusal, [this] { ShowRecord(); }, [this] { ClearRecord(); });
+    } catch (const data::DbError& error) {
+        app::reportDataError(error);
+        return app::RecordCommands::AfterConflict::KeepTyped;
+    }
 }
 
 // The row is stored by now: a failure to show the next one is reported, and the form keeps showing the

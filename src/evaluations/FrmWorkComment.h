@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildWindow.h"
+#include "RecordCommands.h"
 #include "Recordset.h"
 
 #include <QList>
@@ -26,7 +27,8 @@ class RatingFrames;
 // and the star level come from the scoring model through RatingFrames.
 //
 // Browsing shows a stored row (or a blank form on an empty table); 添加 and 编辑 lead to Adding and
-// Editing, which only a successful 保存 leaves: the window has no close box and 返回 is disabled there.
+// Editing, which only a successful 保存 leaves (or, after a save refused because the row changed
+// elsewhere, taking the row as it now is): the window has no close box and 返回 is disabled there.
 //
 // Its recordsets live on DbConn for the whole run. A backup closes them; the window opens them again
 // when it next needs them, on the row it shows.
@@ -75,6 +77,8 @@ private:
     bool browseOnShownRow();
     Stored storeRow();
     void moveAfterSave();
+    // A save refused because the row changed elsewhere: the shared question, its failures reported.
+    app::RecordCommands::AfterConflict offerFreshRow(const data::DbError& refusal);
 
     data::Recordset CommentRs;
     data::Recordset EmpListRs;

@@ -999,10 +999,10 @@ private slots:
         QVERIFY(first);
         QVERIFY(w.grid()->recordset() == first);
 
-        w.app.db.exec(u"UPDATE 员工档案 SET 员工姓名 = '改名'"_s);
+        insert(w.app.db, employee(2)); // by another program
         QVERIFY(w.refresh());
         QVERIFY(first.isNull()); // read again, and the previous copy released
-        QCOMPARE(w.grid()->model()->index(0, 1).data().toString(), u"改名"_s);
+        QCOMPARE(w.grid()->model()->index(1, 1).data().toString(), employee(2)[1]);
 
         const QPointer<Recordset> second = w.grid()->recordset();
         QVERIFY(w.press(u"CmdEdit"_s));
