@@ -4,16 +4,24 @@
 #include "FrmLogin.h"
 #include "Frmmdimain.h"
 #include "PasswordHash.h"
+#include "RunningCopyLock.h"
 #include "Startup.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
 #include <memory>
+#include <unistd.h>
 
 using namespace quorrin;
 using app::Message;
@@ -55,6 +63,56 @@ struct LoginUnderTest {
         return login.isNull() && main.isVisible();
     }
 };
+
+// Another running copy of the program on a database file: a process that holds the file's lock, as
+// the program holds it (util-linux flock(1) on an open descriptor), until it is killed.
+class OtherCopy {
+public:
+    explicit OtherCopy(const QString& databaseFile) : databaseFile_(databaseFile) {
+        process_.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                              QStringLiteral("exec 9>>\"$1\" && flock -n 9 && echo held && "
+                                                             "exec sleep 600"),
+                                              QStringLiteral("sh"), app::RunningCopyLock::lockFileFor(databaseFile)});
+    }
+    ~OtherCopy() { crash(); }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+
+    bool holdsTheLock() {
+        return process_.waitForReadyRead(10000) && process_.readAll().trimmed() == "held" &&
+               app::RunningCopyLock(databaseFile_).state() == app::RunningCopyLock::State::HeldByAnotherCopy;
+    }
+    // SIGKILL: no step of its own releases anything.
+    void crash() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+private:
+    QString databaseFile_;
+    QProcess process_;
+};
+
+QStringList databaseFolderEntries(const test::TestDatabase& db) {
+    return QDir(QFileInfo(db.filePath()).path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<app::FrmLogin*> loginWindows() {
+    QList<app::FrmLogin*> logins;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* login = qobject_cast<app::FrmLogin*>(window); login && login->isVisible())
+            logins << login;
+    return logins;
+}
+bool noLoginShown() { return loginWindows().isEmpty(); }
+void closeLogins() { qDeleteAll(loginWindows()); }
 
 } // namespace
 
@@ -155,6 +213,92 @@ private Q_SLOTS:
             QCOMPARE(test::child<QAction>(&ui.main, item)->isEnabled(), !restricted);
         for (const char* item : {"mnuModifyPWD", "职务管理", "mnuQueryRecord", "数据库备份", "mnuExit"})
             QVERIFY(test::child<QAction>(&ui.main, item)->isEnabled());
+    }
+
+    // ---- One copy per database file ------------------------------------------------------------
+
+    // A second start on the file that a running copy uses, by its own path or by another path to the
+    // same file, says so and ends before it opens the file: no journal, no -wal, nothing written. Once
+    // the other copy is killed, the next start runs.
+    void aSecondCopyEndsBeforeItOpensTheFile_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("the same path") << "same";
+        QTest::newRow("a hard link to the file") << "hard link";
+        QTest::newRow("a link to its folder") << "folder link";
+    }
+    void aSecondCopyEndsBeforeItOpensTheFile() {
+        QFETCH(QString, path);
+        test::AppFixture fixture;
+        const auto closing = qScopeGuard([] { closeLogins(); });
+        app::DbConn()->close();
+        QTemporaryDir elsewhere;
+        QString folder = fixture.db.applicationFolder();
+        if (path == QLatin1String("hard link")) {
+            folder = elsewhere.path();
+            QVERIFY(QDir(folder).mkdir(QStringLiteral("DateBase")));
+            QVERIFY(::link(QFile::encodeName(fixture.db.filePath()).constData(),
+                           QFile::encodeName(folder + QStringLiteral("/DateBase/DateBase.mdb")).constData()) == 0);
+        } else if (path == QLatin1String("folder link")) {
+            folder = elsewhere.path();
+            QVERIFY(QFile::link(fixture.db.applicationFolder() + QStringLiteral("/DateBase"),
+                                folder + QStringLiteral("/DateBase")));
+        }
+        const QStringList filesBefore = databaseFolderEntries(fixture.db);
+        const QByteArray bytesBefore = fileBytes(fixture.db.filePath());
+
+        OtherCopy other(fixture.db.filePath());
+        QVERIFY(other.holdsTheLock());
+        app::setApplicationFolder(folder);
+        app::Main();
+        QCOMPARE(fixture.programEnd.exitCodes(), std::vector<int>{3});
+        QCOMPARE(fixture.messages.shown().size(), std::size_t(1));
+        QVERIFY2(fixture.messages.last().text.contains(QStringLiteral("程序已经在运行")),
+                 qPrintable(fixture.messages.last().text));
+        QCOMPARE(fixture.messages.last().icon, MessageIcon::Warning);
+        QVERIFY(!app::DbConn()->isOpen());
+        QCOMPARE(databaseFolderEntries(fixture.db), filesBefore);
+        QCOMPARE(fileBytes(fixture.db.filePath()), bytesBefore);
+        QVERIFY(noLoginShown());
+
+        other.crash();
+        app::Main();
+        QCOMPARE(fixture.programEnd.exitCodes(), std::vector<int>{3});
+        QVERIFY(app::DbConn()->isOpen());
+        QVERIFY(!noLoginShown());
+    }
+
+    void theLockIsOneHolderAtATimeAndGoesWithIt() {
+        test::TestDatabase db;
+        using State = app::RunningCopyLock::State;
+        auto first = std::make_unique<app::RunningCopyLock>(db.filePath());
+        QCOMPARE(first->state(), State::Held);
+        QCOMPARE(app::RunningCopyLock(db.filePath()).state(), State::HeldByAnotherCopy);
+        first.reset();
+        QCOMPARE(app::RunningCopyLock(db.filePath()).state(), State::Held);
+        QCOMPARE(app::RunningCopyLock(db.applicationFolder() + QStringLiteral("/missing.mdb")).state(), State::NoFile);
+        QVERIFY(QFileInfo(app::RunningCopyLock::lockFileFor(db.filePath())).path() != QFileInfo(db.filePath()).path());
+    }
+
+    // A lock folder that others could reach would let them hold the lock in the program's place: the
+    // program says it cannot tell and does not start.
+    void aLockFolderOpenToOthersIsRefused() {
+        test::AppFixture fixture;
+        app::DbConn()->close();
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                          QFileDevice::ExeOther));
+        const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QCOMPARE(app::RunningCopyLock(fixture.db.filePath()).state(), app::RunningCopyLock::State::Unavailable);
+        app::Main();
+        if (previous.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", previous);
+        QCOMPARE(fixture.programEnd.exitCodes(), std::vector<int>{3});
+        QVERIFY(fixture.messages.last().text.contains(runtime.path()));
+        QVERIFY(!app::DbConn()->isOpen());
     }
 
     void startupRefusesAFileItCannotUse_data() {
