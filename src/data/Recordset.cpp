@@ -18,6 +18,26 @@ DbError changedElsewhere(const QString& table, const QString& outcome) {
                    QStringLiteral("表“%1”中的这条记录在读出之后已被其他用户或窗口修改或删除，%2").arg(table, outcome));
 }
 
+sqlite3* handleOfSameFile(const Connection& connection) {
+    connection.requireSameFile();
+    return connection.handle();
+}
+
+// A write transaction on the file the connection opened: checked before the write lock is asked for
+// (SQLite takes a truncated file for a damaged one) and again once it is held, in case the file was
+// changed while the write waited.
+class CheckedWrite {
+public:
+    explicit CheckedWrite(const Connection& connection)
+        : transaction_(handleOfSameFile(connection), connection.filePath()) {
+        connection.requireSameFile();
+    }
+    void commit() { transaction_.commit(); }
+
+private:
+    Transaction transaction_;
+};
+
 // A date as the file's date functions give it back, to the millisecond, so that any text form of the
 // same moment that was read as this date compares equal.
 QString dateWithMilliseconds(const QDateTime& dateTime) {
@@ -396,11 +416,9 @@ void Recordset::update() {
     if (editMode_ == EditMode::None)
         return;
     requireUpdatable();
-    sqlite3* db = connection_->handle();
     RowEncoder row;
     if (editMode_ == EditMode::Adding) {
-        Transaction transaction(db, connection_->filePath());
-        connection_->requireSameFile();
+        CheckedWrite transaction(*connection_);
         const std::int64_t rowid = insertPending();
         readRowBack(rowid, row);
         transaction.commit();
@@ -414,8 +432,7 @@ void Recordset::update() {
     } else {
         requireCurrentRow();
         const std::int64_t rowid = store_->key(std::size_t(position_));
-        Transaction transaction(db, connection_->filePath());
-        connection_->requireSameFile();
+        CheckedWrite transaction(*connection_);
         updatePending(rowid);
         readRowBack(rowid, row);
         transaction.commit();
@@ -448,8 +465,7 @@ void Recordset::deleteCurrent() {
     requireCurrentRow();
     sqlite3* db = connection_->handle();
     {
-        Transaction transaction(db, connection_->filePath());
-        connection_->requireSameFile();
+        CheckedWrite transaction(*connection_);
         std::vector<Value> bound{Value(store_->key(std::size_t(position_)))};
         const QString unchanged = readValuesCondition(bound);
         Statement remove(db,

@@ -16,5 +16,7 @@ std::unique_ptr<QObject> diskFullFaults();
 std::unique_ptr<QObject> crashFaults();
 std::unique_ptr<QObject> badInputFaults();
 std::unique_ptr<QObject> windowInputFaults();
+std::unique_ptr<QObject> sharedRowFaults();
+std::unique_ptr<QObject> movedFileFaults();
 
 } // namespace quorrin::faults
