@@ -14,8 +14,9 @@ DbError noCurrentRecord() {
 }
 
 DbError changedElsewhere(const QString& table, const QString& outcome) {
-    return DbError(ErrorNumber::ChangedElsewhere,
-                   QStringLiteral("表“%1”中的这条记录在读出之后已被其他用户或窗口修改或删除，%2").arg(table, outcome));
+    return DbError(
+        ErrorNumber::ChangedElsewhere,
+        QStringLiteral("表“%1”中的这条记录在读出之后已被其他用户或窗口修改或删除，%2").arg(table, outcome));
 }
 
 sqlite3* handleOfSameFile(const Connection& connection) {
@@ -99,17 +100,21 @@ void Recordset::load() {
             dates.push_back(fetch->columnIsDate(i));
         }
         if (keyset) {
-            Statement keys(db, QStringLiteral("SELECT rowid FROM ") + table + source.whereClause() +
-                                   QStringLiteral(" ORDER BY rowid"), file);
+            Statement keys(db,
+                           QStringLiteral("SELECT rowid FROM ") + table + source.whereClause() +
+                               QStringLiteral(" ORDER BY rowid"),
+                           file);
             for (std::size_t i = 0; i < parameters.size(); ++i)
                 keys.bind(int(i) + 1, parameters[i]);
             store = std::make_unique<KeysetRows>(keys, std::move(fetch), dates);
         } else {
             // Unconditional reads keep the table's own order, which is rowid order.
-            Statement select(db, QStringLiteral("SELECT rowid, ") + source.selectList() + QStringLiteral(" FROM ") +
-                                     table + source.whereClause() +
-                                     (source.conditions().empty() ? QStringLiteral(" ORDER BY rowid") : QString()),
-                             file);
+            Statement select(
+                db,
+                QStringLiteral("SELECT rowid, ") + source.selectList() + QStringLiteral(" FROM ") + table +
+                    source.whereClause() +
+                    (source.conditions().empty() ? QStringLiteral(" ORDER BY rowid") : QString()),
+                file);
             for (std::size_t i = 0; i < parameters.size(); ++i)
                 select.bind(int(i) + 1, parameters[i]);
             store = std::make_unique<SnapshotRows>(select, true, dates);
@@ -211,7 +216,8 @@ long Recordset::absolutePosition() const {
 }
 
 long Recordset::currentIndex() const {
-    if (!store_ || editMode_ == EditMode::Adding || currentDeleted_ || position_ < 0 || position_ >= recordCount())
+    if (!store_ || editMode_ == EditMode::Adding || currentDeleted_ || position_ < 0 ||
+        position_ >= recordCount())
         return -1;
     return position_;
 }
@@ -391,7 +397,8 @@ void Recordset::updatePending(std::int64_t rowid) {
     for (std::size_t i = 0; i < pending_.size(); ++i) {
         if (!pending_[i])
             continue;
-        assignments << QStringLiteral("%1 = ?%2").arg(quoteIdentifier(fields_.at(int(i)))).arg(bound.size() + 1);
+        assignments
+            << QStringLiteral("%1 = ?%2").arg(quoteIdentifier(fields_.at(int(i)))).arg(bound.size() + 1);
         bound.push_back(*pending_[i]);
     }
     if (bound.empty())
@@ -530,6 +537,8 @@ CellView Recordset::cellAt(long row, int column) const {
     return store_->cell(std::size_t(row), column);
 }
 
-std::size_t Recordset::bytesHeld() const { return store_ ? store_->bytesHeld() : 0; }
+std::size_t Recordset::bytesHeld() const {
+    return store_ ? store_->bytesHeld() : 0;
+}
 
 } // namespace quorrin::data

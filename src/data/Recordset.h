@@ -7,7 +7,6 @@
 
 #include <QObject>
 #include <QStringList>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,8 +55,8 @@ public:
     CursorLocation cursorLocation() const { return location_; }
     void setCursorLocation(CursorLocation location) { location_ = location; }
 
-    void open(const Source& source, std::shared_ptr<Connection> connection, CursorType cursorType = CursorType::Keyset,
-              LockType lockType = LockType::Optimistic);
+    void open(const Source& source, std::shared_ptr<Connection> connection,
+              CursorType cursorType = CursorType::Keyset, LockType lockType = LockType::Optimistic);
     void close();
     ObjectState state() const { return store_ ? ObjectState::Open : ObjectState::Closed; }
     bool isOpen() const { return store_ != nullptr; }

@@ -1,8 +1,7 @@
 #include "RowStore.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace quorrin::data {
 

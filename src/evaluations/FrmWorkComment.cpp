@@ -415,7 +415,9 @@ void FrmWorkComment::saveRecord() {
         // it now is.
         if (!error.isChangedElsewhere())
             app::reportDataError(error);
-        else if (offerFreshRow(error) == app::RecordCommands::AfterConflict::ShowFresh)
+        else if (app::RecordCommands::offerFreshRow(
+                     CommentRs, error, [this] { ShowRecord(); }, [this] { ClearRecord(); }) ==
+                 app::RecordCommands::AfterConflict::ShowFresh)
             enterBrowsing();
         return;
     }
@@ -447,16 +449,6 @@ FrmWorkComment::Stored FrmWorkComment::storeRow() {
     WriteRecord();
     CommentRs.update();
     return Stored::Yes;
-}
-
-app::RecordCommands::AfterConflict FrmWorkComment::offerFreshRow(const data::DbError& refusal) {
-    try {
-        return app::RecordCommands::offerFreshRow(
-            CommentRs, refusal, [this] { ShowRecord(); }, [this] { ClearRecord(); });
-    } catch (const data::DbError& error) {
-        app::reportDataError(error);
-        return app::RecordCommands::AfterConflict::KeepTyped;
-    }
 }
 
 // The row is stored by now: a failure to show the next one is reported, and the form keeps showing the

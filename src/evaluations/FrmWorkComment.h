@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ChildWindow.h"
-#include "RecordCommands.h"
 #include "Recordset.h"
 
 #include <QList>
@@ -38,7 +37,6 @@ class FrmWorkComment final : public app::ChildWindow {
 public:
     FrmWorkComment();
     ~FrmWorkComment() override;
-
 
 protected:
     void formLoad() override;
@@ -77,8 +75,6 @@ private:
     bool browseOnShownRow();
     Stored storeRow();
     void moveAfterSave();
-    // A save refused because the row changed elsewhere: the shared question, its failures reported.
-    app::RecordCommands::AfterConflict offerFreshRow(const data::DbError& refusal);
 
     data::Recordset CommentRs;
     data::Recordset EmpListRs;

@@ -142,14 +142,9 @@ void ListWindow::run(Command command) {
 void ListWindow::offerFreshRow(const data::DbError& refusal) {
     // The bound box and the grid follow the recordset by themselves.
     const auto followsByItself = [] {};
-    try {
-        if (app::RecordCommands::offerFreshRow(*adoPrimaryRS, refusal, followsByItself, followsByItself) ==
-            app::RecordCommands::AfterConflict::KeepTyped)
-            return;
-    } catch (const data::DbError& error) {
-        app::reportDataError(error);
+    if (app::RecordCommands::offerFreshRow(*adoPrimaryRS, refusal, followsByItself, followsByItself) ==
+        app::RecordCommands::AfterConflict::KeepTyped)
         return;
-    }
     isEditing = false;
     isAdding = false;
     SetBrowseButtons(ButtonSet::Browse);

@@ -44,7 +44,6 @@ public:
     explicit ListWindow(const ListDefinition& definition);
     ~ListWindow() override;
 
-
     bool editing() const { return isEditing; }
     bool adding() const { return isAdding; }
 

@@ -241,8 +241,8 @@ void FrmRecord::CmdSave_Click() {
                              QStringLiteral("输入错误"), app::MessageIcon::Information);
             keepTypedRowAfterRefusal();
         } else if (error.isChangedElsewhere()) {
-            if (app::RecordCommands::offerFreshRow(*EmployeeRs, error, [this] { ShowRecord(); },
-                                                   [this] { ClearRecord(); }) ==
+            if (app::RecordCommands::offerFreshRow(
+                    *EmployeeRs, error, [this] { ShowRecord(); }, [this] { ClearRecord(); }) ==
                 app::RecordCommands::AfterConflict::ShowFresh)
                 leaveEditing();
         } else if (error.isRetryable() || error.isFileReplaced()) {

@@ -1,7 +1,8 @@
+#include "Recordset.h"
+
 #include "Connection.h"
 #include "ConnectionString.h"
 #include "DbError.h"
-#include "Recordset.h"
 #include "RecordsetModel.h"
 #include "Schema.h"
 #include "TestDatabase.h"
@@ -9,19 +10,18 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QFile>
-
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
-
 #include <memory>
+#include <sqlite3.h>
 
 using namespace quorrin::data;
 using quorrin::test::TestDatabase;
 
 namespace {
 
-QString u(const char* text) { return QString::fromUtf8(text); }
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 std::shared_ptr<Connection> connect(const TestDatabase& db, int busyMs = Connection::DefaultBusyTimeoutMs) {
     auto connection = std::make_shared<Connection>(db.connectionString());
@@ -45,7 +45,9 @@ void addTitles(const TestDatabase& db, std::initializer_list<const char*> titles
         db.exec(u("INSERT INTO 员工职务 VALUES ('%1')").arg(u(title)));
 }
 
-QString current(const Recordset& rs) { return rs.value(0).toText(); }
+QString current(const Recordset& rs) {
+    return rs.value(0).toText();
+}
 
 template <class F> std::int32_t errorNumberOf(F&& f) {
     try {
@@ -68,7 +70,8 @@ TEST(ConnectionStringTest, DataSourceIsParsedAsTheProgramWritesIt) {
         QString text, expected;
     } cases[] = {
         {ConnectionString::forApplicationFolder(u("/opt/q")), u("/opt/q/DateBase/DateBase.mdb")},
-        {ConnectionString::forApplicationFolder(u("/opt/a;b \"c\"")), u("/opt/a;b \"c\"/DateBase/DateBase.mdb")},
+        {ConnectionString::forApplicationFolder(u("/opt/a;b \"c\"")),
+         u("/opt/a;b \"c\"/DateBase/DateBase.mdb")},
         {u("provider=x; data source = C:\\app\\x.mdb ;Persist Security Info=False"), u("C:/app/x.mdb")},
         {u("Provider=x;Persist Security Info=False"), QString()},
     };
@@ -214,15 +217,15 @@ TEST_P(EveryCursor, BookmarksReturnToTheirRowAlsoAfterRequery) {
 }
 
 TEST_P(EveryCursor, RefusedWriteNamesTableAndColumnAndCanBeCancelled) {
-    db.exec(u("INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) VALUES ('A1', '男', '已婚', '部', '职')"));
+    db.exec(u("INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) VALUES ('A1', '男', '已婚', "
+              "'部', '职')"));
     auto rs = openTable(db, u("员工档案"), GetParam());
     struct Case {
         const char* column;
         Value value;
         const char* named;
-    } cases[] = {{"员工编号", Value(u("a1")), "员工编号"},
-                 {"性别", Value(u("")), "性别"},
-                 {"职称", Value(), "职称"}};
+    } cases[] = {
+        {"员工编号", Value(u("a1")), "员工编号"}, {"性别", Value(u("")), "性别"}, {"职称", Value(), "职称"}};
     for (const Case& c : cases) {
         rs->addNew();
         for (const char* column : {"员工编号", "性别", "婚姻状况", "所在部门", "职称"})
@@ -365,10 +368,11 @@ INSTANTIATE_TEST_SUITE_P(
             StoredCell{"DateOnlyUnchanged", "出生日期", "'2004-12-05'", nullptr, false},
             StoredCell{"DateWithTUnchanged", "出生日期", "'2004-12-05T09:30'", nullptr, false},
             StoredCell{"DateWithFractionUnchanged", "出生日期", "'2004-12-05 09:30:01.25'", nullptr, false},
-            StoredCell{"DateRewrittenInOtherForm", "出生日期", "'2004-12-05'", "'2004-12-05 00:00:00'", false},
+            StoredCell{"DateRewrittenInOtherForm", "出生日期", "'2004-12-05'", "'2004-12-05 00:00:00'",
+                       false},
             StoredCell{"DateChanged", "出生日期", "'2004-12-05'", "'2004-12-06'", true},
-            StoredCell{"MillisecondChanged", "出生日期", "'2004-12-05 09:30:01.250'", "'2004-12-05 09:30:01.251'",
-                       true},
+            StoredCell{"MillisecondChanged", "出生日期", "'2004-12-05 09:30:01.250'",
+                       "'2004-12-05 09:30:01.251'", true},
             StoredCell{"NonDateTextInDateColumn", "出生日期", "'不详'", nullptr, false},
             StoredCell{"IntegerInDateColumn", "出生日期", "38326", nullptr, false},
             StoredCell{"RealInDateColumn", "出生日期", "1.5", nullptr, false},
@@ -391,7 +395,8 @@ TEST_P(EveryCursor, ADeleteOfARowWhoseRowidWasReusedDeletesNothing) {
     other->addNew();
     other->setValue(0, Value(u("丙")));
     other->update();
-    ASSERT_EQ(db.scalar(u("SELECT rowid FROM 员工职务 WHERE 员工职务 = '丙'")), u("2")) << "the rowid is reused";
+    ASSERT_EQ(db.scalar(u("SELECT rowid FROM 员工职务 WHERE 员工职务 = '丙'")), u("2"))
+        << "the rowid is reused";
 
     EXPECT_EQ(errorNumberOf([&] { stale->deleteCurrent(); }), ErrorNumber::ChangedElsewhere);
     EXPECT_EQ(db.rows(u("SELECT 员工职务 FROM 员工职务 ORDER BY rowid")),
@@ -444,7 +449,9 @@ TEST(SourceTest, ConditionsAreBoundIgnoreCaseAndMatchLiterally) {
     } cases[] = {{u("admin"), 1}, {u("ADMIN"), 1}, {u("o'brien"), 1}, {u("x' OR '1'='1"), 0}, {u("%"), 0}};
     for (const Case& c : cases) {
         Recordset rs;
-        rs.open(Source::table(u("管理用户")).columns({u("用户名称"), u("用户权限")}).where(Condition::equal(u("用户名称"), c.name)),
+        rs.open(Source::table(u("管理用户"))
+                    .columns({u("用户名称"), u("用户权限")})
+                    .where(Condition::equal(u("用户名称"), c.name)),
                 connection, CursorType::Keyset, LockType::Pessimistic);
         EXPECT_EQ(rs.recordCount(), c.count) << c.name.toStdString();
         EXPECT_EQ(rs.fieldCount(), 2);
@@ -484,8 +491,9 @@ TEST(WriteTest, ALockedFileFailsClearlyAndASecondTryStores) {
     rs->open(Source::table(u("员工职务")), connect(db, 100));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(db.filePath().toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO 员工职务 VALUES ('锁')", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO 员工职务 VALUES ('锁')", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     rs->setValue(0, Value(u("乙")));
     EXPECT_EQ(errorNumberOf([&] { rs->update(); }), ErrorNumber::DatabaseLocked);
     EXPECT_EQ(rs->editMode(), EditMode::Editing);

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <memory>
-
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -39,7 +38,6 @@ Q_DECLARE_METATYPE(quorrin::faults::FileFault)
 namespace quorrin::faults {
 
 namespace {
-
 
 const QString kExisting = u"柜员"_s;
 const QString kTyped = u"大堂经理"_s;
@@ -97,13 +95,15 @@ QString makeSpare(const TestDatabase& db) {
 }
 
 // Empty when no file holds `text` in 员工职务 and each passes integrity_check.
-QString writtenSomewhere(const ChangedFile& file, const QString& table, const QString& column, const QString& text) {
+QString writtenSomewhere(const ChangedFile& file, const QString& table, const QString& column,
+                         const QString& text) {
     QString problems;
     for (const QString& path : file.databases()) {
         const QString integrity = queryFile(path, u"PRAGMA integrity_check"_s);
         if (integrity != u"ok"_s)
             problems += path + u": integrity_check says "_s + integrity + u"\n"_s;
-        const QString count = queryFile(path, u"SELECT count(*) FROM %1 WHERE %2 = '%3'"_s.arg(table, column, text));
+        const QString count =
+            queryFile(path, u"SELECT count(*) FROM %1 WHERE %2 = '%3'"_s.arg(table, column, text));
         if (count != u"0"_s)
             problems += path + u": holds the refused text "_s + count + u" times\n"_s;
     }
@@ -126,10 +126,11 @@ private Q_SLOTS:
         const std::pair<const char*, Change> changes[] = {
             {"adding: ", Change::Add}, {"changing: ", Change::Edit}, {"deleting: ", Change::Delete}};
         for (const auto& [name, change] : changes) {
-            const std::pair<const char*, FileFault> faults[] = {{"replaced by mv", FileFault::ReplacedByMv},
-                                                                {"moved away", FileFault::MovedAway},
-                                                                {"deleted", FileFault::Deleted},
-                                                                {"truncated to 0 bytes", FileFault::Truncated}};
+            const std::pair<const char*, FileFault> faults[] = {
+                {"replaced by mv", FileFault::ReplacedByMv},
+                {"moved away", FileFault::MovedAway},
+                {"deleted", FileFault::Deleted},
+                {"truncated to 0 bytes", FileFault::Truncated}};
             for (const auto& [faultName, fault] : faults)
                 QTest::addRow("%s%s", name, faultName) << fault << change;
         }
@@ -211,6 +212,5 @@ std::unique_ptr<QObject> movedFileFaults() {
 }
 
 } // namespace quorrin::faults
-
 
 #include "MovedFileFaults.moc"

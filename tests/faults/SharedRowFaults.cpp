@@ -11,6 +11,7 @@
 #include "FaultLedger.h"
 #include "FaultSuite.h"
 #include "FrmRecord.h"
+#include "FrmWorkComment.h"
 #include "ListWindow.h"
 #include "ListWindows.h"
 #include "Recordset.h"
@@ -18,6 +19,7 @@
 #include "TypedText.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -42,7 +44,6 @@ namespace quorrin::faults {
 
 namespace {
 
-
 const QString kOldPhone = u"5550000"_s;
 const QString kPhoneOfB = u"5551111"_s;
 const QString kOldAddress = u"长沙市旧街1号"_s;
@@ -50,7 +51,8 @@ const QString kAddressOfA = u"长沙市新街2号"_s;
 
 void addEmployee(const TestDatabase& db, const QString& code) {
     db.exec(u"INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称, 原身份, 电话号码, 家庭地址) "
-            u"VALUES ('%1', '男', '已婚', '营业部', '柜员', '干部', '%2', '%3')"_s.arg(code, kOldPhone, kOldAddress));
+            u"VALUES ('%1', '男', '已婚', '营业部', '柜员', '干部', '%2', '%3')"_s.arg(code, kOldPhone,
+                                                                                       kOldAddress));
 }
 
 // One copy of the program's view of 员工档案: a recordset on a connection of its own.
@@ -167,15 +169,18 @@ private Q_SLOTS:
 
         QVERIFY_STORED(b->deleteCurrent());
         b->addNew();
-        for (const auto& [column, value] : {std::pair{u"员工编号"_s, u"E0031"_s}, {u"性别"_s, u"女"_s},
-                                            {u"婚姻状况"_s, u"未婚"_s}, {u"所在部门"_s, u"营业部"_s},
+        for (const auto& [column, value] : {std::pair{u"员工编号"_s, u"E0031"_s},
+                                            {u"性别"_s, u"女"_s},
+                                            {u"婚姻状况"_s, u"未婚"_s},
+                                            {u"所在部门"_s, u"营业部"_s},
                                             {u"职称"_s, u"柜员"_s}})
             b->setValue(column, value);
         QVERIFY_STORED(b->update());
         codes.acknowledge(u"E0031"_s);
         QCOMPARE(stored(db, u"rowid"_s, u"E0031"_s), u"30"_s);
 
-        QVERIFY_REFUSED(refusalOf([&] { a->deleteCurrent(); }), ErrorNumber::ChangedElsewhere, {u"员工档案"_s});
+        QVERIFY_REFUSED(refusalOf([&] { a->deleteCurrent(); }), ErrorNumber::ChangedElsewhere,
+                        {u"员工档案"_s});
         QVERIFY_SURVIVED(db, codes);
         QCOMPARE(db.scalar(u"SELECT count(*) FROM 员工档案"_s), u"30"_s);
     }
@@ -264,6 +269,52 @@ private Q_SLOTS:
         QCOMPARE(shownIn(a, "TxtCode"), u"E0003"_s);
     }
 
+    // Two evaluation windows (both on the shared connection) on one evaluation: B changes the remarks,
+    // A's later change of them is refused and kept, and on Yes A shows B's remarks.
+    void twoEvaluationWindowsOnOneRow() {
+        AppFixture app;
+        app.db.exec(
+            u"INSERT INTO 员工评价 VALUES ('E0001', '张三', '营业部', '2024-01-02 00:00:00', '非常满意', "
+            u"'全勤', '优秀', '熟练', '旧备注', '四级', 16)"_s);
+        SaveLog remarks(u"员工评价"_s, u"其它备注"_s);
+        evaluations::FrmWorkComment a;
+        evaluations::FrmWorkComment b;
+        a.showIn(app.mdiArea());
+        b.showIn(app.mdiArea());
+        const auto retypeRemarks = [](QWidget& window, const QString& text) {
+            auto* box = child<QPlainTextEdit>(&window, "TxtBeiZhu");
+            box->setFocus();
+            box->selectAll();
+            typeKeyByKey(box, text);
+        };
+        const auto remarksIn = [](QWidget& window) {
+            return child<QPlainTextEdit>(&window, "TxtBeiZhu")->toPlainText();
+        };
+
+        click(b, "CmdEdit");
+        retypeRemarks(b, u"B的备注"_s);
+        click(b, "CmdSave");
+        QCOMPARE(app.messages.shown(), std::vector<Message>{kSaved});
+        remarks.acknowledge(u"B的备注"_s);
+        app.messages.clear();
+
+        click(a, "CmdEdit");
+        retypeRemarks(a, u"A的备注"_s);
+        app.messages.queueAnswer(MessageAnswer::No);
+        click(a, "CmdSave");
+        QCOMPARE(app.messages.shown().size(), std::size_t(1));
+        QVERIFY_CONFLICT_QUESTION(app.messages.last(), u"员工评价"_s);
+        QVERIFY(isEditing(a, "CmdSave"));
+        QCOMPARE(remarksIn(a), u"A的备注"_s);
+        QVERIFY_SURVIVED(app.db, remarks);
+
+        app.messages.queueAnswer(MessageAnswer::Yes);
+        click(a, "CmdSave");
+        QVERIFY(!isEditing(a, "CmdSave"));
+        QCOMPARE(remarksIn(a), u"B的备注"_s);
+        QVERIFY_SURVIVED(app.db, remarks);
+    }
+
     // Two 职务管理 windows on one title: B renames it; A's later rename is refused and kept, and on Yes
     // A shows B's name and leaves editing.
     void twoListWindowsOnOneRow() {
@@ -307,6 +358,5 @@ std::unique_ptr<QObject> sharedRowFaults() {
 }
 
 } // namespace quorrin::faults
-
 
 #include "SharedRowFaults.moc"

@@ -27,11 +27,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <sqlite3.h>
-
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;

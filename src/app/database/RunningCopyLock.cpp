@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,7 +22,9 @@ bool identityOf(const QString& path, std::uint64_t& device, std::uint64_t& inode
     return true;
 }
 
-QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemReason() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // A folder only this user can reach: made with mode 0700 when missing, refused when it is a link,
 // someone else's, or open to others (then anyone could hold the lock, or remove it, in our place).
@@ -106,7 +107,9 @@ std::unique_ptr<RunningCopyLock>& heldLock() {
 }
 } // namespace
 
-void releaseRunningCopyLock() { heldLock().reset(); }
+void releaseRunningCopyLock() {
+    heldLock().reset();
+}
 
 RunningCopyLock::State holdRunningCopyLock(const QString& databaseFile, QString* reason) {
     std::unique_ptr<RunningCopyLock>& held = heldLock();

@@ -8,7 +8,6 @@
 // way, a crash included, so no stale lock ever blocks the next start.
 
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 
@@ -17,10 +16,10 @@ namespace quorrin::app {
 class RunningCopyLock {
 public:
     enum class State {
-        Held,               // this object holds the lock until it goes
-        HeldByAnotherCopy,  // another running copy has the file open
-        NoFile,             // there is no file to lock; opening it will say so
-        Unavailable,        // the lock could not be made; reason() says why
+        Held,              // this object holds the lock until it goes
+        HeldByAnotherCopy, // another running copy has the file open
+        NoFile,            // there is no file to lock; opening it will say so
+        Unavailable,       // the lock could not be made; reason() says why
     };
 
     explicit RunningCopyLock(const QString& databaseFile);

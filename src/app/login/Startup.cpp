@@ -31,9 +31,10 @@ bool isOnlyCopy(const QString& databaseFile) {
                     applicationTitle(), MessageIcon::Warning);
         return false;
     case RunningCopyLock::State::Unavailable:
-        showMessage(QStringLiteral("无法确认数据库文件“%1”是否已由另一个打开的 Quorrin 使用（%2），程序不能启动。")
-                        .arg(databaseFile, reason),
-                    applicationTitle(), MessageIcon::Error);
+        showMessage(
+            QStringLiteral("无法确认数据库文件“%1”是否已由另一个打开的 Quorrin 使用（%2），程序不能启动。")
+                .arg(databaseFile, reason),
+            applicationTitle(), MessageIcon::Error);
         return false;
     }
     return false;

@@ -31,9 +31,11 @@ enum class AfterConflict { KeepTyped, ShowFresh };
 // For an update or delete refused as changed elsewhere: says so and asks whether to show the record
 // as it now is. On Yes the current row is read again (the pending change dropped) and showRecord
 // runs, or, when the row is gone, the next row is shown (the first after the last; clearRecord when
-// none is left). On No the pending change and the screen stay as they are, and nothing is stored.
+// none is left). On No, or when the row cannot be read (reported), the pending change and the screen
+// stay as they are, and nothing is stored. Throws nothing.
 AfterConflict offerFreshRow(data::Recordset& recordset, const data::DbError& refusal,
-                            const std::function<void()>& showRecord, const std::function<void()>& clearRecord);
+                            const std::function<void()>& showRecord,
+                            const std::function<void()>& clearRecord);
 
 } // namespace RecordCommands
 

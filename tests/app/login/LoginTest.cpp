@@ -12,14 +12,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 #include <unistd.h>
 
@@ -30,17 +29,18 @@ using app::MessageIcon;
 
 namespace {
 
-const Message emptyFields{QStringLiteral("用户名密码不能为空"), QStringLiteral("登录失败"), MessageIcon::Warning,
-                          MessageButtons::Ok};
-const Message wrongPassword{QStringLiteral("用户名域密码错误"), QStringLiteral("登录失败"), MessageIcon::Warning,
-                            MessageButtons::Ok};
-const Message thirdFailure{QStringLiteral("密码错误不得超过三次，否则视您为非法用户！"), QStringLiteral("警告"),
-                           MessageIcon::Error, MessageButtons::Ok};
+const Message emptyFields{QStringLiteral("用户名密码不能为空"), QStringLiteral("登录失败"),
+                          MessageIcon::Warning, MessageButtons::Ok};
+const Message wrongPassword{QStringLiteral("用户名域密码错误"), QStringLiteral("登录失败"),
+                            MessageIcon::Warning, MessageButtons::Ok};
+const Message thirdFailure{QStringLiteral("密码错误不得超过三次，否则视您为非法用户！"),
+                           QStringLiteral("警告"), MessageIcon::Error, MessageButtons::Ok};
 
 const char* const restrictedItems[] = {"mnuAdduser",    "mnuDeptManage",    "mnuAddRecord",
                                        "mnuAddComment", "mnuModifyComment", "mnuDeleteComment"};
 
-void addAccount(const test::TestDatabase& db, const QString& name, const QString& password, const QString& privilege) {
+void addAccount(const test::TestDatabase& db, const QString& name, const QString& password,
+                const QString& privilege) {
     db.exec(QStringLiteral("INSERT INTO 管理用户 VALUES ('%1', '%2', '%3')")
                 .arg(name, accounts::PasswordHash::hash(password), privilege));
 }
@@ -69,10 +69,11 @@ struct LoginUnderTest {
 class OtherCopy {
 public:
     explicit OtherCopy(const QString& databaseFile) : databaseFile_(databaseFile) {
-        process_.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                              QStringLiteral("exec 9>>\"$1\" && flock -n 9 && echo held && "
-                                                             "exec sleep 600"),
-                                              QStringLiteral("sh"), app::RunningCopyLock::lockFileFor(databaseFile)});
+        process_.start(QStringLiteral("sh"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral("exec 9>>\"$1\" && flock -n 9 && echo held && "
+                                       "exec sleep 600"),
+                        QStringLiteral("sh"), app::RunningCopyLock::lockFileFor(databaseFile)});
     }
     ~OtherCopy() { crash(); }
     OtherCopy(const OtherCopy&) = delete;
@@ -111,8 +112,12 @@ QList<app::FrmLogin*> loginWindows() {
             logins << login;
     return logins;
 }
-bool noLoginShown() { return loginWindows().isEmpty(); }
-void closeLogins() { qDeleteAll(loginWindows()); }
+bool noLoginShown() {
+    return loginWindows().isEmpty();
+}
+void closeLogins() {
+    qDeleteAll(loginWindows());
+}
 
 } // namespace
 
@@ -136,19 +141,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("succeeds");
-        QTest::newRow("exact") << "admin" << "s3cret" << true;
-        QTest::newRow("surrounding spaces are trimmed") << "  admin " << " s3cret  " << true;
-        QTest::newRow("name ignores letter case") << "ADMIN" << "s3cret" << true;
-        QTest::newRow("password keeps letter case") << "admin" << "S3CRET" << false;
-        QTest::newRow("unknown name") << "nobody" << "s3cret" << false;
-        QTest::newRow("a quote is only a character") << "admin' OR '1'='1" << "x' OR '1'='1" << false;
+        QTest::newRow("exact") << "admin"
+                               << "s3cret" << true;
+        QTest::newRow("surrounding spaces are trimmed") << "  admin "
+                                                        << " s3cret  " << true;
+        QTest::newRow("name ignores letter case") << "ADMIN"
+                                                  << "s3cret" << true;
+        QTest::newRow("password keeps letter case") << "admin"
+                                                    << "S3CRET" << false;
+        QTest::newRow("unknown name") << "nobody"
+                                      << "s3cret" << false;
+        QTest::newRow("a quote is only a character") << "admin' OR '1'='1"
+                                                     << "x' OR '1'='1" << false;
     }
     void loginOutcome() {
         QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(bool, succeeds);
         test::AppFixture fixture;
-        addAccount(fixture.db, QStringLiteral("admin"), QStringLiteral("s3cret"), QStringLiteral("Administrators"));
+        addAccount(fixture.db, QStringLiteral("admin"), QStringLiteral("s3cret"),
+                   QStringLiteral("Administrators"));
         LoginUnderTest ui;
         ui.attempt(name, password);
         QCOMPARE(ui.succeeded(), succeeds);
@@ -162,9 +174,12 @@ private Q_SLOTS:
     void emptyFieldsAreNotCounted_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
-        QTest::newRow("both empty") << "" << "";
-        QTest::newRow("name of spaces") << "   " << "s3cret";
-        QTest::newRow("password of spaces") << "admin" << "    ";
+        QTest::newRow("both empty") << ""
+                                    << "";
+        QTest::newRow("name of spaces") << "   "
+                                        << "s3cret";
+        QTest::newRow("password of spaces") << "admin"
+                                            << "    ";
     }
     void emptyFieldsAreNotCounted() {
         QFETCH(QString, name);
@@ -176,7 +191,8 @@ private Q_SLOTS:
         ui.attempt(name, password);
         ui.attempt(name, password);
         ui.attempt(QStringLiteral("admin"), QStringLiteral("wrong"));
-        QCOMPARE(fixture.messages.shown(), (std::vector<Message>{wrongPassword, emptyFields, emptyFields, wrongPassword}));
+        QCOMPARE(fixture.messages.shown(),
+                 (std::vector<Message>{wrongPassword, emptyFields, emptyFields, wrongPassword}));
         QVERIFY(!fixture.programEnd.ended());
         ui.attempt(QStringLiteral("admin"), QStringLiteral("wrong"));
         QCOMPARE(fixture.messages.last(), thirdFailure);
@@ -236,8 +252,10 @@ private Q_SLOTS:
         if (path == QLatin1String("hard link")) {
             folder = elsewhere.path();
             QVERIFY(QDir(folder).mkdir(QStringLiteral("DateBase")));
-            QVERIFY(::link(QFile::encodeName(fixture.db.filePath()).constData(),
-                           QFile::encodeName(folder + QStringLiteral("/DateBase/DateBase.mdb")).constData()) == 0);
+            QVERIFY(
+                ::link(QFile::encodeName(fixture.db.filePath()).constData(),
+                       QFile::encodeName(folder + QStringLiteral("/DateBase/DateBase.mdb")).constData()) ==
+                0);
         } else if (path == QLatin1String("folder link")) {
             folder = elsewhere.path();
             QVERIFY(QFile::link(fixture.db.applicationFolder() + QStringLiteral("/DateBase"),
@@ -275,8 +293,10 @@ private Q_SLOTS:
         QCOMPARE(app::RunningCopyLock(db.filePath()).state(), State::HeldByAnotherCopy);
         first.reset();
         QCOMPARE(app::RunningCopyLock(db.filePath()).state(), State::Held);
-        QCOMPARE(app::RunningCopyLock(db.applicationFolder() + QStringLiteral("/missing.mdb")).state(), State::NoFile);
-        QVERIFY(QFileInfo(app::RunningCopyLock::lockFileFor(db.filePath())).path() != QFileInfo(db.filePath()).path());
+        QCOMPARE(app::RunningCopyLock(db.applicationFolder() + QStringLiteral("/missing.mdb")).state(),
+                 State::NoFile);
+        QVERIFY(QFileInfo(app::RunningCopyLock::lockFileFor(db.filePath())).path() !=
+                QFileInfo(db.filePath()).path());
     }
 
     // A lock folder that others could reach would let them hold the lock in the program's place: the
@@ -290,7 +310,8 @@ private Q_SLOTS:
                                                           QFileDevice::ExeOther));
         const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QCOMPARE(app::RunningCopyLock(fixture.db.filePath()).state(), app::RunningCopyLock::State::Unavailable);
+        QCOMPARE(app::RunningCopyLock(fixture.db.filePath()).state(),
+                 app::RunningCopyLock::State::Unavailable);
         app::Main();
         if (previous.isNull())
             qunsetenv("XDG_RUNTIME_DIR");
@@ -326,7 +347,8 @@ private Q_SLOTS:
         QVERIFY(fixture.messages.last().text.contains(fixture.db.filePath()));
         QVERIFY(!app::DbConn()->isOpen());
         for (QWidget* window : QApplication::topLevelWidgets())
-            QVERIFY2(!window->isVisible() || qobject_cast<QMdiArea*>(window), qPrintable(window->objectName()));
+            QVERIFY2(!window->isVisible() || qobject_cast<QMdiArea*>(window),
+                     qPrintable(window->objectName()));
         if (damage == QLatin1String("remove"))
             QVERIFY(fixture.messages.last().text.contains(QStringLiteral("quorrin-initdb")));
     }
