@@ -10,7 +10,9 @@
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
+#include "FrmModifyPassWord.h"
 #include "FrmRecord.h"
+#include "PasswordHash.h"
 #include "Recordset.h"
 #include "Source.h"
 #include "TypedText.h"
@@ -202,6 +204,42 @@ private Q_SLOTS:
         QVERIFY(child<QPushButton>(&window, "CmdSave")->isVisible());
         QCOMPARE(name->text(), kTyped);
         QVERIFY_WRITTEN_NOWHERE(file, u"员工档案"_s, u"员工姓名"_s, kTyped);
+    }
+
+    // The password window: the change is refused with the same message, the program goes on (the
+    // failure is not an untrapped one), and "密码修改成功" is never shown. (A truncated file fails
+    // the account's lookup already, a read, as a damaged file.)
+    void fileChangedUnderThePasswordWindow_data() {
+        QTest::addColumn<FileFault>("fault");
+        QTest::newRow("replaced by mv") << FileFault::ReplacedByMv;
+        QTest::newRow("moved away") << FileFault::MovedAway;
+        QTest::newRow("deleted") << FileFault::Deleted;
+    }
+    void fileChangedUnderThePasswordWindow() {
+        QFETCH(FileFault, fault);
+        AppFixture app;
+        app.db.exec(u"INSERT INTO 管理用户 VALUES ('admin', '%1', 'Administrators')"_s.arg(
+            accounts::PasswordHash::hash(u"old123"_s)));
+        app.db.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        const QString storedHash = app.db.scalar(u"SELECT 用户口令 FROM 管理用户"_s);
+        ChangedFile file(app.db, makeSpare(app.db));
+        accounts::FrmModifyPassWord window;
+        window.showIn(app.mdiArea());
+        for (const auto& [box, text] :
+             {std::pair{"TxtUserName", u"admin"_s}, {"TxtForPWD", u"old123"_s}, {"TxtNewPWD", u"new456"_s}}) {
+            auto* edit = child<QLineEdit>(&window, box);
+            edit->setFocus();
+            typeKeyByKey(edit, text);
+        }
+
+        QVERIFY(file.apply(fault));
+        child<QPushButton>(&window, "CmdOK")->click();
+        QCOMPARE(app.messages.shown().size(), std::size_t(1));
+        QVERIFY2(app.messages.last().text.contains(u"重新启动"_s), qPrintable(app.messages.last().text));
+        QVERIFY(!app.programEnd.ended());
+        QVERIFY(window.isVisible());
+        for (const QString& path : file.databases())
+            QCOMPARE(queryFile(path, u"SELECT 用户口令 FROM 管理用户"_s), storedHash);
     }
 };
 
