@@ -44,14 +44,10 @@ namespace {
 const QString kExisting = u"柜员"_s;
 const QString kTyped = u"大堂经理"_s;
 
-void addFaultRows(const QString& prefix = {}) {
-    const std::pair<const char*, FileFault> faults[] = {{"replaced by mv", FileFault::ReplacedByMv},
-                                                        {"moved away", FileFault::MovedAway},
-                                                        {"deleted", FileFault::Deleted},
-                                                        {"truncated to 0 bytes", FileFault::Truncated}};
-    for (const auto& [name, fault] : faults)
-        QTest::addRow("%s%s", qPrintable(prefix), name) << fault;
-}
+const std::pair<const char*, FileFault> kFaults[] = {{"replaced by mv", FileFault::ReplacedByMv},
+                                                     {"moved away", FileFault::MovedAway},
+                                                     {"deleted", FileFault::Deleted},
+                                                     {"truncated to 0 bytes", FileFault::Truncated}};
 
 // Where the file went, so that the case can look into every file the write could have reached.
 class ChangedFile {
@@ -96,7 +92,7 @@ QString makeSpare(const TestDatabase& db) {
     return QFile::copy(db.filePath(), spare) ? spare : QString();
 }
 
-// Empty when no file holds `text` in 员工职务 and each passes integrity_check.
+// Empty when no file holds `text` in the column and each passes integrity_check.
 QString writtenSomewhere(const ChangedFile& file, const QString& table, const QString& column,
                          const QString& text) {
     QString problems;
@@ -127,15 +123,9 @@ private Q_SLOTS:
         QTest::addColumn<Change>("change");
         const std::pair<const char*, Change> changes[] = {
             {"adding: ", Change::Add}, {"changing: ", Change::Edit}, {"deleting: ", Change::Delete}};
-        for (const auto& [name, change] : changes) {
-            const std::pair<const char*, FileFault> faults[] = {
-                {"replaced by mv", FileFault::ReplacedByMv},
-                {"moved away", FileFault::MovedAway},
-                {"deleted", FileFault::Deleted},
-                {"truncated to 0 bytes", FileFault::Truncated}};
-            for (const auto& [faultName, fault] : faults)
+        for (const auto& [name, change] : changes)
+            for (const auto& [faultName, fault] : kFaults)
                 QTest::addRow("%s%s", name, faultName) << fault << change;
-        }
     }
     void fileChangedUnderARecordset() {
         QFETCH(FileFault, fault);
@@ -174,7 +164,8 @@ private Q_SLOTS:
     // stays open, editing, with what was typed.
     void fileChangedUnderTheRecordWindow_data() {
         QTest::addColumn<FileFault>("fault");
-        addFaultRows();
+        for (const auto& [name, fault] : kFaults)
+            QTest::newRow(name) << fault;
     }
     void fileChangedUnderTheRecordWindow() {
         QFETCH(FileFault, fault);
