@@ -435,6 +435,7 @@ void Recordset::update() {
         editMode_ = EditMode::None;
         position_ = recordCount() - 1;
         currentDeleted_ = false;
+        store_->holdCurrent(std::size_t(position_));
         Q_EMIT rowInserted(position_);
     } else {
         requireCurrentRow();
