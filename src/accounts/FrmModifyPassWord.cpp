@@ -1,9 +1,11 @@
 #include "FrmModifyPassWord.h"
 
 #include "AccountLookup.h"
+#include "DbError.h"
 #include "FieldPanel.h"
 #include "MessageBox.h"
 #include "PasswordAttempts.h"
+#include "RecordCommands.h"
 #include "UntrappedError.h"
 
 #include <QHBoxLayout>
@@ -128,6 +130,9 @@ void FrmModifyPassWord::CmdOK_Click() {
             account.changePassword(newPassword);
             changed = true;
         }
+    } catch (const data::DbError& error) {
+        app::reportWriteRefusalOrEnd(error);
+        return;
     } catch (const std::exception& error) {
         app::endOnUntrappedError(error);
         return;
@@ -161,6 +166,9 @@ void FrmModifyPassWord::CmdDelUser_Click() {
                 outcome = Outcome::Deleted;
             }
         }
+    } catch (const data::DbError& error) {
+        app::reportWriteRefusalOrEnd(error);
+        return;
     } catch (const std::exception& error) {
         app::endOnUntrappedError(error);
         return;

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
-
+#include <cstdint>
 #include <vector>
 
 struct sqlite3;
@@ -48,6 +48,11 @@ public:
     // they close: no window runs again.
     static void closeEveryConnection();
 
+    // Throws DbError (FileReplaced) unless the file at filePath() is still the one opened, whole: not
+    // moved away, deleted, replaced by another file or truncated. Writers call it inside their write
+    // transaction, so that nothing goes into a file that is no longer the database.
+    void requireSameFile() const;
+
 private:
     friend class Recordset;
     void attach(Recordset* recordset);
@@ -60,6 +65,9 @@ private:
     static int& defaultBusyTimeout();
     static std::vector<Connection*>& openConnections();
     sqlite3* db_ = nullptr;
+    // The identity of the file opened, taken right after opening it.
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
     std::vector<Recordset*> recordsets_;
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 #include <stdexcept>
 
@@ -14,17 +13,20 @@ inline constexpr std::int32_t Unspecified = -2147467259;         // 0x80004005
 inline constexpr std::int32_t FileNotFound = -2147024894;        // 0x80070002
 inline constexpr std::int32_t AccessDenied = -2147024891;        // 0x80070005: file or folder not writable
 inline constexpr std::int32_t DiskFull = -2147024784;            // 0x80070070
-inline constexpr std::int32_t DatabaseLocked = -2147217871;      // 0x80040E31: timeout while waiting for a lock
-inline constexpr std::int32_t NotADatabase = -2147217843;        // 0x80040E4D
-inline constexpr std::int32_t NoSuchTable = -2147217865;         // 0x80040E37
-inline constexpr std::int32_t BadStatement = -2147217900;        // 0x80040E14
-inline constexpr std::int32_t NoSuchField = -2146825023;         // 0x800A0CC1
-inline constexpr std::int32_t NoCurrentRecord = -2146825267;     // 0x800A0BCD
-inline constexpr std::int32_t ObjectClosed = -2146824584;        // 0x800A0E78
-inline constexpr std::int32_t ObjectOpen = -2146824583;          // 0x800A0E79
-inline constexpr std::int32_t ReadOnlySource = -2146825037;      // 0x800A0CB3
-inline constexpr std::int32_t InvalidBookmark = -2146825287;     // 0x800A0BB9
-inline constexpr std::int32_t RowDeletedElsewhere = -2147217864; // 0x80040E38
+inline constexpr std::int32_t DatabaseLocked = -2147217871;  // 0x80040E31: timeout while waiting for a lock
+inline constexpr std::int32_t NotADatabase = -2147217843;    // 0x80040E4D
+inline constexpr std::int32_t NoSuchTable = -2147217865;     // 0x80040E37
+inline constexpr std::int32_t BadStatement = -2147217900;    // 0x80040E14
+inline constexpr std::int32_t NoSuchField = -2146825023;     // 0x800A0CC1
+inline constexpr std::int32_t NoCurrentRecord = -2146825267; // 0x800A0BCD
+inline constexpr std::int32_t ObjectClosed = -2146824584;    // 0x800A0E78
+inline constexpr std::int32_t ObjectOpen = -2146824583;      // 0x800A0E79
+inline constexpr std::int32_t ReadOnlySource = -2146825037;  // 0x800A0CB3
+inline constexpr std::int32_t InvalidBookmark = -2146825287; // 0x800A0BB9
+// 0x80040E38: the row no longer holds the values it was read with (changed or deleted elsewhere).
+inline constexpr std::int32_t ChangedElsewhere = -2147217864;
+// 0x800703EE: the file at the database's path is no longer the one that was opened.
+inline constexpr std::int32_t FileReplaced = -2147023890;
 } // namespace ErrorNumber
 
 // The one error type of the data layer: a number the windows may test, and a Chinese description
@@ -41,6 +43,13 @@ public:
         return number_ == ErrorNumber::DatabaseLocked || number_ == ErrorNumber::AccessDenied ||
                number_ == ErrorNumber::DiskFull;
     }
+
+    // An update or delete found the row changed or deleted since it was read: nothing was written, and
+    // the change stays pending.
+    bool isChangedElsewhere() const noexcept { return number_ == ErrorNumber::ChangedElsewhere; }
+    // The file was moved, deleted, replaced or truncated under the program: nothing was written, and
+    // no write can succeed until the program is started again.
+    bool isFileReplaced() const noexcept { return number_ == ErrorNumber::FileReplaced; }
 
 private:
     std::int32_t number_;

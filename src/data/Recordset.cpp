@@ -12,6 +12,38 @@ DbError noCurrentRecord() {
     return DbError(ErrorNumber::NoCurrentRecord,
                    QStringLiteral("没有当前记录：已到记录集的开头或末尾，或当前记录已被删除。"));
 }
+
+DbError changedElsewhere(const QString& table, const QString& outcome) {
+    return DbError(
+        ErrorNumber::ChangedElsewhere,
+        QStringLiteral("表“%1”中的这条记录在读出之后已被其他用户或窗口修改或删除，%2").arg(table, outcome));
+}
+
+sqlite3* handleOfSameFile(const Connection& connection) {
+    connection.requireSameFile();
+    return connection.handle();
+}
+
+// A write transaction on the file the connection opened: checked before the write lock is asked for
+// (SQLite takes a truncated file for a damaged one) and again once it is held, in case the file was
+// changed while the write waited.
+class CheckedWrite {
+public:
+    explicit CheckedWrite(const Connection& connection)
+        : transaction_(handleOfSameFile(connection), connection.filePath()) {
+        connection.requireSameFile();
+    }
+    void commit() { transaction_.commit(); }
+
+private:
+    Transaction transaction_;
+};
+
+// A date as the file's date functions give it back, to the millisecond, so that any text form of the
+// same moment that was read as this date compares equal.
+QString dateWithMilliseconds(const QDateTime& dateTime) {
+    return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
 } // namespace
 
 Recordset::Recordset(QObject* parent) : QObject(parent) {}
@@ -68,17 +100,21 @@ void Recordset::load() {
             dates.push_back(fetch->columnIsDate(i));
         }
         if (keyset) {
-            Statement keys(db, QStringLiteral("SELECT rowid FROM ") + table + source.whereClause() +
-                                   QStringLiteral(" ORDER BY rowid"), file);
+            Statement keys(db,
+                           QStringLiteral("SELECT rowid FROM ") + table + source.whereClause() +
+                               QStringLiteral(" ORDER BY rowid"),
+                           file);
             for (std::size_t i = 0; i < parameters.size(); ++i)
                 keys.bind(int(i) + 1, parameters[i]);
             store = std::make_unique<KeysetRows>(keys, std::move(fetch), dates);
         } else {
             // Unconditional reads keep the table's own order, which is rowid order.
-            Statement select(db, QStringLiteral("SELECT rowid, ") + source.selectList() + QStringLiteral(" FROM ") +
-                                     table + source.whereClause() +
-                                     (source.conditions().empty() ? QStringLiteral(" ORDER BY rowid") : QString()),
-                             file);
+            Statement select(
+                db,
+                QStringLiteral("SELECT rowid, ") + source.selectList() + QStringLiteral(" FROM ") + table +
+                    source.whereClause() +
+                    (source.conditions().empty() ? QStringLiteral(" ORDER BY rowid") : QString()),
+                file);
             for (std::size_t i = 0; i < parameters.size(); ++i)
                 select.bind(int(i) + 1, parameters[i]);
             store = std::make_unique<SnapshotRows>(select, true, dates);
@@ -92,6 +128,8 @@ void Recordset::load() {
     editMode_ = EditMode::None;
     currentDeleted_ = false;
     position_ = 0;
+    if (store_->size() > 0)
+        store_->holdCurrent(0);
 }
 
 QString Recordset::rowSelectSql() const {
@@ -178,7 +216,8 @@ long Recordset::absolutePosition() const {
 }
 
 long Recordset::currentIndex() const {
-    if (!store_ || editMode_ == EditMode::Adding || currentDeleted_ || position_ < 0 || position_ >= recordCount())
+    if (!store_ || editMode_ == EditMode::Adding || currentDeleted_ || position_ < 0 ||
+        position_ >= recordCount())
         return -1;
     return position_;
 }
@@ -231,6 +270,8 @@ void Recordset::storePendingBeforeMove() {
 void Recordset::positionAt(long index) {
     position_ = index;
     currentDeleted_ = false;
+    if (index >= 0 && index < recordCount())
+        store_->holdCurrent(std::size_t(index));
     Q_EMIT moveComplete();
 }
 
@@ -320,30 +361,61 @@ std::int64_t Recordset::insertPending() {
     return sqlite3_last_insert_rowid(db);
 }
 
+QString Recordset::readValuesCondition(std::vector<Value>& bound) const {
+    QString condition;
+    for (int i = 0; i < int(fields_.size()); ++i) {
+        const Value read = store_->cell(std::size_t(position_), i).toValue();
+        const QString column = quoteIdentifier(fields_.at(i));
+        const QString placeholder = QStringLiteral("?%1").arg(bound.size() + 1);
+        switch (read.type()) {
+        case ValueType::Null:
+            condition += QStringLiteral(" AND %1 IS NULL").arg(column);
+            continue;
+        case ValueType::DateTime:
+            condition += QStringLiteral(" AND typeof(%1) = 'text' AND strftime('%Y-%m-%d %H:%M:%f', %1) = %2")
+                             .arg(column, placeholder);
+            bound.emplace_back(dateWithMilliseconds(read.toDateTime()));
+            continue;
+        case ValueType::Text:
+            // Exactly as read: the columns' own collation would take a change of letter case for none.
+            condition += QStringLiteral(" AND %1 = %2 COLLATE BINARY").arg(column, placeholder);
+            break;
+        case ValueType::Integer:
+        case ValueType::Double:
+            condition += QStringLiteral(" AND %1 = %2").arg(column, placeholder);
+            break;
+        }
+        bound.push_back(read);
+    }
+    return condition;
+}
+
 void Recordset::updatePending(std::int64_t rowid) {
     sqlite3* db = connection_->handle();
     QStringList assignments;
-    std::vector<const Value*> values;
+    std::vector<Value> bound;
     for (std::size_t i = 0; i < pending_.size(); ++i) {
         if (!pending_[i])
             continue;
-        assignments << QStringLiteral("%1 = ?%2").arg(quoteIdentifier(fields_.at(int(i)))).arg(values.size() + 1);
-        values.push_back(&*pending_[i]);
+        assignments
+            << QStringLiteral("%1 = ?%2").arg(quoteIdentifier(fields_.at(int(i)))).arg(bound.size() + 1);
+        bound.push_back(*pending_[i]);
     }
-    if (values.empty())
+    if (bound.empty())
         return;
+    const QString rowidPlaceholder = QStringLiteral("?%1").arg(bound.size() + 1);
+    bound.emplace_back(rowid);
+    const QString unchanged = readValuesCondition(bound);
     Statement change(db,
-                     QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                         .arg(quoteIdentifier(source_->baseTable()), assignments.join(QLatin1String(", ")))
-                         .arg(values.size() + 1),
+                     QStringLiteral("UPDATE %1 SET %2 WHERE rowid = %3%4")
+                         .arg(quoteIdentifier(source_->baseTable()), assignments.join(QLatin1String(", ")),
+                              rowidPlaceholder, unchanged),
                      connection_->filePath());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        change.bind(int(i) + 1, *values[i]);
-    change.bindInt64(int(values.size()) + 1, rowid);
+    for (std::size_t i = 0; i < bound.size(); ++i)
+        change.bind(int(i) + 1, bound[i]);
     change.run();
     if (sqlite3_changes(db) == 0)
-        throw DbError(ErrorNumber::RowDeletedElsewhere,
-                      QStringLiteral("要保存的记录已被其他用户或窗口删除，无法保存。"));
+        throw changedElsewhere(source_->baseTable(), QStringLiteral("更改没有保存。"));
 }
 
 void Recordset::update() {
@@ -351,10 +423,9 @@ void Recordset::update() {
     if (editMode_ == EditMode::None)
         return;
     requireUpdatable();
-    sqlite3* db = connection_->handle();
     RowEncoder row;
     if (editMode_ == EditMode::Adding) {
-        Transaction transaction(db, connection_->filePath());
+        CheckedWrite transaction(*connection_);
         const std::int64_t rowid = insertPending();
         readRowBack(rowid, row);
         transaction.commit();
@@ -364,11 +435,12 @@ void Recordset::update() {
         editMode_ = EditMode::None;
         position_ = recordCount() - 1;
         currentDeleted_ = false;
+        store_->holdCurrent(std::size_t(position_));
         Q_EMIT rowInserted(position_);
     } else {
         requireCurrentRow();
         const std::int64_t rowid = store_->key(std::size_t(position_));
-        Transaction transaction(db, connection_->filePath());
+        CheckedWrite transaction(*connection_);
         updatePending(rowid);
         readRowBack(rowid, row);
         transaction.commit();
@@ -399,21 +471,57 @@ void Recordset::deleteCurrent() {
         return;
     }
     requireCurrentRow();
-    pending_.assign(pending_.size(), std::nullopt);
-    editMode_ = EditMode::None;
     sqlite3* db = connection_->handle();
     {
-        Transaction transaction(db, connection_->filePath());
-        Statement remove(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteIdentifier(source_->baseTable())),
+        CheckedWrite transaction(*connection_);
+        std::vector<Value> bound{Value(store_->key(std::size_t(position_)))};
+        const QString unchanged = readValuesCondition(bound);
+        Statement remove(db,
+                         QStringLiteral("DELETE FROM %1 WHERE rowid = ?1%2")
+                             .arg(quoteIdentifier(source_->baseTable()), unchanged),
                          connection_->filePath());
-        remove.bindInt64(1, store_->key(std::size_t(position_)));
+        for (std::size_t i = 0; i < bound.size(); ++i)
+            remove.bind(int(i) + 1, bound[i]);
         remove.run();
+        if (sqlite3_changes(db) == 0)
+            throw changedElsewhere(source_->baseTable(), QStringLiteral("没有删除。"));
         transaction.commit();
     }
+    pending_.assign(pending_.size(), std::nullopt);
+    editMode_ = EditMode::None;
+    removeCurrentFromStore();
+}
+
+void Recordset::removeCurrentFromStore() {
     Q_EMIT rowAboutToBeRemoved(position_);
     store_->remove(std::size_t(position_));
     currentDeleted_ = true;
     Q_EMIT rowRemoved(position_);
+}
+
+bool Recordset::resyncCurrent() {
+    requireUpdatable();
+    requireCurrentRow();
+    pending_.assign(pending_.size(), std::nullopt);
+    editMode_ = EditMode::None;
+    RowEncoder row;
+    bool found = false;
+    {
+        Statement select(connection_->handle(), rowSelectSql(), connection_->filePath());
+        select.bindInt64(1, store_->key(std::size_t(position_)));
+        if (select.step()) {
+            row.addStatementRow(select.handle(), 0, int(fields_.size()), dateColumns_);
+            row.ownData();
+            found = true;
+        }
+    }
+    if (!found) {
+        removeCurrentFromStore();
+        return false;
+    }
+    store_->replace(std::size_t(position_), row);
+    Q_EMIT rowChanged(position_);
+    return true;
 }
 
 void Recordset::requery() {
@@ -430,6 +538,8 @@ CellView Recordset::cellAt(long row, int column) const {
     return store_->cell(std::size_t(row), column);
 }
 
-std::size_t Recordset::bytesHeld() const { return store_ ? store_->bytesHeld() : 0; }
+std::size_t Recordset::bytesHeld() const {
+    return store_ ? store_->bytesHeld() : 0;
+}
 
 } // namespace quorrin::data

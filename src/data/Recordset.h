@@ -7,7 +7,6 @@
 
 #include <QObject>
 #include <QStringList>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,6 +37,12 @@ inline constexpr long AfterLast = -3;
 // parameter; a source without a base table is read-only. Whatever the SQLite file refuses is raised
 // as DbError, and the pending change stays, so that cancelUpdate() or a corrected update() recovers.
 //
+// Every update and delete is optimistic: it applies only where the row still holds, column by
+// column, the values the recordset read (a keyset cursor keeps the current row's values as first
+// read). A row changed or deleted through another connection or program, or a rowid that now belongs
+// to another row, writes nothing and raises ChangedElsewhere; resyncCurrent() then reads the row as
+// it now is. No write goes into a file that has been moved, replaced or truncated (FileReplaced).
+//
 // As in immediate update mode: moving off a row with a pending change, or beginning a new row,
 // stores the pending change first. Pessimistic and optimistic locking behave alike: SQLite locks
 // the file, not rows, while one write transaction runs.
@@ -50,8 +55,8 @@ public:
     CursorLocation cursorLocation() const { return location_; }
     void setCursorLocation(CursorLocation location) { location_ = location; }
 
-    void open(const Source& source, std::shared_ptr<Connection> connection, CursorType cursorType = CursorType::Keyset,
-              LockType lockType = LockType::Optimistic);
+    void open(const Source& source, std::shared_ptr<Connection> connection,
+              CursorType cursorType = CursorType::Keyset, LockType lockType = LockType::Optimistic);
     void close();
     ObjectState state() const { return store_ ? ObjectState::Open : ObjectState::Closed; }
     bool isOpen() const { return store_ != nullptr; }
@@ -88,6 +93,9 @@ public:
     void cancelUpdate();
     void deleteCurrent();
     void requery();
+    // Reads the current row again from the file and drops a pending change. Returns false when the
+    // row is gone: the recordset then stands where a deleted row stood, one move from the next.
+    bool resyncCurrent();
 
     // Reading without moving, for grids and exports: row 0..recordCount()-1, as stored.
     CellView cellAt(long row, int column) const;
@@ -118,6 +126,10 @@ private:
     void readRowBack(std::int64_t rowid, RowEncoder& row);
     std::int64_t insertPending();
     void updatePending(std::int64_t rowid);
+    // " AND column = ?n ..." for every field of the current row, with the values it was read with
+    // appended to `bound`.
+    QString readValuesCondition(std::vector<Value>& bound) const;
+    void removeCurrentFromStore();
     QString rowSelectSql() const;
 
     CursorLocation location_ = CursorLocation::Server;

@@ -1,8 +1,7 @@
 #include "RowStore.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace quorrin::data {
 
@@ -48,9 +47,17 @@ void KeysetRows::store(CachedRow& slot, std::int64_t rowid, const RowEncoder& ro
 }
 
 const KeysetRows::CachedRow& KeysetRows::fetch(std::int64_t rowid) const {
+    if (held_.valid && held_.rowid == rowid)
+        return held_;
+    const auto keepIfHeld = [this, rowid](const CachedRow& slot) -> const CachedRow& {
+        if (heldRowid_ != rowid)
+            return slot;
+        held_ = slot;
+        return held_;
+    };
     for (const CachedRow& slot : cache_)
         if (slot.valid && slot.rowid == rowid)
-            return slot;
+            return keepIfHeld(slot);
     CachedRow& slot = cache_[nextSlot_];
     nextSlot_ = (nextSlot_ + 1) % CacheRows;
     encoder_.clear();
@@ -65,7 +72,14 @@ const KeysetRows::CachedRow& KeysetRows::fetch(std::int64_t rowid) const {
     }
     store(slot, rowid, encoder_);
     fetch_->reset();
-    return slot;
+    return keepIfHeld(slot);
+}
+
+void KeysetRows::holdCurrent(std::size_t row) {
+    if (heldRowid_ == rowids_[row])
+        return;
+    heldRowid_ = rowids_[row];
+    held_.valid = false;
 }
 
 CellView KeysetRows::cell(std::size_t row, int column) const {
@@ -96,13 +110,15 @@ void KeysetRows::forget(std::int64_t rowid) {
     for (CachedRow& slot : cache_)
         if (slot.rowid == rowid)
             slot.valid = false;
+    if (held_.rowid == rowid)
+        held_.valid = false;
 }
 
 std::size_t KeysetRows::bytesHeld() const {
     std::size_t bytes = rowids_.capacity() * sizeof(std::int64_t);
     for (const CachedRow& slot : cache_)
         bytes += slot.block.capacity();
-    return bytes;
+    return bytes + held_.block.capacity();
 }
 
 } // namespace quorrin::data

@@ -25,6 +25,10 @@ public:
     virtual void replace(std::size_t row, const RowEncoder& encoded) = 0;
     virtual void remove(std::size_t row) = 0;
     virtual std::size_t bytesHeld() const = 0;
+    // The row that is current from now on. Its values, once read, stay as they were read until the
+    // row is replaced or another row becomes current: they are what an update or delete of the row
+    // checks the file against. A snapshot keeps every row as read anyway.
+    virtual void holdCurrent(std::size_t) {}
 };
 
 // A client-side static snapshot: every value read at open, detached from the file until it writes.
@@ -61,6 +65,7 @@ public:
     void replace(std::size_t row, const RowEncoder& encoded) override;
     void remove(std::size_t row) override;
     std::size_t bytesHeld() const override;
+    void holdCurrent(std::size_t row) override;
 
 private:
     struct CachedRow {
@@ -79,6 +84,9 @@ private:
     std::vector<char> dateColumns_;
     int columns_;
     mutable std::array<CachedRow, CacheRows> cache_;
+    // The current row's values as first read, kept out of the cache's turnover.
+    std::optional<std::int64_t> heldRowid_;
+    mutable CachedRow held_;
     mutable std::size_t nextSlot_ = 0;
     mutable RowEncoder encoder_;
 };

@@ -411,8 +411,14 @@ void FrmWorkComment::saveRecord() {
         stored = storeRow();
     } catch (const data::DbError& error) {
         // The window stays as it is, with what was typed and the change still pending in CommentRs, so
-        // that the next 保存 stores it.
-        app::reportDataError(error);
+        // that the next 保存 stores it; unless, for a row changed elsewhere, the user takes the row as
+        // it now is.
+        if (!error.isChangedElsewhere())
+            app::reportDataError(error);
+        else if (app::RecordCommands::offerFreshRow(
+                     CommentRs, error, [this] { ShowRecord(); }, [this] { ClearRecord(); }) ==
+                 app::RecordCommands::AfterConflict::ShowFresh)
+            enterBrowsing();
         return;
     }
     if (stored == Stored::NoRowToEdit) {

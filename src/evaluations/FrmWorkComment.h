@@ -26,7 +26,8 @@ class RatingFrames;
 // and the star level come from the scoring model through RatingFrames.
 //
 // Browsing shows a stored row (or a blank form on an empty table); 添加 and 编辑 lead to Adding and
-// Editing, which only a successful 保存 leaves: the window has no close box and 返回 is disabled there.
+// Editing, which only a successful 保存 leaves (or, after a save refused because the row changed
+// elsewhere, taking the row as it now is): the window has no close box and 返回 is disabled there.
 //
 // Its recordsets live on DbConn for the whole run. A backup closes them; the window opens them again
 // when it next needs them, on the row it shows.
@@ -36,7 +37,6 @@ class FrmWorkComment final : public app::ChildWindow {
 public:
     FrmWorkComment();
     ~FrmWorkComment() override;
-
 
 protected:
     void formLoad() override;

@@ -132,8 +132,23 @@ void ListWindow::run(Command command) {
         (this->*command)();
     } catch (const data::DbError& error) {
         // The remaining steps are skipped; state and buttons stay as the failed step left them.
-        app::reportDataError(error);
+        if (error.isChangedElsewhere())
+            offerFreshRow(error);
+        else
+            app::reportDataError(error);
     }
+}
+
+void ListWindow::offerFreshRow(const data::DbError& refusal) {
+    // The bound box and the grid follow the recordset by themselves.
+    const auto followsByItself = [] {};
+    if (app::RecordCommands::offerFreshRow(*adoPrimaryRS, refusal, followsByItself, followsByItself) ==
+        app::RecordCommands::AfterConflict::KeepTyped)
+        return;
+    isEditing = false;
+    isAdding = false;
+    SetBrowseButtons(ButtonSet::Browse);
+    showPosition();
 }
 
 void ListWindow::formLoad() {

@@ -19,6 +19,7 @@ class QLabel;
 class QPushButton;
 
 namespace quorrin::data {
+class DbError;
 class Recordset;
 } // namespace quorrin::data
 
@@ -43,7 +44,6 @@ public:
     explicit ListWindow(const ListDefinition& definition);
     ~ListWindow() override;
 
-
     bool editing() const { return isEditing; }
     bool adding() const { return isAdding; }
 
@@ -64,6 +64,9 @@ private:
     QPushButton* navigationButton(const char* name, const QString& accessibleName, NavigationPicture picture,
                                   int leftTwips, Command command);
     void run(Command command);
+    // A change or delete refused because the row changed elsewhere: the shared question; taking the
+    // row as it now is ends the change.
+    void offerFreshRow(const data::DbError& refusal);
     void SetBrowseButtons(ButtonSet buttons);
     void showPosition();
     void followWindowSize();

@@ -234,24 +234,34 @@ void FrmRecord::CmdSave_Click() {
         EmployeeRs->update();
         app::RecordCommands::moveNextWrapping(*EmployeeRs, [this] { ShowRecord(); });
         app::RecordCommands::reportSaved();
-        SSTRecord->setCurrentIndex(BasicPage);
-        SetBrowseButtons();
-        DisableFields();
-        buttons_->addButton()->setFocus();
+        leaveEditing();
     } catch (const data::DbError& error) {
         if (error.number() == data::ErrorNumber::ConstraintViolation) {
             app::showMessage(QStringLiteral("员工编号已存在,\r\n或性别、婚姻状况、部门、职称有空选项！"),
                              QStringLiteral("输入错误"), app::MessageIcon::Information);
             keepTypedRowAfterRefusal();
-        } else if (error.isRetryable()) {
-            // A locked, read-only or full file: closing the window would lose what was typed, and
-            // the same save may succeed once that passes. The change stays pending.
+        } else if (error.isChangedElsewhere()) {
+            if (app::RecordCommands::offerFreshRow(
+                    *EmployeeRs, error, [this] { ShowRecord(); }, [this] { ClearRecord(); }) ==
+                app::RecordCommands::AfterConflict::ShowFresh)
+                leaveEditing();
+        } else if (error.isRetryable() || error.isFileReplaced()) {
+            // A locked, read-only, full or replaced file: closing the window would lose what was
+            // typed, and the same save may succeed once that passes (or be copied out before the
+            // restart the message asks for). The change stays pending.
             app::reportIllegalOperation(error);
         } else {
             app::reportIllegalOperation(error);
             unloadWindow();
         }
     }
+}
+
+void FrmRecord::leaveEditing() {
+    SSTRecord->setCurrentIndex(BasicPage);
+    SetBrowseButtons();
+    DisableFields();
+    buttons_->addButton()->setFocus();
 }
 
 void FrmRecord::keepTypedRowAfterRefusal() {

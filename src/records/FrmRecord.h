@@ -69,6 +69,7 @@ private:
     void showCount();
     void focusFirstField();
     void attachLists();
+    void leaveEditing(); // page 基本信息, browse buttons, controls disabled
     void keepTypedRowAfterRefusal();
     std::optional<FileChangeWatch::Version> fileVersion();
     void bindGrid(std::optional<FileChangeWatch::Version> versionBeforeRead);

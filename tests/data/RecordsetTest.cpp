@@ -1,7 +1,8 @@
+#include "Recordset.h"
+
 #include "Connection.h"
 #include "ConnectionString.h"
 #include "DbError.h"
-#include "Recordset.h"
 #include "RecordsetModel.h"
 #include "Schema.h"
 #include "TestDatabase.h"
@@ -9,19 +10,18 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QFile>
-
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
-
 #include <memory>
+#include <sqlite3.h>
 
 using namespace quorrin::data;
 using quorrin::test::TestDatabase;
 
 namespace {
 
-QString u(const char* text) { return QString::fromUtf8(text); }
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 std::shared_ptr<Connection> connect(const TestDatabase& db, int busyMs = Connection::DefaultBusyTimeoutMs) {
     auto connection = std::make_shared<Connection>(db.connectionString());
@@ -45,7 +45,9 @@ void addTitles(const TestDatabase& db, std::initializer_list<const char*> titles
         db.exec(u("INSERT INTO 员工职务 VALUES ('%1')").arg(u(title)));
 }
 
-QString current(const Recordset& rs) { return rs.value(0).toText(); }
+QString current(const Recordset& rs) {
+    return rs.value(0).toText();
+}
 
 template <class F> std::int32_t errorNumberOf(F&& f) {
     try {
@@ -68,7 +70,8 @@ TEST(ConnectionStringTest, DataSourceIsParsedAsTheProgramWritesIt) {
         QString text, expected;
     } cases[] = {
         {ConnectionString::forApplicationFolder(u("/opt/q")), u("/opt/q/DateBase/DateBase.mdb")},
-        {ConnectionString::forApplicationFolder(u("/opt/a;b \"c\"")), u("/opt/a;b \"c\"/DateBase/DateBase.mdb")},
+        {ConnectionString::forApplicationFolder(u("/opt/a;b \"c\"")),
+         u("/opt/a;b \"c\"/DateBase/DateBase.mdb")},
         {u("provider=x; data source = C:\\app\\x.mdb ;Persist Security Info=False"), u("C:/app/x.mdb")},
         {u("Provider=x;Persist Security Info=False"), QString()},
     };
@@ -214,15 +217,15 @@ TEST_P(EveryCursor, BookmarksReturnToTheirRowAlsoAfterRequery) {
 }
 
 TEST_P(EveryCursor, RefusedWriteNamesTableAndColumnAndCanBeCancelled) {
-    db.exec(u("INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) VALUES ('A1', '男', '已婚', '部', '职')"));
+    db.exec(u("INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) VALUES ('A1', '男', '已婚', "
+              "'部', '职')"));
     auto rs = openTable(db, u("员工档案"), GetParam());
     struct Case {
         const char* column;
         Value value;
         const char* named;
-    } cases[] = {{"员工编号", Value(u("a1")), "员工编号"},
-                 {"性别", Value(u("")), "性别"},
-                 {"职称", Value(), "职称"}};
+    } cases[] = {
+        {"员工编号", Value(u("a1")), "员工编号"}, {"性别", Value(u("")), "性别"}, {"职称", Value(), "职称"}};
     for (const Case& c : cases) {
         rs->addNew();
         for (const char* column : {"员工编号", "性别", "婚姻状况", "所在部门", "职称"})
@@ -290,6 +293,151 @@ TEST(KeysetTest, ReadsRowValuesWhenTheyAreReached) {
     EXPECT_EQ(rs->recordCount(), 2);
 }
 
+namespace {
+
+// One employee row whose 籍贯, 出生日期 and 排班 hold what a case puts there by SQL.
+const char* const kEmployeeRow =
+    "INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称, 籍贯, 出生日期, 排班) "
+    "VALUES ('E1', '男', '已婚', '部', '职', %1, %2, %3)";
+
+struct StoredCell {
+    const char* name;
+    const char* column; // 籍贯 (text), 出生日期 (date) or 排班 (text)
+    const char* before; // SQL literals
+    const char* after;  // what another writer stores meanwhile; null: nothing
+    bool conflict;
+};
+
+class OptimisticCheck : public ::testing::TestWithParam<std::tuple<Kind, StoredCell>> {
+protected:
+    TestDatabase db;
+};
+
+} // namespace
+
+// The check compares every column with the value as read, whatever form the file keeps it in: a
+// null, any text form of a date, a number in a text or date column. A change of letter case is a
+// change, although the column's collation ignores it.
+TEST_P(OptimisticCheck, AnUpdateAppliesOnlyToTheRowAsRead) {
+    const auto& [kind, cell] = GetParam();
+    const QString column = u(cell.column);
+    QString values[3] = {u("NULL"), u("NULL"), u("NULL")};
+    const int slot = column == u("籍贯") ? 0 : column == u("出生日期") ? 1 : 2;
+    values[slot] = u(cell.before);
+    db.exec(u(kEmployeeRow).arg(values[0], values[1], values[2]));
+    auto rs = openTable(db, u("员工档案"), kind);
+    ASSERT_EQ(rs->value(0).toText(), u("E1"));
+    if (cell.after)
+        db.exec(u("UPDATE 员工档案 SET %1 = %2").arg(column, u(cell.after)));
+    rs->setValue(u("电话号码"), Value(u("5550001")));
+    const std::int32_t number = errorNumberOf([&] { rs->update(); });
+    if (!cell.conflict) {
+        EXPECT_EQ(number, 0);
+        EXPECT_EQ(db.scalar(u("SELECT 电话号码 FROM 员工档案")), u("5550001"));
+        return;
+    }
+    EXPECT_EQ(number, ErrorNumber::ChangedElsewhere);
+    EXPECT_EQ(db.scalar(u("SELECT 电话号码 FROM 员工档案")), u("NULL")) << "nothing written";
+    EXPECT_EQ(rs->editMode(), EditMode::Editing) << "the change stays pending";
+    EXPECT_EQ(rs->value(u("电话号码")).toText(), u("5550001"));
+    EXPECT_EQ(errorNumberOf([&] { rs->deleteCurrent(); }), ErrorNumber::ChangedElsewhere);
+    EXPECT_EQ(db.scalar(u("SELECT count(*) FROM 员工档案")), u("1"));
+
+    EXPECT_TRUE(rs->resyncCurrent());
+    EXPECT_EQ(rs->editMode(), EditMode::None);
+    EXPECT_EQ(rs->value(u("电话号码")).toText(), QString());
+    rs->setValue(u("电话号码"), Value(u("5550001")));
+    rs->update();
+    EXPECT_EQ(db.scalar(u("SELECT 电话号码 FROM 员工档案")), u("5550001"));
+    EXPECT_EQ(db.scalar(u("SELECT %1 FROM 员工档案").arg(column)), db.scalar(u("SELECT ") + u(cell.after)))
+        << "the other writer's value is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OptimisticCheck,
+    ::testing::Combine(
+        ::testing::Values(Kind::Keyset, Kind::Snapshot),
+        ::testing::Values(
+            StoredCell{"NullUnchanged", "籍贯", "NULL", nullptr, false},
+            StoredCell{"NullMadeEmpty", "籍贯", "NULL", "''", true},
+            StoredCell{"TextUnchanged", "籍贯", "'湖南 长沙'", nullptr, false},
+            StoredCell{"LetterCaseChanged", "籍贯", "'abc'", "'ABC'", true},
+            StoredCell{"TrailingSpaceAdded", "籍贯", "'abc'", "'abc '", true},
+            StoredCell{"TextMadeNull", "籍贯", "'abc'", "NULL", true},
+            StoredCell{"CanonicalDateUnchanged", "出生日期", "'2004-12-05 09:30:01'", nullptr, false},
+            StoredCell{"DateOnlyUnchanged", "出生日期", "'2004-12-05'", nullptr, false},
+            StoredCell{"DateWithTUnchanged", "出生日期", "'2004-12-05T09:30'", nullptr, false},
+            StoredCell{"DateWithFractionUnchanged", "出生日期", "'2004-12-05 09:30:01.25'", nullptr, false},
+            StoredCell{"DateRewrittenInOtherForm", "出生日期", "'2004-12-05'", "'2004-12-05 00:00:00'",
+                       false},
+            StoredCell{"DateChanged", "出生日期", "'2004-12-05'", "'2004-12-06'", true},
+            StoredCell{"MillisecondChanged", "出生日期", "'2004-12-05 09:30:01.250'",
+                       "'2004-12-05 09:30:01.251'", true},
+            StoredCell{"NonDateTextInDateColumn", "出生日期", "'不详'", nullptr, false},
+            StoredCell{"IntegerInDateColumn", "出生日期", "38326", nullptr, false},
+            StoredCell{"RealInDateColumn", "出生日期", "1.5", nullptr, false},
+            StoredCell{"RealChanged", "出生日期", "1.5", "1.25", true},
+            StoredCell{"NumberInTextColumn", "排班", "7", nullptr, false},
+            StoredCell{"NumberTextChanged", "排班", "'7'", "'07'", true})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == Kind::Keyset ? "Keyset" : "Snapshot") +
+               std::get<1>(info.param).name;
+    });
+
+TEST_P(EveryCursor, ADeleteOfARowWhoseRowidWasReusedDeletesNothing) {
+    addTitles(db, {"甲", "乙"});
+    auto stale = openTable(db, u("员工职务"), GetParam());
+    stale->moveLast();
+    ASSERT_EQ(current(*stale), u("乙"));
+    auto other = openTable(db, u("员工职务"), Kind::Snapshot);
+    other->moveLast();
+    other->deleteCurrent();
+    other->addNew();
+    other->setValue(0, Value(u("丙")));
+    other->update();
+    ASSERT_EQ(db.scalar(u("SELECT rowid FROM 员工职务 WHERE 员工职务 = '丙'")), u("2"))
+        << "the rowid is reused";
+
+    EXPECT_EQ(errorNumberOf([&] { stale->deleteCurrent(); }), ErrorNumber::ChangedElsewhere);
+    EXPECT_EQ(db.rows(u("SELECT 员工职务 FROM 员工职务 ORDER BY rowid")),
+              (std::vector<QStringList>{{u("甲")}, {u("丙")}}));
+    EXPECT_TRUE(stale->resyncCurrent()) << "the rowid holds a row again";
+    EXPECT_EQ(current(*stale), u("丙"));
+}
+
+TEST_P(EveryCursor, ResyncOfARowDeletedElsewhereLeavesItOneMoveFromTheNext) {
+    addTitles(db, {"甲", "乙", "丙"});
+    auto rs = openTable(db, u("员工职务"), GetParam());
+    rs->moveNext();
+    ASSERT_EQ(current(*rs), u("乙"));
+    db.exec(u("DELETE FROM 员工职务 WHERE 员工职务 = '乙'"));
+    rs->setValue(0, Value(u("改")));
+    EXPECT_EQ(errorNumberOf([&] { rs->update(); }), ErrorNumber::ChangedElsewhere);
+    EXPECT_FALSE(rs->resyncCurrent());
+    EXPECT_EQ(rs->recordCount(), 2);
+    EXPECT_EQ(rs->editMode(), EditMode::None);
+    rs->moveNext();
+    EXPECT_EQ(current(*rs), u("丙"));
+    EXPECT_EQ(db.scalar(u("SELECT count(*) FROM 员工职务")), u("2"));
+}
+
+// The keyset cursor reads a row when it is reached; what it read then is what a later write checks,
+// even after the grid has read enough other rows to turn the row out of its cache.
+TEST(KeysetTest, TheCurrentRowKeepsTheValuesFirstReadWhileOtherRowsAreRead) {
+    TestDatabase db;
+    db.exec(u("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+              "INSERT INTO 员工职务 SELECT '职' || i FROM n"));
+    auto rs = openTable(db, u("员工职务"), Kind::Keyset);
+    ASSERT_EQ(current(*rs), u("职1"));
+    db.exec(u("UPDATE 员工职务 SET 员工职务 = '别人改的' WHERE rowid = 1"));
+    for (long row = 0; row < rs->recordCount(); ++row)
+        rs->cellAt(row, 0);
+    EXPECT_EQ(current(*rs), u("职1")) << "the row as shown";
+    rs->setValue(0, Value(u("我改的")));
+    EXPECT_EQ(errorNumberOf([&] { rs->update(); }), ErrorNumber::ChangedElsewhere);
+    EXPECT_EQ(db.scalar(u("SELECT 员工职务 FROM 员工职务 WHERE rowid = 1")), u("别人改的"));
+}
+
 TEST(SourceTest, ConditionsAreBoundIgnoreCaseAndMatchLiterally) {
     TestDatabase db;
     db.exec(u("INSERT INTO 管理用户 VALUES ('Admin', 'h', 'Administrators'), ('o''brien', 'h', 'Guest'),"
@@ -301,7 +449,9 @@ TEST(SourceTest, ConditionsAreBoundIgnoreCaseAndMatchLiterally) {
     } cases[] = {{u("admin"), 1}, {u("ADMIN"), 1}, {u("o'brien"), 1}, {u("x' OR '1'='1"), 0}, {u("%"), 0}};
     for (const Case& c : cases) {
         Recordset rs;
-        rs.open(Source::table(u("管理用户")).columns({u("用户名称"), u("用户权限")}).where(Condition::equal(u("用户名称"), c.name)),
+        rs.open(Source::table(u("管理用户"))
+                    .columns({u("用户名称"), u("用户权限")})
+                    .where(Condition::equal(u("用户名称"), c.name)),
                 connection, CursorType::Keyset, LockType::Pessimistic);
         EXPECT_EQ(rs.recordCount(), c.count) << c.name.toStdString();
         EXPECT_EQ(rs.fieldCount(), 2);
@@ -341,8 +491,9 @@ TEST(WriteTest, ALockedFileFailsClearlyAndASecondTryStores) {
     rs->open(Source::table(u("员工职务")), connect(db, 100));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(db.filePath().toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO 员工职务 VALUES ('锁')", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO 员工职务 VALUES ('锁')", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     rs->setValue(0, Value(u("乙")));
     EXPECT_EQ(errorNumberOf([&] { rs->update(); }), ErrorNumber::DatabaseLocked);
     EXPECT_EQ(rs->editMode(), EditMode::Editing);

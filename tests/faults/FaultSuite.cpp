@@ -39,9 +39,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv); // start-up and the windows need widgets
     using Group = std::unique_ptr<QObject> (*)();
     using namespace quorrin::faults;
-    const Group groups[] = {readOnlyFaults, lockFaults,        damagedFileFaults, diskFullFaults,
-                            crashFaults,    powerCutFaults,    ioErrorFaults,     programFaults,
-                            badInputFaults, windowInputFaults, programEndFaults,  passwordGuessFaults};
+    const Group groups[] = {readOnlyFaults,  lockFaults,        damagedFileFaults, diskFullFaults,
+                            crashFaults,     powerCutFaults,    ioErrorFaults,     programFaults,
+                            badInputFaults,  windowInputFaults, programEndFaults,  passwordGuessFaults,
+                            sharedRowFaults, movedFileFaults};
     const bool everyGroup = argc < 2 || argv[1][0] == '-';
     int failures = 0;
     int groupsRun = 0;

@@ -21,5 +21,7 @@ std::unique_ptr<QObject> badInputFaults();
 std::unique_ptr<QObject> windowInputFaults();
 std::unique_ptr<QObject> programEndFaults();
 std::unique_ptr<QObject> passwordGuessFaults();
+std::unique_ptr<QObject> sharedRowFaults();
+std::unique_ptr<QObject> movedFileFaults();
 
 } // namespace quorrin::faults

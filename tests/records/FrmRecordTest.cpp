@@ -28,11 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <sqlite3.h>
-
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -1001,6 +999,26 @@ private slots:
         QCOMPARE(w.grid()->model()->index(0, 0).data().toString(), u"E002"_s);
     }
 
+    // The row being edited was deleted by another program: the save stores nothing; on Yes the window
+    // shows the row after it, browsing, and counts what is left.
+    void saveOfARowDeletedElsewhereOffersTheNextRow() {
+        RecordWindow w(3);
+        w.open();
+        QVERIFY(w.press(u"CmdMove"_s));
+        QCOMPARE(w.shown(), employee(2));
+        w.app.db.exec(u"DELETE FROM 员工档案 WHERE 员工编号 = 'E002'"_s);
+        QVERIFY(w.press(u"CmdEdit"_s));
+        w.type(1, u"新名字"_s);
+        w.app.messages.queueAnswer(MessageAnswer::Yes);
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(1));
+        QCOMPARE(w.app.messages.last().title, u"记录已被更改"_s);
+        QCOMPARE(w.shown(), employee(3));
+        QCOMPARE(w.layout(), u"Browsing"_s);
+        QCOMPARE(w.count(), u"2"_s);
+        QCOMPARE(w.stored(), (std::vector<Row>{employee(1), employee(3)}));
+    }
+
     void tickDuringAnAddLeavesTheRowAlone() {
         RecordWindow w(1);
         w.open();
@@ -1027,10 +1045,10 @@ private slots:
         QVERIFY(first);
         QVERIFY(w.grid()->recordset() == first);
 
-        w.app.db.exec(u"UPDATE 员工档案 SET 员工姓名 = '改名'"_s);
+        insert(w.app.db, employee(2)); // by another program
         QVERIFY(w.refresh());
         QVERIFY(first.isNull()); // read again, and the previous copy released
-        QCOMPARE(w.grid()->model()->index(0, 1).data().toString(), u"改名"_s);
+        QCOMPARE(w.grid()->model()->index(1, 1).data().toString(), employee(2)[1]);
 
         const QPointer<Recordset> second = w.grid()->recordset();
         QVERIFY(w.press(u"CmdEdit"_s));

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "Database.h"
+#include "RunningCopyLock.h"
 
 namespace quorrin::test {
 
@@ -15,6 +16,7 @@ AppFixture::AppFixture() : area_(std::make_unique<QMdiArea>()) {
 
 AppFixture::~AppFixture() {
     app::DbConn()->close();
+    app::releaseRunningCopyLock(); // the run is over; the next fixture's file may get the same inode
 }
 
 } // namespace quorrin::test

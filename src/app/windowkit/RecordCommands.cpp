@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "MessageBox.h"
 #include "Recordset.h"
+#include "UntrappedError.h"
 
 namespace quorrin::app {
 
@@ -25,7 +26,14 @@ bool deleteWithQuestion(data::Recordset& recordset, const std::function<void()>&
                     MessageButtons::YesNo) != MessageAnswer::Yes)
         return false;
     if (recordset.recordCount() != 0) {
-        recordset.deleteCurrent();
+        try {
+            recordset.deleteCurrent();
+        } catch (const data::DbError& error) {
+            if (!error.isChangedElsewhere())
+                throw;
+            offerFreshRow(recordset, error, showRecord, clearRecord);
+            return false;
+        }
         moveNextWrapping(recordset, showRecord);
         return true;
     }
@@ -34,12 +42,49 @@ bool deleteWithQuestion(data::Recordset& recordset, const std::function<void()>&
     return false;
 }
 
-void reportSaved() { showMessage(QStringLiteral("数据已保存"), QStringLiteral("保存成功"), MessageIcon::None); }
+void reportSaved() {
+    showMessage(QStringLiteral("数据已保存"), QStringLiteral("保存成功"), MessageIcon::None);
+}
+
+AfterConflict offerFreshRow(data::Recordset& recordset, const data::DbError& refusal,
+                            const std::function<void()>& showRecord,
+                            const std::function<void()>& clearRecord) {
+    const QString question =
+        refusal.description() + QStringLiteral("\r\n\r\n要显示这条记录现在的内容吗？\r\n"
+                                               "选“是”显示现在的内容，您输入的内容不再保留；"
+                                               "选“否”保留您输入的内容，但不会保存。");
+    if (showMessage(question, QStringLiteral("记录已被更改"), MessageIcon::Warning, MessageButtons::YesNo) !=
+        MessageAnswer::Yes)
+        return AfterConflict::KeepTyped;
+    try {
+        if (recordset.resyncCurrent()) {
+            showRecord();
+        } else if (recordset.recordCount() == 0) {
+            clearRecord();
+        } else {
+            recordset.moveNext(); // the row after the one that went
+            if (recordset.eof())
+                recordset.moveFirst();
+            showRecord();
+        }
+    } catch (const data::DbError& error) {
+        reportDataError(error); // the row could not be read: the window stays as it is
+        return AfterConflict::KeepTyped;
+    }
+    return AfterConflict::ShowFresh;
+}
 
 } // namespace RecordCommands
 
 void reportDataError(const data::DbError& error) {
     showMessage(error.description(), applicationTitle(), MessageIcon::None);
+}
+
+void reportWriteRefusalOrEnd(const data::DbError& error) {
+    if (error.isChangedElsewhere() || error.isFileReplaced())
+        reportDataError(error);
+    else
+        endOnUntrappedError(error);
 }
 
 void reportIllegalOperation(const data::DbError& error) {

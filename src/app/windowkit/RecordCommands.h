@@ -18,18 +18,35 @@ void moveNextWrapping(data::Recordset& recordset, const std::function<void()>& s
 
 // Asks "确定要删除吗？"; on Yes deletes the current row and runs the move routine, or on an empty
 // recordset reports "当前没有任何记录" / "删除记录" and runs clearRecord. Returns whether a row was
-// deleted.
+// deleted. A row changed or deleted elsewhere since it was shown is not deleted: offerFreshRow.
 bool deleteWithQuestion(data::Recordset& recordset, const std::function<void()>& showRecord,
                         const std::function<void()>& clearRecord);
 
 // "数据已保存" / "保存成功".
 void reportSaved();
 
+// What the window does after a write refused because its row was changed or deleted elsewhere.
+enum class AfterConflict { KeepTyped, ShowFresh };
+
+// For an update or delete refused as changed elsewhere: says so and asks whether to show the record
+// as it now is. On Yes the current row is read again (the pending change dropped) and showRecord
+// runs, or, when the row is gone, the next row is shown (the first after the last; clearRecord when
+// none is left). On No, or when the row cannot be read (reported), the pending change and the screen
+// stay as they are, and nothing is stored. Throws nothing.
+AfterConflict offerFreshRow(data::Recordset& recordset, const data::DbError& refusal,
+                            const std::function<void()>& showRecord,
+                            const std::function<void()>& clearRecord);
+
 } // namespace RecordCommands
 
 // Shows a data-layer error as the windows report it where they handle one: its description, OK, no
 // icon, titled "Quorrin".
 void reportDataError(const data::DbError& error);
+
+// Where every other failure ends the program as untrapped: a write refused because its row changed
+// elsewhere, or because the file was replaced under the program, is only shown (reportDataError), for
+// nothing was written and the window may stay; any other error ends the program with its message.
+void reportWriteRefusalOrEnd(const data::DbError& error);
 
 // "错误描述：" description CRLF "错误代码：" number, titled "非法操作", with the error icon.
 void reportIllegalOperation(const data::DbError& error);

@@ -5,17 +5,25 @@
 #include "FrmLogin.h"
 #include "Frmmdimain.h"
 #include "PasswordHash.h"
+#include "RunningCopyLock.h"
 #include "Startup.h"
 #include "Twips.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <unistd.h>
 
 using namespace quorrin;
 using app::Message;
@@ -24,17 +32,18 @@ using app::MessageIcon;
 
 namespace {
 
-const Message emptyFields{QStringLiteral("用户名密码不能为空"), QStringLiteral("登录失败"), MessageIcon::Warning,
-                          MessageButtons::Ok};
-const Message wrongPassword{QStringLiteral("用户名域密码错误"), QStringLiteral("登录失败"), MessageIcon::Warning,
-                            MessageButtons::Ok};
-const Message thirdFailure{QStringLiteral("密码错误不得超过三次，否则视您为非法用户！"), QStringLiteral("警告"),
-                           MessageIcon::Error, MessageButtons::Ok};
+const Message emptyFields{QStringLiteral("用户名密码不能为空"), QStringLiteral("登录失败"),
+                          MessageIcon::Warning, MessageButtons::Ok};
+const Message wrongPassword{QStringLiteral("用户名域密码错误"), QStringLiteral("登录失败"),
+                            MessageIcon::Warning, MessageButtons::Ok};
+const Message thirdFailure{QStringLiteral("密码错误不得超过三次，否则视您为非法用户！"),
+                           QStringLiteral("警告"), MessageIcon::Error, MessageButtons::Ok};
 
 const char* const restrictedItems[] = {"mnuAdduser",    "mnuDeptManage",    "mnuAddRecord",
                                        "mnuAddComment", "mnuModifyComment", "mnuDeleteComment"};
 
-void addAccount(const test::TestDatabase& db, const QString& name, const QString& password, const QString& privilege) {
+void addAccount(const test::TestDatabase& db, const QString& name, const QString& password,
+                const QString& privilege) {
     db.exec(QStringLiteral("INSERT INTO 管理用户 VALUES ('%1', '%2', '%3')")
                 .arg(name, accounts::PasswordHash::hash(password), privilege));
 }
@@ -57,6 +66,61 @@ struct LoginUnderTest {
         return login.isNull() && main.isVisible();
     }
 };
+
+// Another running copy of the program on a database file: a process that holds the file's lock, as
+// the program holds it (util-linux flock(1) on an open descriptor), until it is killed.
+class OtherCopy {
+public:
+    explicit OtherCopy(const QString& databaseFile) : databaseFile_(databaseFile) {
+        process_.start(QStringLiteral("sh"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral("exec 9>>\"$1\" && flock -n 9 && echo held && "
+                                       "exec sleep 600"),
+                        QStringLiteral("sh"), app::RunningCopyLock::lockFileFor(databaseFile)});
+    }
+    ~OtherCopy() { crash(); }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+
+    bool holdsTheLock() {
+        return process_.waitForReadyRead(10000) && process_.readAll().trimmed() == "held" &&
+               app::RunningCopyLock(databaseFile_).state() == app::RunningCopyLock::State::HeldByAnotherCopy;
+    }
+    // SIGKILL: no step of its own releases anything.
+    void crash() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+private:
+    QString databaseFile_;
+    QProcess process_;
+};
+
+QStringList databaseFolderEntries(const test::TestDatabase& db) {
+    return QDir(QFileInfo(db.filePath()).path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<app::FrmLogin*> loginWindows() {
+    QList<app::FrmLogin*> logins;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* login = qobject_cast<app::FrmLogin*>(window); login && login->isVisible())
+            logins << login;
+    return logins;
+}
+bool noLoginShown() {
+    return loginWindows().isEmpty();
+}
+void closeLogins() {
+    qDeleteAll(loginWindows());
+}
 
 } // namespace
 
@@ -122,19 +186,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("succeeds");
-        QTest::newRow("exact") << "admin" << "s3cret" << true;
-        QTest::newRow("surrounding spaces are trimmed") << "  admin " << " s3cret  " << true;
-        QTest::newRow("name ignores letter case") << "ADMIN" << "s3cret" << true;
-        QTest::newRow("password keeps letter case") << "admin" << "S3CRET" << false;
-        QTest::newRow("unknown name") << "nobody" << "s3cret" << false;
-        QTest::newRow("a quote is only a character") << "admin' OR '1'='1" << "x' OR '1'='1" << false;
+        QTest::newRow("exact") << "admin"
+                               << "s3cret" << true;
+        QTest::newRow("surrounding spaces are trimmed") << "  admin "
+                                                        << " s3cret  " << true;
+        QTest::newRow("name ignores letter case") << "ADMIN"
+                                                  << "s3cret" << true;
+        QTest::newRow("password keeps letter case") << "admin"
+                                                    << "S3CRET" << false;
+        QTest::newRow("unknown name") << "nobody"
+                                      << "s3cret" << false;
+        QTest::newRow("a quote is only a character") << "admin' OR '1'='1"
+                                                     << "x' OR '1'='1" << false;
     }
     void loginOutcome() {
         QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(bool, succeeds);
         test::AppFixture fixture;
-        addAccount(fixture.db, QStringLiteral("admin"), QStringLiteral("s3cret"), QStringLiteral("Administrators"));
+        addAccount(fixture.db, QStringLiteral("admin"), QStringLiteral("s3cret"),
+                   QStringLiteral("Administrators"));
         LoginUnderTest ui;
         ui.attempt(name, password);
         QCOMPARE(ui.succeeded(), succeeds);
@@ -148,9 +219,12 @@ private Q_SLOTS:
     void emptyFieldsAreNotCounted_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
-        QTest::newRow("both empty") << "" << "";
-        QTest::newRow("name of spaces") << "   " << "s3cret";
-        QTest::newRow("password of spaces") << "admin" << "    ";
+        QTest::newRow("both empty") << ""
+                                    << "";
+        QTest::newRow("name of spaces") << "   "
+                                        << "s3cret";
+        QTest::newRow("password of spaces") << "admin"
+                                            << "    ";
     }
     void emptyFieldsAreNotCounted() {
         QFETCH(QString, name);
@@ -162,7 +236,8 @@ private Q_SLOTS:
         ui.attempt(name, password);
         ui.attempt(name, password);
         ui.attempt(QStringLiteral("admin"), QStringLiteral("wrong"));
-        QCOMPARE(fixture.messages.shown(), (std::vector<Message>{wrongPassword, emptyFields, emptyFields, wrongPassword}));
+        QCOMPARE(fixture.messages.shown(),
+                 (std::vector<Message>{wrongPassword, emptyFields, emptyFields, wrongPassword}));
         QVERIFY(!fixture.programEnd.ended());
         ui.attempt(QStringLiteral("admin"), QStringLiteral("wrong"));
         QCOMPARE(fixture.messages.last(), thirdFailure);
@@ -201,6 +276,97 @@ private Q_SLOTS:
             QVERIFY(test::child<QAction>(&ui.main, item)->isEnabled());
     }
 
+    // ---- One copy per database file ------------------------------------------------------------
+
+    // A second start on the file that a running copy uses, by its own path or by another path to the
+    // same file, says so and ends before it opens the file: no journal, no -wal, nothing written. Once
+    // the other copy is killed, the next start runs.
+    void aSecondCopyEndsBeforeItOpensTheFile_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("the same path") << "same";
+        QTest::newRow("a hard link to the file") << "hard link";
+        QTest::newRow("a link to its folder") << "folder link";
+    }
+    void aSecondCopyEndsBeforeItOpensTheFile() {
+        QFETCH(QString, path);
+        test::AppFixture fixture;
+        const auto closing = qScopeGuard([] { closeLogins(); });
+        app::DbConn()->close();
+        QTemporaryDir elsewhere;
+        QString folder = fixture.db.applicationFolder();
+        if (path == QLatin1String("hard link")) {
+            folder = elsewhere.path();
+            QVERIFY(QDir(folder).mkdir(QStringLiteral("DateBase")));
+            QVERIFY(
+                ::link(QFile::encodeName(fixture.db.filePath()).constData(),
+                       QFile::encodeName(folder + QStringLiteral("/DateBase/DateBase.mdb")).constData()) ==
+                0);
+        } else if (path == QLatin1String("folder link")) {
+            folder = elsewhere.path();
+            QVERIFY(QFile::link(fixture.db.applicationFolder() + QStringLiteral("/DateBase"),
+                                folder + QStringLiteral("/DateBase")));
+        }
+        const QStringList filesBefore = databaseFolderEntries(fixture.db);
+        const QByteArray bytesBefore = fileBytes(fixture.db.filePath());
+
+        OtherCopy other(fixture.db.filePath());
+        QVERIFY(other.holdsTheLock());
+        app::setApplicationFolder(folder);
+        app::Main();
+        QCOMPARE(fixture.programEnd.exitCodes(), std::vector<int>{3});
+        QCOMPARE(fixture.messages.shown().size(), std::size_t(1));
+        QVERIFY2(fixture.messages.last().text.contains(QStringLiteral("程序已经在运行")),
+                 qPrintable(fixture.messages.last().text));
+        QCOMPARE(fixture.messages.last().icon, MessageIcon::Warning);
+        QVERIFY(!app::DbConn()->isOpen());
+        QCOMPARE(databaseFolderEntries(fixture.db), filesBefore);
+        QCOMPARE(fileBytes(fixture.db.filePath()), bytesBefore);
+        QVERIFY(noLoginShown());
+
+        other.crash();
+        app::Main();
+        QCOMPARE(fixture.programEnd.exitCodes(), std::vector<int>{3});
+        QVERIFY(app::DbConn()->isOpen());
+        QVERIFY(!noLoginShown());
+    }
+
+    void theLockIsOneHolderAtATimeAndGoesWithIt() {
+        test::TestDatabase db;
+        using State = app::RunningCopyLock::State;
+        auto first = std::make_unique<app::RunningCopyLock>(db.filePath());
+        QCOMPARE(first->state(), State::Held);
+        QCOMPARE(app::RunningCopyLock(db.filePath()).state(), State::HeldByAnotherCopy);
+        first.reset();
+        QCOMPARE(app::RunningCopyLock(db.filePath()).state(), State::Held);
+        QCOMPARE(app::RunningCopyLock(db.applicationFolder() + QStringLiteral("/missing.mdb")).state(),
+                 State::NoFile);
+        QVERIFY(QFileInfo(app::RunningCopyLock::lockFileFor(db.filePath())).path() !=
+                QFileInfo(db.filePath()).path());
+    }
+
+    // A lock folder that others could reach would let them hold the lock in the program's place: the
+    // program says it cannot tell and does not start.
+    void aLockFolderOpenToOthersIsRefused() {
+        test::AppFixture fixture;
+        app::DbConn()->close();
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                          QFileDevice::ExeOther));
+        const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QCOMPARE(app::RunningCopyLock(fixture.db.filePath()).state(),
+                 app::RunningCopyLock::State::Unavailable);
+        app::Main();
+        if (previous.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", previous);
+        QCOMPARE(fixture.programEnd.exitCodes(), std::vector<int>{3});
+        QVERIFY(fixture.messages.last().text.contains(runtime.path()));
+        QVERIFY(!app::DbConn()->isOpen());
+    }
+
     void startupRefusesAFileItCannotUse_data() {
         QTest::addColumn<QString>("damage");
         QTest::newRow("missing file") << "remove";
@@ -226,7 +392,8 @@ private Q_SLOTS:
         QVERIFY(fixture.messages.last().text.contains(fixture.db.filePath()));
         QVERIFY(!app::DbConn()->isOpen());
         for (QWidget* window : QApplication::topLevelWidgets())
-            QVERIFY2(!window->isVisible() || qobject_cast<QMdiArea*>(window), qPrintable(window->objectName()));
+            QVERIFY2(!window->isVisible() || qobject_cast<QMdiArea*>(window),
+                     qPrintable(window->objectName()));
         if (damage == QLatin1String("remove"))
             QVERIFY(fixture.messages.last().text.contains(QStringLiteral("quorrin-initdb")));
     }
