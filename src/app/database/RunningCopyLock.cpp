@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -49,7 +50,10 @@ QString RunningCopyLock::lockFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())
         return runtime;
-    return QStringLiteral("/tmp/quorrin-%1").arg(::getuid());
+    // Under the user's own home, not /tmp, where another account could take the name first.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    QDir().mkpath(cache);
+    return cache + QStringLiteral("/quorrin");
 }
 
 QString RunningCopyLock::lockFileName(std::uint64_t device, std::uint64_t inode) {

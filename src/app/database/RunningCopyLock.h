@@ -1,7 +1,7 @@
 #pragma once
 
 // One running copy of the program per database file. The lock is an flock on a small file in the
-// user's private runtime folder ($XDG_RUNTIME_DIR, or a folder of mode 0700 under /tmp), named from
+// user's private runtime folder ($XDG_RUNTIME_DIR, or a folder of mode 0700 in the user's cache), named from
 // the database file's device and inode, so that every path to the file (a link, another mount of the
 // same folder) meets the same lock. The database file itself is only looked at (stat), never opened:
 // SQLite is the only one that opens it. The kernel releases the lock when the process ends in any
@@ -32,7 +32,7 @@ public:
     // The identity of the database file the lock stands for.
     bool isFor(const QString& databaseFile) const;
 
-    // The folder of the lock files: $XDG_RUNTIME_DIR when it is set, else /tmp/quorrin-<uid>.
+    // The folder of the lock files: $XDG_RUNTIME_DIR when it is set, else ~/.cache/quorrin.
     static QString lockFolder();
     // The lock file that stands for the database file; empty when there is no such file.
     static QString lockFileFor(const QString& databaseFile);
