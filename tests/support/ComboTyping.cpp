@@ -1,0 +1,39 @@
+#include "ComboTyping.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace quorrin::test {
+
+void typeKeyByKey(QComboBox& combo, const QString& text) {
+    // Keys reach a box of the active window only; there the box has the focus as the user's box has it,
+    // with everything that watches the focus (a completer binds itself to the box on focus-in).
+    QWidget* window = combo.window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window))
+        qFatal("typeKeyByKey: the window of the combo box does not become active");
+    QLineEdit* edit = combo.lineEdit();
+    edit->setFocus(Qt::OtherFocusReason);
+    if (!edit->hasFocus())
+        qFatal("typeKeyByKey: the combo box does not take the focus");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    for (const QChar character : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(character), Qt::NoModifier);
+}
+
+void pressKey(QComboBox& combo, int key) {
+    QWidget* popup = QApplication::activePopupWidget();
+    QTest::keyClick(popup ? popup : static_cast<QWidget*>(combo.lineEdit()), Qt::Key(key));
+}
+
+void leaveCombo(QComboBox& combo, Leave how, QWidget& next) {
+    if (how == Leave::ByEnter)
+        pressKey(combo, Qt::Key_Return);
+    QTest::mouseClick(&next, Qt::LeftButton);
+}
+
+} // namespace quorrin::test
