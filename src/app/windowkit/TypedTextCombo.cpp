@@ -3,11 +3,40 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace quorrin::app {
 
 namespace {
+
+// Enter in the suggestion popup with no entry chosen there belongs to the box: the popup closes and the
+// key goes on to the box and its window, as if no popup had been open (a query window's Enter runs its
+// query at the first press). Qt's completer would only close the popup and keep the key.
+class EnterReachesTheBox final : public QObject {
+public:
+    EnterReachesTheBox(QCompleter& suggestions, QLineEdit& edit)
+        : QObject(&suggestions), suggestions_(suggestions), edit_(edit) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        QAbstractItemView* popup = suggestions_.popup();
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || popup->currentIndex().isValid())
+            return QObject::eventFilter(watched, event);
+        popup->hide();
+        QKeyEvent again(key->type(), key->key(), key->modifiers(), key->text());
+        QCoreApplication::sendEvent(&edit_, &again);
+        return true;
+    }
+
+private:
+    QCompleter& suggestions_;
+    QLineEdit& edit_;
+};
 
 void pick(QComboBox& combo, const QString& entry) {
     const int index = combo.findText(entry); // exactly that entry, letter case and all
@@ -31,6 +60,7 @@ void makeTypedTextCombo(QComboBox& combo) {
     suggestions->setCompletionMode(QCompleter::PopupCompletion);
     suggestions->setCaseSensitivity(Qt::CaseInsensitive);
     suggestions->setWidget(edit);
+    suggestions->popup()->installEventFilter(new EnterReachesTheBox(*suggestions, *edit));
     QObject::connect(edit, &QLineEdit::textEdited, suggestions, [suggestions](const QString& text) {
         suggestions->setCompletionPrefix(text);
         if (text.isEmpty())
