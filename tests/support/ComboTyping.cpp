@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QTest>
 
 namespace quorrin::test {
@@ -15,19 +14,19 @@ void typeKeyByKey(QComboBox& combo, const QString& text) {
     QApplication::setActiveWindow(window);
     if (!QTest::qWaitForWindowActive(window))
         qFatal("typeKeyByKey: the window of the combo box does not become active");
-    QLineEdit* edit = combo.lineEdit();
-    edit->setFocus(Qt::OtherFocusReason);
-    if (!edit->hasFocus())
+    combo.setFocus(Qt::OtherFocusReason);
+    if (QApplication::focusWidget() != &combo)
         qFatal("typeKeyByKey: the combo box does not take the focus");
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
+    // Keys go to the combo box, the focus widget, which hands them to its line edit.
+    QTest::keyClick(&combo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&combo, Qt::Key_Backspace);
     for (const QChar character : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, &combo, Qt::Key_unknown, QString(character), Qt::NoModifier);
 }
 
 void pressKey(QComboBox& combo, int key) {
     QWidget* popup = QApplication::activePopupWidget();
-    QTest::keyClick(popup ? popup : static_cast<QWidget*>(combo.lineEdit()), Qt::Key(key));
+    QTest::keyClick(popup ? popup : static_cast<QWidget*>(&combo), Qt::Key(key));
 }
 
 void leaveCombo(QComboBox& combo, Leave how, QWidget& next) {

@@ -16,8 +16,8 @@ namespace {
 // query at the first press). Qt's completer would only close the popup and keep the key.
 class EnterReachesTheBox final : public QObject {
 public:
-    EnterReachesTheBox(QCompleter& suggestions, QLineEdit& edit)
-        : QObject(&suggestions), suggestions_(suggestions), edit_(edit) {}
+    EnterReachesTheBox(QCompleter& suggestions, QComboBox& combo)
+        : QObject(&suggestions), suggestions_(suggestions), combo_(combo) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress)
@@ -29,13 +29,13 @@ public:
             return QObject::eventFilter(watched, event);
         popup->hide();
         QKeyEvent again(key->type(), key->key(), key->modifiers(), key->text());
-        QCoreApplication::sendEvent(&edit_, &again);
+        QCoreApplication::sendEvent(&combo_, &again); // the box's focus widget, which hands keys to its edit
         return true;
     }
 
 private:
     QCompleter& suggestions_;
-    QLineEdit& edit_;
+    QComboBox& combo_;
 };
 
 void pick(QComboBox& combo, const QString& entry) {
@@ -60,7 +60,7 @@ void makeTypedTextCombo(QComboBox& combo) {
     suggestions->setCompletionMode(QCompleter::PopupCompletion);
     suggestions->setCaseSensitivity(Qt::CaseInsensitive);
     suggestions->setWidget(edit);
-    suggestions->popup()->installEventFilter(new EnterReachesTheBox(*suggestions, *edit));
+    suggestions->popup()->installEventFilter(new EnterReachesTheBox(*suggestions, combo));
     QObject::connect(edit, &QLineEdit::textEdited, suggestions, [suggestions](const QString& text) {
         suggestions->setCompletionPrefix(text);
         if (text.isEmpty())
