@@ -264,6 +264,22 @@ private slots:
         QCOMPARE(clicks.count(), 0);
     }
 
+    // The suggestions take the keyboard while they are shown; the host still sees every key typed.
+    void keysTypedWhileSuggestingReachTheHost() {
+        addTitles({"柜员", "Teller"});
+        Host host;
+        QString pressed;
+        connect(host.combo, &usrCombo::KeyPress, host.combo,
+                [&pressed](int& keyAscii) { pressed += QChar(keyAscii); });
+        QVERIFY(host.showActive());
+
+        quorrin::test::typeKeyByKey(*host.box(), u"Tel"_s);
+
+        QVERIFY(QApplication::activePopupWidget()); // the later keys went to the suggestions
+        QCOMPARE(pressed, u"a\bTel"_s);             // after the Ctrl+A and Backspace that clear the box
+        QCOMPARE(host.combo->Text(), u"Tel"_s);
+    }
+
     // An entry picked from the suggestions is a choice from the list.
     void pickedSuggestionIsAClick() {
         addTitles({"柜员", "主任", "Teller"});

@@ -15,10 +15,11 @@ class QWidget;
 namespace quorrin::test {
 
 // Replaces the box's text by typing, one key press per character (QTest::keyClicks knows Latin-1
-// only), so that whatever completes typed text sees every key.
+// only), so that whatever completes typed text sees every key. Each key goes where the user's would:
+// to the suggestion popup while one is open, else to the box.
 void typeKeyByKey(QComboBox& combo, const QString& text);
 
-// The key reaches the suggestion popup when one is open, as the user's key would, else the box.
+// Presses `key` where the user's would go: the suggestion popup while one is open, else the box.
 void pressKey(QComboBox& combo, int key);
 
 // How the user leaves the box after typing.

@@ -11,30 +11,49 @@ namespace quorrin::app {
 
 namespace {
 
-// Enter in the suggestion popup with no entry chosen there belongs to the box: the popup closes and the
-// key goes on to the box and its window, as if no popup had been open (a query window's Enter runs its
-// query at the first press). Qt's completer would only close the popup and keep the key.
-class EnterReachesTheBox final : public QObject {
+// While the suggestions are shown they take the keyboard. Only the keys that move through them, Escape,
+// and Enter or Tab on a chosen entry stay theirs; every other key goes to the box as if no popup were
+// open, through the event filters of the box and its window: a host that watches the box's keys sees
+// them all, and Enter with no entry chosen acts at its first press (a query window runs its query).
+// Qt's completer would hand such keys to the line edit alone and keep Enter for closing the popup.
+class PopupKeysReachTheBox final : public QObject {
 public:
-    EnterReachesTheBox(QCompleter& suggestions, QComboBox& combo)
-        : QObject(&suggestions), suggestions_(suggestions), combo_(combo) {}
+    PopupKeysReachTheBox(QAbstractItemView& popup, QComboBox& combo)
+        : QObject(&popup), popup_(popup), combo_(combo) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress)
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
             return QObject::eventFilter(watched, event);
         const auto* key = static_cast<const QKeyEvent*>(event);
-        QAbstractItemView* popup = suggestions_.popup();
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (!enter || popup->currentIndex().isValid())
+        if (staysWithThePopup(*key))
             return QObject::eventFilter(watched, event);
-        popup->hide();
-        QKeyEvent again(key->type(), key->key(), key->modifiers(), key->text());
-        QCoreApplication::sendEvent(&combo_, &again); // the box's focus widget, which hands keys to its edit
+        if (leavesTheBox(*key))
+            popup_.hide();
+        QKeyEvent again(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                        ushort(key->count()));
+        QCoreApplication::sendEvent(&combo_, &again); // the focus widget; it hands keys to its line edit
         return true;
     }
 
 private:
-    QCompleter& suggestions_;
+    static bool leavesTheBox(const QKeyEvent& key) {
+        return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Tab ||
+               key.key() == Qt::Key_Backtab;
+    }
+    bool staysWithThePopup(const QKeyEvent& key) const {
+        switch (key.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Escape:
+            return true;
+        default:
+            return leavesTheBox(key) && popup_.currentIndex().isValid(); // the pick of that entry
+        }
+    }
+
+    QAbstractItemView& popup_;
     QComboBox& combo_;
 };
 
@@ -51,16 +70,18 @@ void pick(QComboBox& combo, const QString& entry) {
 void makeTypedTextCombo(QComboBox& combo) {
     combo.setEditable(true);
     combo.setInsertPolicy(QComboBox::NoInsert);
-    // Qt's own completer completes inline, writes each entry the keys move to into the box, and makes
-    // the combo match the text ignoring case when the focus leaves. Without one the combo matches only
-    // the very same text, which leaves the text as it is.
+    // The completer Qt gives the line edit completes inline, writes each entry the keys move to into the
+    // box, and makes the combo match the text ignoring case when the focus leaves. Without one the combo
+    // matches only the very same text, which leaves the text as it is. The suggestions below are the
+    // combo's own, unknown to the line edit: they can offer entries, and only a pick writes one.
     combo.setCompleter(nullptr);
     QLineEdit* edit = combo.lineEdit();
     auto* suggestions = new QCompleter(combo.model(), &combo);
     suggestions->setCompletionMode(QCompleter::PopupCompletion);
     suggestions->setCaseSensitivity(Qt::CaseInsensitive);
     suggestions->setWidget(edit);
-    suggestions->popup()->installEventFilter(new EnterReachesTheBox(*suggestions, combo));
+    QAbstractItemView* popup = suggestions->popup(); // made now, with the completer's own filter on it
+    popup->installEventFilter(new PopupKeysReachTheBox(*popup, combo)); // runs before that filter
     QObject::connect(edit, &QLineEdit::textEdited, suggestions, [suggestions](const QString& text) {
         suggestions->setCompletionPrefix(text);
         if (text.isEmpty())
