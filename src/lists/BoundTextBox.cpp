@@ -13,7 +13,7 @@ BoundTextBox::BoundTextBox(const QString& column, QWidget* parent) : QLineEdit(p
     // (which sets the text without an edit) all go into the row; showing a row's value does not.
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!showing_)
-            storeTyped(text);
+            storeText(text);
     });
 }
 
@@ -47,7 +47,7 @@ void BoundTextBox::showValue() {
     setText(value);
 }
 
-void BoundTextBox::storeTyped(const QString& text) {
+void BoundTextBox::storeText(const QString& text) {
     if (!recordset_)
         return;
     try {

@@ -23,7 +23,7 @@ public:
 
 private:
     void showValue();
-    void storeTyped(const QString& text);
+    void storeText(const QString& text);
 
     QString column_;
     QPointer<data::Recordset> recordset_;
