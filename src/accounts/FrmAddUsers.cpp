@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "PasswordHash.h"
 #include "RecordCommands.h"
+#include "TypedTextCombo.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -53,8 +54,7 @@ FrmAddUsers::FrmAddUsers()
 
     privilege_ = new QComboBox(panel);
     privilege_->setObjectName(u"CmbPopedom"_s);
-    privilege_->setEditable(true);
-    privilege_->setInsertPolicy(QComboBox::NoInsert); // typed text is stored, not added to the list
+    app::makeTypedTextCombo(*privilege_); // a typed privilege is stored as typed
     privilege_->addItems({u"Administrators"_s, u"Guest"_s});
     panel->addRow(u"LblPopedom"_s, u"用户权限："_s, privilege_);
 

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "Source.h"
+#include "TypedTextCombo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,8 +54,7 @@ FrmQueryComment::FrmQueryComment()
     byCode_ = app::checkBoxAt("ChkCode", QStringLiteral("按员工编号："), {120, 188, 1575, 255}, *conditions);
     code_ = new QComboBox(conditions);
     code_->setObjectName(QStringLiteral("CmbCode"));
-    code_->setEditable(true);
-    code_->setInsertPolicy(QComboBox::NoInsert); // the list is the evaluations' codes, not what was typed
+    app::makeTypedTextCombo(*code_); // the code searched for is the one typed
     app::placeAt(*code_, {1560, 150, 1695, 330});
     app::nameFieldBy(*code_, *byCode_);
 

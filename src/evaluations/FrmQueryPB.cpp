@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "ScoringModel.h"
 #include "Source.h"
+#include "TypedTextCombo.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -26,8 +27,7 @@ FrmQueryPB::FrmQueryPB()
     app::labelAt("Label1", QStringLiteral("星级信息:"), {0, 0}, *this)->setBuddy(level_);
 
     level_->setObjectName(QStringLiteral("comPb"));
-    level_->setEditable(true);
-    level_->setInsertPolicy(QComboBox::NoInsert); // a typed level is searched, not added to the list
+    app::makeTypedTextCombo(*level_); // a typed level is searched as typed
     for (std::string_view level : kStarLevels)
         level_->addItem(levelText(level));
     app::placeAt(*level_, {1320, 0, 1455, 300});

@@ -8,10 +8,10 @@
 #include "RecordButtonRow.h"
 #include "RecordCommands.h"
 #include "Source.h"
+#include "TypedTextCombo.h"
 #include "Value.h"
 
 #include <QComboBox>
-#include <QCompleter>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -94,11 +94,7 @@ void FrmWorkComment::buildControls() {
 
     CmbCode = new QComboBox(PicFrame);
     CmbCode->setObjectName(u"CmbCode"_s);
-    CmbCode->setEditable(true);
-    CmbCode->setInsertPolicy(QComboBox::NoInsert);
-    // Case-sensitive, so that the combo never swaps typed text for a list entry that differs only in
-    // letter case: the code is stored as typed.
-    CmbCode->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    app::makeTypedTextCombo(*CmbCode); // the evaluation is filed under the code as typed
 
     TxtName = new QLineEdit(PicFrame);
     TxtName->setObjectName(u"TxtName"_s);
@@ -174,6 +170,7 @@ void FrmWorkComment::setTabOrderOfControls() {
 void FrmWorkComment::formLoad() {
     placeInMainWindow(QPointF(mainWindowSizeTwips().width() / 5.0, kTopTwips));
     enterBrowsing();
+    ratings_->model().reset(); // the choices of an earlier opening are not carried into this one
     try {
         openCommentRs();
         showFirstOrBlank();

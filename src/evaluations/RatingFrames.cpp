@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 namespace quorrin::evaluations {
@@ -69,20 +70,38 @@ void RatingFrames::buildGroup(int group, QWidget* parent) {
         buttons->addButton(option, index);
         options_[index] = option;
     }
-    connect(buttons, &QButtonGroup::idClicked, this, [this](int index) { model_.clickOption(index); });
+    // Bound to the checked state, so that a choice by mouse, keys or assistive technology (which
+    // toggles the button without a click) all reach the model; the frames' own updates do not.
+    connect(buttons, &QButtonGroup::idToggled, this, [this, group](int index, bool checked) {
+        if (checked && !showing_ && !model_.clickOption(index))
+            showGroup(group); // a hidden option cannot be chosen: the buttons show the model again
+    });
+    buttons_[group] = buttons;
     frames_[group] = frame;
     holder->stackUnder(frame);
 }
 
 void RatingFrames::showGroup(int group) {
-    if (const std::optional<int> selected = model_.selectedOption(group))
-        options_[*selected]->setChecked(true); // the exclusive group clears the others
+    showSelection(group);
     const QString text = QString::fromStdString(model_.holderText(group));
     QPlainTextEdit* holder = holders_[group];
     if (holder->toPlainText() == text)
         return;
     const QSignalBlocker fromTheModel(holder); // the model keeps the text exactly as it was given
     holder->setPlainText(text);
+}
+
+void RatingFrames::showSelection(int group) {
+    const QScopedValueRollback ownChange(showing_, true);
+    QButtonGroup* buttons = buttons_[group];
+    if (const std::optional<int> selected = model_.selectedOption(group)) {
+        options_[*selected]->setChecked(true); // the exclusive group clears the others
+    } else if (QAbstractButton* checked = buttons->checkedButton()) {
+        // An exclusive group keeps one button checked; nothing chosen needs it lifted for a moment.
+        buttons->setExclusive(false);
+        checked->setChecked(false);
+        buttons->setExclusive(true);
+    }
 }
 
 } // namespace quorrin::evaluations

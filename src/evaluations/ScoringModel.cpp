@@ -150,6 +150,16 @@ void ScoringModel::clearHolders() {
         setHolderText(group, {});
 }
 
+void ScoringModel::reset() {
+    for (int group = 0; group < kGroupCount; ++group) {
+        if (selected_[group]) {
+            selected_[group].reset();
+            notify(group);
+        }
+        setHolderText(group, {});
+    }
+}
+
 bool ScoringModel::clickOption(int option) {
     if (!isVisible(option))
         return false;

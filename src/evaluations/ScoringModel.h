@@ -76,6 +76,7 @@ public:
     const std::string& holderText(int group) const;
     void setHolderText(int group, std::string text);
     void clearHolders(); // the window's clear step: holders empty, selections kept
+    void reset();        // as when the window opens: nothing selected, holders empty
 
     // The user clicks Option1(option). A hidden option cannot be clicked: nothing changes and the
     // result is false. Otherwise it becomes selected, its group's holder receives its caption, and

@@ -4,10 +4,17 @@
 #include "RecordCommands.h"
 #include "Recordset.h"
 
+#include <QScopedValueRollback>
+
 namespace quorrin::lists {
 
 BoundTextBox::BoundTextBox(const QString& column, QWidget* parent) : QLineEdit(parent), column_(column) {
-    connect(this, &QLineEdit::textEdited, this, &BoundTextBox::storeTyped);
+    // Bound to the text itself, so that typing, pasting, an input method and assistive technology
+    // (which sets the text without an edit) all go into the row; showing a row's value does not.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!showing_)
+            storeText(text);
+    });
 }
 
 void BoundTextBox::bind(data::Recordset* recordset) {
@@ -34,11 +41,13 @@ void BoundTextBox::showValue() {
     } catch (const data::DbError&) {
         // No current row (an empty list, a closed recordset): the box is empty.
     }
-    if (value != text())
-        setText(value);
+    if (value == text())
+        return;
+    const QScopedValueRollback ownChange(showing_, true);
+    setText(value);
 }
 
-void BoundTextBox::storeTyped(const QString& text) {
+void BoundTextBox::storeText(const QString& text) {
     if (!recordset_)
         return;
     try {

@@ -10,8 +10,9 @@ class Recordset;
 namespace quorrin::lists {
 
 // A text box bound to one column of a recordset. After every move it shows the current row's value
-// (empty when there is no current row); what the user types goes into the current row, or into the
-// row being added, at once, and is stored with the row. Text set by the program is not written.
+// (empty when there is no current row); whatever text the box comes to hold, by the user or by
+// assistive technology, goes into the current row, or into the row being added, at once, and is
+// stored with the row. The value it shows of a row is not written back.
 class BoundTextBox : public QLineEdit {
     Q_OBJECT
 public:
@@ -22,10 +23,11 @@ public:
 
 private:
     void showValue();
-    void storeTyped(const QString& text);
+    void storeText(const QString& text);
 
     QString column_;
     QPointer<data::Recordset> recordset_;
+    bool showing_ = false; // the box is showing the row's value
 };
 
 } // namespace quorrin::lists

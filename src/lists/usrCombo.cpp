@@ -5,6 +5,7 @@
 #include "PropertyBag.h"
 #include "Recordset.h"
 #include "Twips.h"
+#include "TypedTextCombo.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -40,9 +41,7 @@ std::optional<int> characterCode(const QKeyEvent& event) {
 usrCombo::usrCombo(QWidget* parent)
     : QWidget(parent), Combo1(new QComboBox(this)), dataSource_(defaultDataSource()) {
     Combo1->setObjectName(u"Combo1"_s);
-    Combo1->setEditable(true);
-    // Enter moves on; it must not also add the typed text to the list.
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    app::makeTypedTextCombo(*Combo1);
     Combo1->setEditText(designText());
     setFocusProxy(Combo1);
     setFixedHeight(app::twipsToPixelsY(Height));

@@ -1,6 +1,7 @@
 #include "EmployeeFields.h"
 
 #include "Recordset.h"
+#include "TypedTextCombo.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -21,8 +22,7 @@ enum class Side { Left, Right, Across };
 
 QComboBox* editableCombo(QWidget* parent, const QStringList& items) {
     auto* combo = new QComboBox(parent);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert); // Enter keeps a typed text out of the list
+    app::makeTypedTextCombo(*combo);
     // The width does not follow the list, which a list combo receives only later.
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(4);

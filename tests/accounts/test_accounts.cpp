@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
+#include "ComboTyping.h"
 #include "Database.h"
 #include "DatabaseBackup.h"
 #include "FrmAddUsers.h"
@@ -8,6 +9,7 @@
 #include "PasswordHash.h"
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -30,6 +32,7 @@ using quorrin::accounts::PasswordHash::hash;
 using quorrin::accounts::PasswordHash::verify;
 using quorrin::test::AppFixture;
 using quorrin::test::child;
+using quorrin::test::Leave;
 using Messages = std::vector<Message>;
 
 namespace {
@@ -223,6 +226,57 @@ private slots:
             QCOMPARE(windowAfter(window), WindowAfter::Closed);
             QVERIFY(storedAsHashOf(app, u"bob"_s, password.trimmed()));
         }
+    }
+
+    // A privilege typed key by key is stored as typed, in its letter case: neither the list's
+    // Administrators nor a completion of the typed text takes its place, whether 确认 is clicked or
+    // Enter pressed.
+    void typedPrivilegeIsStoredAsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Leave>("leave");
+        for (const Leave leave : {Leave::ByMouse, Leave::ByEnter}) {
+            const char* how = leave == Leave::ByMouse ? "确认 clicked" : "Enter";
+            QTest::addRow("other letter case than the list, %s", how) << u"administrators"_s << leave;
+            QTest::addRow("the start of an entry, %s", how) << u"adm"_s << leave;
+            QTest::addRow("the start in the entry's case, %s", how) << u"Adm"_s << leave;
+            QTest::addRow("an entry, %s", how) << u"Guest"_s << leave;
+        }
+    }
+    void typedPrivilegeIsStoredAsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(Leave, leave);
+        AppFixture app;
+        FrmAddUsers window;
+        window.showIn(app.mdiArea());
+        typeNewAccount(window, u"bob"_s, u"pw"_s);
+        auto* privilege = child<QComboBox>(&window, "CmbPopedom");
+
+        quorrin::test::typeKeyByKey(*privilege, typed);
+        QCOMPARE(privilege->currentText(), typed);
+        if (leave == Leave::ByEnter)
+            quorrin::test::pressKey(*privilege, Qt::Key_Return); // Enter presses 确认
+        else
+            QTest::mouseClick(child<QPushButton>(&window, "CmdOK"), Qt::LeftButton);
+
+        QCOMPARE(app.messages.shown(), Messages{kAdded});
+        QCOMPARE(accounts(app), QStringList{u"bob "_s + typed});
+    }
+
+    // Assistive technology sets the privilege's text without typing it; that text is stored.
+    void privilegeSetByAssistiveTechnologyIsStored() {
+        AppFixture app;
+        FrmAddUsers window;
+        window.showIn(app.mdiArea());
+        typeNewAccount(window, u"bob"_s, u"pw"_s);
+        QAccessibleInterface* privilege =
+            QAccessible::queryAccessibleInterface(child<QComboBox>(&window, "CmbPopedom")->lineEdit());
+        QVERIFY(privilege && privilege->editableTextInterface());
+
+        privilege->editableTextInterface()->replaceText(0, privilege->textInterface()->characterCount(),
+                                                        u"administrators"_s);
+        QTest::mouseClick(child<QPushButton>(&window, "CmdOK"), Qt::LeftButton);
+
+        QCOMPARE(accounts(app), QStringList{u"bob administrators"_s});
     }
 
     void existingNameThenNewNameAdds() {

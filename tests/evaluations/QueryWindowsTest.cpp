@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
+#include "ComboTyping.h"
 #include "DataGrid.h"
 #include "Database.h"
 #include "FrmQueryComment.h"
@@ -25,6 +26,7 @@ using quorrin::evaluations::FrmQueryComment;
 using quorrin::evaluations::FrmQueryPB;
 using quorrin::test::AppFixture;
 using quorrin::test::child;
+using quorrin::test::Leave;
 using quorrin::test::TestDatabase;
 using quorrin::test::WorkbookRecorder;
 
@@ -80,6 +82,15 @@ void typeInto(QComboBox& combo, const QString& text) {
     QInputMethodEvent typing;
     typing.setCommitString(text);
     QApplication::sendEvent(combo.lineEdit(), &typing);
+}
+
+// Runs the query as the user does after typing into `combo`: Enter (the first, which the suggestions
+// must not take for themselves), or a click on 查询.
+void queryAfterTyping(QComboBox& combo, Leave how, const QWidget& window) {
+    if (how == Leave::ByEnter)
+        quorrin::test::pressKey(combo, Qt::Key_Return);
+    else
+        QTest::mouseClick(child<QPushButton>(&window, "CmdQuery"), Qt::LeftButton);
 }
 
 // A fixed dialog frame: a close box, no minimise or maximise box.
@@ -138,6 +149,32 @@ private slots:
         QCOMPARE(level->currentText(), typed);
         QCOMPARE(codesIn(window, "DG"), codes);
         QVERIFY(app.messages.shown().empty());
+    }
+
+    // A typed 三 is not completed to the level 三级 of the list.
+    void typedLevelIsSearchedAsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Leave>("leave");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("an entry extends it, 查询 clicked") << u"三"_s << Leave::ByMouse << QStringList{};
+        QTest::newRow("an entry extends it, Enter") << u"三"_s << Leave::ByEnter << QStringList{};
+        QTest::newRow("a whole level, Enter") << u"三级"_s << Leave::ByEnter << QStringList{u"E2"_s, u"E1"_s};
+    }
+    void typedLevelIsSearchedAsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(Leave, leave);
+        QFETCH(QStringList, codes);
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryPB window;
+        window.showIn(app.mdiArea());
+        auto* level = child<QComboBox>(&window, "comPb");
+
+        quorrin::test::typeKeyByKey(*level, typed);
+        queryAfterTyping(*level, leave, window);
+
+        QCOMPARE(level->currentText(), typed);
+        QCOMPARE(codesIn(window, "DG"), codes);
     }
 
     void eachOpeningShowsTheFirstLevelAgain() {
@@ -336,6 +373,29 @@ private slots:
 
         QCOMPARE(codesIn(window, "VSDataComment"), QStringList{u"E3"_s});
         QCOMPARE(codeBox(window)->count(), 5); // a typed code is not added to the list
+    }
+
+    // With E10 first in the list, a typed E1 looks up and searches E1.
+    void typedCodeIsSearchedAsTyped_data() {
+        QTest::addColumn<Leave>("leave");
+        QTest::newRow("查询 clicked") << Leave::ByMouse;
+        QTest::newRow("Enter") << Leave::ByEnter;
+    }
+    void typedCodeIsSearchedAsTyped() {
+        QFETCH(Leave, leave);
+        AppFixture app;
+        addEvaluation(app.db, {u"E10"_s, u"赵六"_s, u"二级"_s, 7});
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        child<QCheckBox>(&window, "ChkCode")->setChecked(true);
+
+        quorrin::test::typeKeyByKey(*codeBox(window), u"E1"_s);
+        QCOMPARE(name(window), u"张三"_s);
+        queryAfterTyping(*codeBox(window), leave, window);
+
+        QCOMPARE(codesIn(window, "VSDataComment"), (QStringList{u"E1"_s, u"E1"_s}));
+        QCOMPARE(count(window), u"2"_s);
     }
 
     void nameBoxHasNoEffect_data() {

@@ -339,6 +339,25 @@ TEST(ScoringModelLifecycle, SelectionsOutliveAClearedForm) {
     EXPECT_EQ(model.GetFen(), 13);
 }
 
+// Opening the window again starts from nothing chosen; each group that changes is reported once.
+TEST(ScoringModelLifecycle, ResetLeavesNothingChosenAndTheHoldersEmpty) {
+    ScoringModel model;
+    model.clickOption(2);
+    model.clickOption(9);
+    model.setHolderText(3, "手写的技能");
+    std::vector<int> groups;
+    model.setChangeHandler([&groups](int group) { groups.push_back(group); });
+
+    model.reset();
+
+    for (int group = 0; group < kGroupCount; ++group) {
+        EXPECT_EQ(model.selectedOption(group), std::nullopt);
+        EXPECT_EQ(model.holderText(group), "");
+    }
+    EXPECT_EQ(model.GetFen(), 0);
+    EXPECT_EQ(groups, (std::vector<int>{0, 0, 2, 2, 3}));
+}
+
 TEST(ScoringModelLifecycle, GuzhiKeepsTheHolderOfAGroupWithoutSelection) {
     ScoringModel model;
     model.clickOption(0);

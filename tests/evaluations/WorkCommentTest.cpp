@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "ButtonPlaces.h"
 #include "ChildControl.h"
+#include "ComboTyping.h"
 #include "Connection.h"
 #include "Database.h"
 #include "FrmWorkComment.h"
@@ -10,6 +11,7 @@
 #include "Sqlite.h"
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -35,6 +37,7 @@ using quorrin::app::MessageIcon;
 using quorrin::evaluations::FrmWorkComment;
 using quorrin::test::AppFixture;
 using quorrin::test::child;
+using quorrin::test::Leave;
 using quorrin::test::shownButtonPlaces;
 
 namespace {
@@ -528,6 +531,117 @@ private slots:
         click(window, "CmdSave");
         QCOMPARE(lastStoredRow().mid(4),
                  (QStringList{u"基本满意"_s, u"在岗"_s, u"良"_s, u"掌握"_s, QString(), u"三级"_s, u"13"_s}));
+    }
+
+    // A closed and reopened window starts afresh: an earlier opening's choices are not stored with a
+    // new evaluation.
+    void eachOpeningStartsWithNothingChosen_data() {
+        QTest::addColumn<QList<Evaluation>>("stored");
+        QTest::newRow("no evaluations") << QList<Evaluation>{};
+        QTest::newRow("a row whose ratings match no choice")
+            << QList<Evaluation>{{.code = u"A"_s, .ratings = {u"x"_s, u"x"_s, u"x"_s, u"x"_s}}};
+    }
+    void eachOpeningStartsWithNothingChosen() {
+        QFETCH(QList<Evaluation>, stored);
+        arrange(stored);
+        FrmWorkComment* window = openWindow();
+        clickOptions(window, {2, 7, 9, 12});
+        click(window, "CmdRetrun");
+
+        window->showIn(app_->mdiArea());
+        QCOMPARE(checkedOptions(window), QList<int>{});
+        click(window, "CmdAdd");
+        typeCode(window, u"E001"_s);
+        click(window, "CmdSave");
+
+        QCOMPARE(lastStoredRow().mid(4),
+                 (QStringList{QString(), QString(), QString(), QString(), QString(), u"一级"_s, u"0"_s}));
+    }
+
+    // ---- What stands in the window is what is stored ----
+
+    // With E0010 in the list, a typed E001 is not completed to it, and a code in other letter case is
+    // not replaced by the list's, however the box is left. The name and department are those the lookup
+    // finds for the code as typed (the database compares codes ignoring case).
+    void typedCodeIsStoredAsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Leave>("leave");
+        QTest::addColumn<QStringList>("stored"); // code, name, department
+        const QStringList noEmployee{u"E001"_s, QString(), QString()};
+        const QStringList otherCase{u"e0010"_s, u"朱娜"_s, u"营业部"_s};
+        QTest::newRow("an entry extends it, left by mouse") << u"E001"_s << Leave::ByMouse << noEmployee;
+        QTest::newRow("an entry extends it, left by Enter") << u"E001"_s << Leave::ByEnter << noEmployee;
+        QTest::newRow("other letter case, left by mouse") << u"e0010"_s << Leave::ByMouse << otherCase;
+        QTest::newRow("other letter case, left by Enter") << u"e0010"_s << Leave::ByEnter << otherCase;
+    }
+    void typedCodeIsStoredAsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(Leave, leave);
+        QFETCH(QStringList, stored);
+        app_->db.exec(insertEmployee(u"E0010"_s, u"朱娜"_s, u"营业部"_s));
+        FrmWorkComment* window = openWindow();
+        click(window, "CmdAdd");
+
+        quorrin::test::typeKeyByKey(*codeBox(window), typed);
+        QCOMPARE(codeBox(window)->currentText(), typed);
+        quorrin::test::leaveCombo(*codeBox(window), leave, *button(window, "CmdSave"));
+
+        QCOMPARE(app_->messages.last(), saved());
+        QCOMPARE(lastStoredRow().mid(0, 3), stored);
+    }
+
+    // The list still helps: moving through the suggestions changes nothing, picking one takes it.
+    void aPickedSuggestionIsStored() {
+        app_->db.exec(insertEmployee(u"E0010"_s, u"朱娜"_s, u"营业部"_s) +
+                      insertEmployee(u"E0011"_s, u"钱七"_s, u"信贷部"_s));
+        FrmWorkComment* window = openWindow();
+        click(window, "CmdAdd");
+        QComboBox* code = codeBox(window);
+
+        quorrin::test::typeKeyByKey(*code, u"E001"_s);
+        QVERIFY(QApplication::activePopupWidget()); // the suggestions
+        quorrin::test::pressKey(*code, Qt::Key_Down);
+        quorrin::test::pressKey(*code, Qt::Key_Down);
+        QCOMPARE(code->currentText(), u"E001"_s);
+        quorrin::test::pressKey(*code, Qt::Key_Return);
+        QCOMPARE(code->currentText(), u"E0011"_s);
+        QTest::mouseClick(button(window, "CmdSave"), Qt::LeftButton);
+
+        QCOMPARE(lastStoredRow().mid(0, 3), (QStringList{u"E0011"_s, u"钱七"_s, u"信贷部"_s}));
+    }
+
+    // Assistive technology checks an option without a click and sets texts without typing; what it
+    // leaves in the window is stored.
+    void assistiveTechnologyEntriesAreStored_data() {
+        QTest::addColumn<QString>("optionAction");
+        QTest::newRow("toggle") << QAccessibleActionInterface::toggleAction();
+        QTest::newRow("press") << QAccessibleActionInterface::pressAction();
+    }
+    void assistiveTechnologyEntriesAreStored() {
+        QFETCH(QString, optionAction);
+        arrangeEmployees();
+        FrmWorkComment* window = openWindow();
+        click(window, "CmdAdd");
+
+        for (int index : {2, 7, 9, 12}) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(option(window, index));
+            QVERIFY(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(optionAction);
+            QTRY_VERIFY(option(window, index)->isChecked()); // a press clicks a moment later
+        }
+        QAccessibleInterface* code = QAccessible::queryAccessibleInterface(codeBox(window)->lineEdit());
+        QVERIFY(code && code->editableTextInterface());
+        code->editableTextInterface()->insertText(0, u"E002"_s);
+        QAccessibleInterface* remarks =
+            QAccessible::queryAccessibleInterface(child<QPlainTextEdit>(window, "TxtBeiZhu"));
+        QVERIFY(remarks && remarks->editableTextInterface());
+        remarks->editableTextInterface()->insertText(0, u"按时到岗"_s);
+        QCOMPARE(child<QLineEdit>(window, "TxtName")->text(), u"李四"_s);
+        QTest::mouseClick(button(window, "CmdSave"), Qt::LeftButton);
+
+        QCOMPARE(lastStoredRow(),
+                 (QStringList{u"E002"_s, u"李四"_s, u"信贷部"_s, today(), u"基本满意"_s, u"在岗"_s, u"良"_s,
+                              u"掌握"_s, u"按时到岗"_s, u"三级"_s, u"13"_s}));
     }
 
     // ---- Editing ----

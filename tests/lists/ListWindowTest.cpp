@@ -6,6 +6,7 @@
 #include "SystemBeep.h"
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -322,6 +323,40 @@ private slots:
         QVERIFY(list.app.messages.shown().empty());
     }
 
+    // Assistive technology sets the text without typing it, through the editable text or the value;
+    // what it sets is stored as typed text is.
+    void textSetByAssistiveTechnologyIsStored_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("asValue");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList added = ThreeDepartments + QStringList{u"储蓄部"_s};
+        const QStringList edited{u"储蓄部"_s, u"信贷部"_s, u"会计部"_s};
+        QTest::newRow("adding, editable text") << u"cmdAdd"_s << false << added;
+        QTest::newRow("adding, value") << u"cmdAdd"_s << true << added;
+        QTest::newRow("editing, editable text") << u"cmdEdit"_s << false << edited;
+        QTest::newRow("editing, value") << u"cmdEdit"_s << true << edited;
+    }
+    void textSetByAssistiveTechnologyIsStored() {
+        QFETCH(QString, command);
+        QFETCH(bool, asValue);
+        QFETCH(QStringList, stored);
+        OpenList list(ThreeDepartments);
+        list.click(command.toUtf8().constData());
+        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(list.text());
+        QVERIFY(text && text->editableTextInterface());
+
+        if (asValue)
+            text->setText(QAccessible::Value, u"储蓄部"_s);
+        else
+            text->editableTextInterface()->replaceText(0, text->textInterface()->characterCount(),
+                                                       u"储蓄部"_s);
+        QCOMPARE(list.text()->text(), u"储蓄部"_s);
+        list.click("cmdUpdate");
+
+        QCOMPARE(list.rows(), stored);
+        QVERIFY(list.app.messages.shown().empty());
+    }
+
     void typingIntoAnEmptyListIsRefused() {
         OpenList list({});
         QTest::keyClicks(list.text(), u"x"_s);
@@ -599,7 +634,8 @@ private slots:
         QCOMPARE(list.status(), u"添加记录"_s);
         typeText(list.text(), u"国际部"_s);
         list.click("cmdUpdate");
-        QCOMPARE(tableRows(list.app, departments()), (QStringList{u"营业部"_s, u"信贷部"_s, u"会计部"_s, u"国际部"_s}));
+        QCOMPARE(tableRows(list.app, departments()),
+                 (QStringList{u"营业部"_s, u"信贷部"_s, u"会计部"_s, u"国际部"_s}));
         QVERIFY(list.browsing());
     }
 

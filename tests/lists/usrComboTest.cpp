@@ -2,6 +2,7 @@
 
 #include "AppFixture.h"
 #include "ChildControl.h"
+#include "ComboTyping.h"
 #include "DbError.h"
 #include "ListTests.h"
 #include "PropertyBag.h"
@@ -18,6 +19,7 @@ using namespace Qt::StringLiterals;
 using namespace quorrin::lists;
 using quorrin::test::AppFixture;
 using quorrin::test::child;
+using quorrin::test::Leave;
 
 namespace {
 
@@ -229,6 +231,68 @@ private slots:
         QCOMPARE(clicks.count(), 1);
         QTest::mouseDClick(host.box()->lineEdit(), Qt::LeftButton);
         QCOMPARE(doubleClicks.count(), 1);
+    }
+
+    // Text typed key by key stays as typed when the box is left: an entry that extends it or differs
+    // only in letter case does not take its place.
+    void typedTextStaysAsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Leave>("leave");
+        QTest::addColumn<int>("noData"); // NoDataOpenForm raised on leaving
+        for (const Leave leave : {Leave::ByMouse, Leave::ByEnter}) {
+            const char* how = leave == Leave::ByMouse ? "left by mouse" : "left by Enter";
+            QTest::addRow("the start of an entry, %s", how) << u"主"_s << leave << 1;
+            QTest::addRow("an entry in other letter case, %s", how) << u"teller"_s << leave << 0;
+        }
+    }
+    void typedTextStaysAsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(Leave, leave);
+        QFETCH(int, noData);
+        addTitles({"柜员", "主任", "Teller"});
+        Host host;
+        QSignalSpy noDataRaised(host.combo, &usrCombo::NoDataOpenForm);
+        QSignalSpy clicks(host.combo, &usrCombo::Click);
+        QVERIFY(host.showActive());
+
+        quorrin::test::typeKeyByKey(*host.box(), typed);
+        quorrin::test::leaveCombo(*host.box(), leave, *host.after);
+
+        QCOMPARE(QApplication::focusWidget(), host.after);
+        QCOMPARE(host.combo->Text(), typed);
+        QCOMPARE(noDataRaised.count(), noData);
+        QCOMPARE(clicks.count(), 0);
+    }
+
+    // The suggestions take the keyboard while they are shown; the host still sees every key typed.
+    void keysTypedWhileSuggestingReachTheHost() {
+        addTitles({"柜员", "Teller"});
+        Host host;
+        QString pressed;
+        connect(host.combo, &usrCombo::KeyPress, host.combo,
+                [&pressed](int& keyAscii) { pressed += QChar(keyAscii); });
+        QVERIFY(host.showActive());
+
+        quorrin::test::typeKeyByKey(*host.box(), u"Tel"_s);
+
+        QVERIFY(QApplication::activePopupWidget()); // the later keys went to the suggestions
+        QCOMPARE(pressed, u"a\bTel"_s);             // after the Ctrl+A and Backspace that clear the box
+        QCOMPARE(host.combo->Text(), u"Tel"_s);
+    }
+
+    // An entry picked from the suggestions is a choice from the list.
+    void pickedSuggestionIsAClick() {
+        addTitles({"柜员", "主任", "Teller"});
+        Host host;
+        QSignalSpy clicks(host.combo, &usrCombo::Click);
+        QVERIFY(host.showActive());
+
+        quorrin::test::typeKeyByKey(*host.box(), u"主"_s);
+        quorrin::test::pressKey(*host.box(), Qt::Key_Down);
+        quorrin::test::pressKey(*host.box(), Qt::Key_Return);
+
+        QCOMPARE(host.combo->Text(), u"主任"_s);
+        QCOMPARE(clicks.count(), 1);
     }
 
     void propertiesAreSavedAndRestored() {

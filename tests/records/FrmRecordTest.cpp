@@ -4,6 +4,7 @@
 #include "ButtonPlaces.h"
 #include "ChildControl.h"
 #include "ChineseFonts.h"
+#include "ComboTyping.h"
 #include "Connection.h"
 #include "DataGrid.h"
 #include "DbError.h"
@@ -12,6 +13,7 @@
 #include "SpreadsheetLauncher.h"
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
@@ -45,6 +47,7 @@ using quorrin::records::FrmRecord;
 using quorrin::records::SnapshotReader;
 using quorrin::test::AppFixture;
 using quorrin::test::child;
+using quorrin::test::Leave;
 using quorrin::test::shownButtonPlaces;
 
 namespace {
@@ -963,6 +966,68 @@ private slots:
         QVERIFY(w.press(u"CmdAdd"_s));
         QCOMPARE(items(branch), (QStringList{u"营业部"_s, u"会计部"_s}));
         QCOMPARE(items(title), (QStringList{u"柜员"_s, u"主任"_s}));
+    }
+
+    // Each combo box of the form stores what was typed into it, key by key, however it was left: an
+    // entry of its list that extends the text or differs from it only in letter case does not take its
+    // place.
+    void typedComboTextIsStoredAsTyped_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Leave>("leave");
+        for (const Leave leave : {Leave::ByMouse, Leave::ByEnter}) {
+            const char* how = leave == Leave::ByMouse ? "left by mouse" : "left by Enter";
+            QTest::addRow("职称 会计 with 会计主管 listed, %s", how) << 18 << u"会计"_s << leave;
+            QTest::addRow("部门 it部 with IT部 listed, %s", how) << 16 << u"it部"_s << leave;
+            QTest::addRow("婚姻状况 已 with 已婚 listed, %s", how) << 8 << u"已"_s << leave;
+            QTest::addRow("排班 全 with 全天 listed, %s", how) << kShift << u"全"_s << leave;
+        }
+    }
+    void typedComboTextIsStoredAsTyped() {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(Leave, leave);
+        RecordWindow w;
+        w.app.db.exec(u"INSERT INTO 部门管理 VALUES ('IT部'); INSERT INTO 员工职务 VALUES ('会计主管');"_s);
+        w.open();
+        QVERIFY(w.press(u"CmdAdd"_s));
+        Row expected = typedEmployee();
+        expected[column] = typed;
+        w.type(expected);
+        auto* combo = qobject_cast<QComboBox*>(w.control(column));
+        w.tabs()->setCurrentWidget(w.tabs()->widget(w.tabs()->indexOf(combo->parentWidget())));
+
+        quorrin::test::typeKeyByKey(*combo, typed);
+        QCOMPARE(combo->currentText(), typed);
+        quorrin::test::leaveCombo(*combo, leave, *w.get<QPushButton>(u"CmdSave"_s));
+
+        QCOMPARE(w.app.messages.shown(), std::vector<Message>{kSaved});
+        QCOMPARE(w.stored(), std::vector<Row>{expected});
+    }
+
+    // Assistive technology sets a field's text without typing it; what it sets is stored.
+    void textSetByAssistiveTechnologyIsStored() {
+        RecordWindow w;
+        w.app.db.exec(u"INSERT INTO 员工职务 VALUES ('会计主管');"_s);
+        w.open();
+        QVERIFY(w.press(u"CmdAdd"_s));
+        Row expected = typedEmployee();
+        w.type(expected);
+        expected[1] = u"李四"_s;
+        expected[18] = u"会计"_s;
+        for (const int column : {1, 18}) {
+            QWidget* field = w.control(column);
+            if (auto* combo = qobject_cast<QComboBox*>(field))
+                field = combo->lineEdit();
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(accessible && accessible->editableTextInterface());
+            const int length = accessible->textInterface()->characterCount();
+            accessible->editableTextInterface()->replaceText(0, length, expected[column]);
+        }
+        QTest::mouseClick(w.get<QPushButton>(u"CmdSave"_s), Qt::LeftButton);
+
+        QCOMPARE(w.app.messages.shown(), std::vector<Message>{kSaved});
+        QCOMPARE(w.stored(), std::vector<Row>{expected});
     }
 
     void failedListOpenIsReportedAndAddingGoesOn() {
