@@ -27,7 +27,9 @@ void setApplicationFolder(const QString& folder) {
     folderSetting() = trimmed;
 }
 
-QString connectionString() { return data::ConnectionString::forApplicationFolder(applicationFolder()); }
+QString connectionString() {
+    return data::ConnectionString::forApplicationFolder(applicationFolder());
+}
 
 const std::shared_ptr<data::Connection>& DbConn() {
     static const std::shared_ptr<data::Connection> connection = std::make_shared<data::Connection>();
@@ -35,6 +37,11 @@ const std::shared_ptr<data::Connection>& DbConn() {
 }
 
 void openOnDbConn(data::Recordset& recordset, const data::Source& source, data::LockType lockType) {
+    // It is closed only when a backup could not open the file again: it is tried once more here.
+    if (!DbConn()->isOpen()) {
+        DbConn()->setConnectionString(connectionString());
+        DbConn()->open();
+    }
     recordset.setCursorLocation(data::CursorLocation::Server);
     recordset.open(source, DbConn(), data::CursorType::Keyset, lockType);
 }

@@ -1,6 +1,7 @@
 #include "PrivateTempFolder.h"
 
 #include "ExportError.h"
+#include "SystemError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -38,7 +39,7 @@ private:
 };
 
 [[noreturn]] void refuse(const QString& text, const QString& path, int error) {
-    throw ExportError(text.arg(shown(path), qt_error_string(error)));
+    throw ExportError(text.arg(shown(path), data::systemErrorText(error)));
 }
 
 void makePrivateFolder(const QString& path) {

@@ -1,8 +1,11 @@
 #include "XlsxSheetWriter.h"
 
+#include "SystemError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -69,9 +72,12 @@ std::int64_t checkedRowLimit(std::int64_t rowLimit) {
 XlsxSheetWriter::OutputFile::OutputFile(const QString& path) : path_(path) {
     // Exclusive creation: an export never replaces an existing file. Only the owner may read it.
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
-        kept_ = true; // not ours to remove
-        throw ExportError(QStringLiteral("无法创建工作簿文件“%1”：%2").arg(shown(path), file.errorString()));
+        const int reason = errno; // as the failed open left it
+        kept_ = true;             // not ours to remove
+        throw ExportError(
+            QStringLiteral("无法创建工作簿文件“%1”：%2").arg(shown(path), data::systemErrorText(reason)));
     }
 }
 

@@ -8,11 +8,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
-
 #include <memory>
 
 using namespace quorrin;
@@ -22,17 +23,18 @@ using app::MessageIcon;
 
 namespace {
 
-const Message emptyFields{QStringLiteral("用户名密码不能为空"), QStringLiteral("登录失败"), MessageIcon::Warning,
-                          MessageButtons::Ok};
-const Message wrongPassword{QStringLiteral("用户名域密码错误"), QStringLiteral("登录失败"), MessageIcon::Warning,
-                            MessageButtons::Ok};
-const Message thirdFailure{QStringLiteral("密码错误不得超过三次，否则视您为非法用户！"), QStringLiteral("警告"),
-                           MessageIcon::Error, MessageButtons::Ok};
+const Message emptyFields{QStringLiteral("用户名密码不能为空"), QStringLiteral("登录失败"),
+                          MessageIcon::Warning, MessageButtons::Ok};
+const Message wrongPassword{QStringLiteral("用户名域密码错误"), QStringLiteral("登录失败"),
+                            MessageIcon::Warning, MessageButtons::Ok};
+const Message thirdFailure{QStringLiteral("密码错误不得超过三次，否则视您为非法用户！"),
+                           QStringLiteral("警告"), MessageIcon::Error, MessageButtons::Ok};
 
 const char* const restrictedItems[] = {"mnuAdduser",    "mnuDeptManage",    "mnuAddRecord",
                                        "mnuAddComment", "mnuModifyComment", "mnuDeleteComment"};
 
-void addAccount(const test::TestDatabase& db, const QString& name, const QString& password, const QString& privilege) {
+void addAccount(const test::TestDatabase& db, const QString& name, const QString& password,
+                const QString& privilege) {
     db.exec(QStringLiteral("INSERT INTO 管理用户 VALUES ('%1', '%2', '%3')")
                 .arg(name, accounts::PasswordHash::hash(password), privilege));
 }
@@ -78,19 +80,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("succeeds");
-        QTest::newRow("exact") << "admin" << "s3cret" << true;
-        QTest::newRow("surrounding spaces are trimmed") << "  admin " << " s3cret  " << true;
-        QTest::newRow("name ignores letter case") << "ADMIN" << "s3cret" << true;
-        QTest::newRow("password keeps letter case") << "admin" << "S3CRET" << false;
-        QTest::newRow("unknown name") << "nobody" << "s3cret" << false;
-        QTest::newRow("a quote is only a character") << "admin' OR '1'='1" << "x' OR '1'='1" << false;
+        QTest::newRow("exact") << "admin"
+                               << "s3cret" << true;
+        QTest::newRow("surrounding spaces are trimmed") << "  admin "
+                                                        << " s3cret  " << true;
+        QTest::newRow("name ignores letter case") << "ADMIN"
+                                                  << "s3cret" << true;
+        QTest::newRow("password keeps letter case") << "admin"
+                                                    << "S3CRET" << false;
+        QTest::newRow("unknown name") << "nobody"
+                                      << "s3cret" << false;
+        QTest::newRow("a quote is only a character") << "admin' OR '1'='1"
+                                                     << "x' OR '1'='1" << false;
     }
     void loginOutcome() {
         QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(bool, succeeds);
         test::AppFixture fixture;
-        addAccount(fixture.db, QStringLiteral("admin"), QStringLiteral("s3cret"), QStringLiteral("Administrators"));
+        addAccount(fixture.db, QStringLiteral("admin"), QStringLiteral("s3cret"),
+                   QStringLiteral("Administrators"));
         LoginUnderTest ui;
         ui.attempt(name, password);
         QCOMPARE(ui.succeeded(), succeeds);
@@ -104,9 +113,12 @@ private Q_SLOTS:
     void emptyFieldsAreNotCounted_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
-        QTest::newRow("both empty") << "" << "";
-        QTest::newRow("name of spaces") << "   " << "s3cret";
-        QTest::newRow("password of spaces") << "admin" << "    ";
+        QTest::newRow("both empty") << ""
+                                    << "";
+        QTest::newRow("name of spaces") << "   "
+                                        << "s3cret";
+        QTest::newRow("password of spaces") << "admin"
+                                            << "    ";
     }
     void emptyFieldsAreNotCounted() {
         QFETCH(QString, name);
@@ -118,7 +130,8 @@ private Q_SLOTS:
         ui.attempt(name, password);
         ui.attempt(name, password);
         ui.attempt(QStringLiteral("admin"), QStringLiteral("wrong"));
-        QCOMPARE(fixture.messages.shown(), (std::vector<Message>{wrongPassword, emptyFields, emptyFields, wrongPassword}));
+        QCOMPARE(fixture.messages.shown(),
+                 (std::vector<Message>{wrongPassword, emptyFields, emptyFields, wrongPassword}));
         QVERIFY(!fixture.programEnd.ended());
         ui.attempt(QStringLiteral("admin"), QStringLiteral("wrong"));
         QCOMPARE(fixture.messages.last(), thirdFailure);
@@ -182,9 +195,37 @@ private Q_SLOTS:
         QVERIFY(fixture.messages.last().text.contains(fixture.db.filePath()));
         QVERIFY(!app::DbConn()->isOpen());
         for (QWidget* window : QApplication::topLevelWidgets())
-            QVERIFY2(!window->isVisible() || qobject_cast<QMdiArea*>(window), qPrintable(window->objectName()));
+            QVERIFY2(!window->isVisible() || qobject_cast<QMdiArea*>(window),
+                     qPrintable(window->objectName()));
         if (damage == QLatin1String("remove"))
             QVERIFY(fixture.messages.last().text.contains(QStringLiteral("quorrin-initdb")));
+    }
+
+    // A folder name may hold a backslash; only the connection string's own separators are replaced.
+    void startupInAFolderWithABackslashInItsName_data() {
+        QTest::addColumn<QString>("folderName");
+        QTest::newRow("inner folder") << QStringLiteral("分行\\柜台");
+        QTest::newRow("at the end") << QStringLiteral("Quorrin\\");
+    }
+    void startupInAFolderWithABackslashInItsName() {
+        QFETCH(QString, folderName);
+        test::AppFixture fixture;
+        app::DbConn()->close();
+        const QString folder = fixture.db.applicationFolder() + QLatin1Char('/') + folderName;
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/DateBase")));
+        QVERIFY(QFile::rename(fixture.db.filePath(), folder + QStringLiteral("/DateBase/DateBase.mdb")));
+        app::setApplicationFolder(folder);
+        app::Main();
+        QCOMPARE(fixture.messages.shown(), std::vector<Message>{});
+        QCOMPARE(fixture.programEnd.exitCodes(), std::vector<int>{});
+        QVERIFY(app::DbConn()->isOpen());
+        QCOMPARE(app::DbConn()->filePath(), folder + QStringLiteral("/DateBase/DateBase.mdb"));
+        QVERIFY(app::connectionString().contains(folderName + QStringLiteral("\\DateBase\\DateBase.mdb")));
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* login = qobject_cast<app::FrmLogin*>(window)) {
+                QVERIFY(login->isVisible());
+                delete login;
+            }
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -129,6 +130,31 @@ private slots:
         seenButtons.sort();
         buttonTexts.sort();
         QCOMPARE(seenButtons, buttonTexts);
+    }
+
+    void realBoxIsWideEnoughForItsTitle_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("added") << u"添加成功!"_s << u"添加成功"_s;
+        QTest::newRow("password") << u"密码修改成功!"_s << u"密码修改"_s;
+        QTest::newRow("refused") << u"密码错误!"_s << u"验证失败"_s;
+        QTest::newRow("no text") << QString() << u"一个很长的标题，比消息本身长得多"_s;
+    }
+    // The title bar shows the title beside the icon and the window buttons.
+    void realBoxIsWideEnoughForItsTitle() {
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        int shownWidth = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shownWidth = box->width();
+            box->buttons().front()->click();
+        });
+        QtMessageBoxService().show({text, title, MessageIcon::None, MessageButtons::Ok});
+        QVERIFY2(shownWidth >= titleWidth(title),
+                 qPrintable(u"%1 < %2"_s.arg(shownWidth).arg(titleWidth(title))));
+        QVERIFY(titleWidth(title) > QFontMetrics(QApplication::font()).horizontalAdvance(title));
     }
 
     void scriptedBoxRecordsAndAnswersInTurn() {
@@ -365,7 +391,8 @@ int main(int argc, char** argv) {
     ChineseFontsTest fonts;
     ChildWindowTest childWindows;
     int status = 0;
-    for (QObject* test : std::initializer_list<QObject*>{&twips, &messageBoxes, &fonts, &childWindows, &textBoxes})
+    for (QObject* test :
+         std::initializer_list<QObject*>{&twips, &messageBoxes, &fonts, &childWindows, &textBoxes})
         status |= QTest::qExec(test, argc, argv);
     return status;
 }
