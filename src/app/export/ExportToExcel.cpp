@@ -96,4 +96,11 @@ void ExportToExcel(data::Recordset* recordset) {
     }
 }
 
+void removeWorkbooksOfEarlierDays() {
+    try {
+        PrivateTempFolder().removeWorkbooksOfEarlierDays(QDate::currentDate());
+    } catch (const ExportError&) {
+    }
+}
+
 } // namespace quorrin::app

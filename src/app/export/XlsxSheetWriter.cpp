@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <xlsxwriter.h>
 
@@ -59,6 +60,40 @@ char* zeroPadded(char* out, int number, int width) {
     for (int i = width - 1; i >= 0; --i, number /= 10)
         out[i] = char('0' + number % 10);
     return out + width;
+}
+
+// A sheet's XML holds no NUL, and spreadsheet programs read "_xHHHH_" as the character HHHH: a NUL
+// goes as "_x0000_", and an underscore that begins such a sequence as "_x005F_" so that it is read
+// back as itself. libxlsxwriter writes the other control characters in the same form.
+bool isHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool beginsEscapeSequence(QStringView text, qsizetype at) {
+    if (at + 7 > text.size() || text[at] != u'_' || text[at + 1] != u'x' || text[at + 6] != u'_')
+        return false;
+    for (qsizetype i = at + 2; i < at + 6; ++i)
+        if (!isHexDigit(text[i]))
+            return false;
+    return true;
+}
+
+bool needsEscaping(const char* utf8, std::size_t size) {
+    return std::memchr(utf8, '\0', size) || std::memchr(utf8, '_', size);
+}
+
+QString escaped(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QChar(0))
+            out += QStringLiteral("_x0000_");
+        else if (beginsEscapeSequence(text, i))
+            out += QStringLiteral("_x005F_");
+        else
+            out += text[i];
+    }
+    return out;
 }
 
 std::int64_t checkedRowLimit(std::int64_t rowLimit) {
@@ -196,7 +231,7 @@ void XlsxSheetWriter::writeCell(int column, const data::CellView& cell) {
     case data::ValueType::Text:
         // Fewer UTF-8 bytes than the limit means fewer UTF-16 units too; longer texts take the
         // checked path that cuts them.
-        if (cell.size <= CellTextLimit) {
+        if (cell.size <= CellTextLimit && !needsEscaping(cell.data, cell.size)) {
             if (cell.size == 0)
                 return;
             utf8_.assign(cell.data, cell.size);
@@ -253,8 +288,9 @@ void XlsxSheetWriter::writeText(int column, QStringView text) {
         text = text.first(cut);
         ++truncatedCells_;
     }
-    utf8_.resize(static_cast<std::size_t>(encoder_.requiredSpace(text.size())) + 1);
-    char* end = encoder_.appendToBuffer(utf8_.data(), text);
+    const QString written = escaped(text);
+    utf8_.resize(static_cast<std::size_t>(encoder_.requiredSpace(written.size())) + 1);
+    char* end = encoder_.appendToBuffer(utf8_.data(), written);
     *end = '\0';
     writeUtf8(column, utf8_.data());
 }

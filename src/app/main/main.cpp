@@ -1,8 +1,10 @@
-// The program: fonts and icon, the main window's menu wired to every window, then start-up.
+// The program: fonts and icon, the main window's menu wired to every window, earlier days' exports
+// removed, then start-up.
 
 #include "ApplicationIcon.h"
 #include "ChineseFonts.h"
 #include "Database.h"
+#include "ExportToExcel.h"
 #include "Frmmdimain.h"
 #include "Startup.h"
 #include "WindowWiring.h"
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
     quorrin::app::installDesktopIdentity();
     quorrin::app::setApplicationFolder(QApplication::applicationDirPath());
     quorrin::app::wireWindows(quorrin::app::mainWindow());
+    quorrin::app::removeWorkbooksOfEarlierDays();
     quorrin::app::Main();
     return QApplication::exec();
 }
