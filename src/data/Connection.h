@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -38,17 +38,25 @@ public:
 
     const QString& filePath() const { return filePath_; }
     sqlite3* handle() const; // throws when closed
+    // The handle for a write. A file that was read-only when it was opened stays read-only for
+    // SQLite until every connection of the process to it has closed: each write on such a
+    // connection first opens them all again, so that a file made writable meanwhile is written.
+    sqlite3* handleForWriting();
 
 private:
     friend class Recordset;
     void attach(Recordset* recordset);
     void detach(Recordset* recordset);
+    void openHandle();
+    void closeHandle();
+    static void reopenEveryConnectionTo(const QString& filePath);
 
     QString connectionString_;
     QString filePath_;
     int busyTimeoutMs_ = defaultBusyTimeout();
     static int& defaultBusyTimeout();
     sqlite3* db_ = nullptr;
+    std::thread::id openedOn_;
     std::vector<Recordset*> recordsets_;
 };
 

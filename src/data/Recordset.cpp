@@ -68,17 +68,21 @@ void Recordset::load() {
             dates.push_back(fetch->columnIsDate(i));
         }
         if (keyset) {
-            Statement keys(db, QStringLiteral("SELECT rowid FROM ") + table + source.whereClause() +
-                                   QStringLiteral(" ORDER BY rowid"), file);
+            Statement keys(db,
+                           QStringLiteral("SELECT rowid FROM ") + table + source.whereClause() +
+                               QStringLiteral(" ORDER BY rowid"),
+                           file);
             for (std::size_t i = 0; i < parameters.size(); ++i)
                 keys.bind(int(i) + 1, parameters[i]);
             store = std::make_unique<KeysetRows>(keys, std::move(fetch), dates);
         } else {
             // Unconditional reads keep the table's own order, which is rowid order.
-            Statement select(db, QStringLiteral("SELECT rowid, ") + source.selectList() + QStringLiteral(" FROM ") +
-                                     table + source.whereClause() +
-                                     (source.conditions().empty() ? QStringLiteral(" ORDER BY rowid") : QString()),
-                             file);
+            Statement select(
+                db,
+                QStringLiteral("SELECT rowid, ") + source.selectList() + QStringLiteral(" FROM ") + table +
+                    source.whereClause() +
+                    (source.conditions().empty() ? QStringLiteral(" ORDER BY rowid") : QString()),
+                file);
             for (std::size_t i = 0; i < parameters.size(); ++i)
                 select.bind(int(i) + 1, parameters[i]);
             store = std::make_unique<SnapshotRows>(select, true, dates);
@@ -97,6 +101,16 @@ void Recordset::load() {
 QString Recordset::rowSelectSql() const {
     return QStringLiteral("SELECT ") + source_->selectList() + QStringLiteral(" FROM ") +
            quoteIdentifier(source_->baseTable()) + QStringLiteral(" WHERE rowid = ?1");
+}
+
+void Recordset::releaseStatements() {
+    if (store_)
+        store_->releaseStatements();
+}
+
+void Recordset::prepareStatements() {
+    if (store_)
+        store_->prepareStatements(connection_->handle(), connection_->filePath());
 }
 
 void Recordset::close() {
@@ -178,7 +192,8 @@ long Recordset::absolutePosition() const {
 }
 
 long Recordset::currentIndex() const {
-    if (!store_ || editMode_ == EditMode::Adding || currentDeleted_ || position_ < 0 || position_ >= recordCount())
+    if (!store_ || editMode_ == EditMode::Adding || currentDeleted_ || position_ < 0 ||
+        position_ >= recordCount())
         return -1;
     return position_;
 }
@@ -327,7 +342,8 @@ void Recordset::updatePending(std::int64_t rowid) {
     for (std::size_t i = 0; i < pending_.size(); ++i) {
         if (!pending_[i])
             continue;
-        assignments << QStringLiteral("%1 = ?%2").arg(quoteIdentifier(fields_.at(int(i)))).arg(values.size() + 1);
+        assignments
+            << QStringLiteral("%1 = ?%2").arg(quoteIdentifier(fields_.at(int(i)))).arg(values.size() + 1);
         values.push_back(&*pending_[i]);
     }
     if (values.empty())
@@ -351,7 +367,7 @@ void Recordset::update() {
     if (editMode_ == EditMode::None)
         return;
     requireUpdatable();
-    sqlite3* db = connection_->handle();
+    sqlite3* db = connection_->handleForWriting();
     RowEncoder row;
     if (editMode_ == EditMode::Adding) {
         Transaction transaction(db, connection_->filePath());
@@ -401,11 +417,12 @@ void Recordset::deleteCurrent() {
     requireCurrentRow();
     pending_.assign(pending_.size(), std::nullopt);
     editMode_ = EditMode::None;
-    sqlite3* db = connection_->handle();
+    sqlite3* db = connection_->handleForWriting();
     {
         Transaction transaction(db, connection_->filePath());
-        Statement remove(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteIdentifier(source_->baseTable())),
-                         connection_->filePath());
+        Statement remove(
+            db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteIdentifier(source_->baseTable())),
+            connection_->filePath());
         remove.bindInt64(1, store_->key(std::size_t(position_)));
         remove.run();
         transaction.commit();
@@ -430,6 +447,8 @@ CellView Recordset::cellAt(long row, int column) const {
     return store_->cell(std::size_t(row), column);
 }
 
-std::size_t Recordset::bytesHeld() const { return store_ ? store_->bytesHeld() : 0; }
+std::size_t Recordset::bytesHeld() const {
+    return store_ ? store_->bytesHeld() : 0;
+}
 
 } // namespace quorrin::data

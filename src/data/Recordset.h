@@ -7,7 +7,6 @@
 
 #include <QObject>
 #include <QStringList>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,8 +49,8 @@ public:
     CursorLocation cursorLocation() const { return location_; }
     void setCursorLocation(CursorLocation location) { location_ = location; }
 
-    void open(const Source& source, std::shared_ptr<Connection> connection, CursorType cursorType = CursorType::Keyset,
-              LockType lockType = LockType::Optimistic);
+    void open(const Source& source, std::shared_ptr<Connection> connection,
+              CursorType cursorType = CursorType::Keyset, LockType lockType = LockType::Optimistic);
     void close();
     ObjectState state() const { return store_ ? ObjectState::Open : ObjectState::Closed; }
     bool isOpen() const { return store_ != nullptr; }
@@ -109,6 +108,10 @@ Q_SIGNALS:
     void rowChanged(long row);
 
 private:
+    friend class Connection;
+    void releaseStatements();
+    void prepareStatements();
+
     void requireOpen() const;
     void requireCurrentRow() const;
     void requireUpdatable() const;

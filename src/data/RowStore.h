@@ -25,6 +25,10 @@ public:
     virtual void replace(std::size_t row, const RowEncoder& encoded) = 0;
     virtual void remove(std::size_t row) = 0;
     virtual std::size_t bytesHeld() const = 0;
+    // Around a reopen of the connection: statements held on its handle are let go, then prepared
+    // again on the new one.
+    virtual void releaseStatements() {}
+    virtual void prepareStatements(sqlite3* /*db*/, const QString& /*filePath*/) {}
 };
 
 // A client-side static snapshot: every value read at open, detached from the file until it writes.
@@ -61,6 +65,8 @@ public:
     void replace(std::size_t row, const RowEncoder& encoded) override;
     void remove(std::size_t row) override;
     std::size_t bytesHeld() const override;
+    void releaseStatements() override;
+    void prepareStatements(sqlite3* db, const QString& filePath) override;
 
 private:
     struct CachedRow {
@@ -76,6 +82,7 @@ private:
     std::vector<std::int64_t> rowids_;
     bool ascending_ = true;
     std::unique_ptr<Statement> fetch_;
+    QByteArray fetchSql_; // while released
     std::vector<char> dateColumns_;
     int columns_;
     mutable std::array<CachedRow, CacheRows> cache_;

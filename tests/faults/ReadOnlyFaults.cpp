@@ -135,11 +135,8 @@ private Q_SLOTS:
             QVERIFY_REFUSED(session.save(), AccessDenied, {db.filePath()});
             QCOMPARE(session.pending(), std::make_pair(QByteArray("adding"), u"柜员"_s));
             guard->restore();
-            // SQLite made the shared-memory file beside the database read-only too, and shares it
-            // among the process's connections: once the file is writable again, the change still
-            // cannot be saved until the program has closed every connection to the file.
-            FAULT_KNOWN("a connection opened on a read-only file never writes, even after the file is "
-                        "writable again");
+            // SQLite keeps a file opened read-only so while any connection of the process is open
+            // on it: the save opens them again.
         }
         QVERIFY_ACCEPTED(session.save());
         saves.acknowledge(u"柜员"_s);
