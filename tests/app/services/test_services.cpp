@@ -2,6 +2,7 @@
 #include "ChildWindow.h"
 #include "ChineseFonts.h"
 #include "MessageBox.h"
+#include "MultiLineTextBox.h"
 #include "ScriptedMessageBox.h"
 #include "TextBoxes.h"
 #include "Twips.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -383,6 +385,68 @@ private Q_SLOTS:
     }
 };
 
+// A multi-line box gives back the line ends it was given, whoever gave them.
+class MultiLineTextBoxTest : public QObject {
+    Q_OBJECT
+
+    enum class Given { ByTheWindow, ByAPaste };
+
+private slots:
+    void unchangedTextIsGivenBackExactly_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR LF") << u"第一行\r\n第二行\r\n"_s;
+        QTest::newRow("lone CR") << u"第一行\r第二行"_s;
+        QTest::newRow("mixed") << u"一\r\n二\n三\r四"_s;
+        QTest::newRow("line separator") << u"一\u2028二"_s;
+        QTest::newRow("no break") << u"一行"_s;
+        QTest::newRow("empty") << QString();
+    }
+    void unchangedTextIsGivenBackExactly() {
+        QFETCH(QString, text);
+        for (const Given given : {Given::ByTheWindow, Given::ByAPaste}) {
+            if (given == Given::ByAPaste && text.isEmpty())
+                continue; // an empty clipboard pastes nothing
+            MultiLineTextBox box;
+            box.setPlainText(u"旧的内容"_s);
+            if (given == Given::ByTheWindow) {
+                box.setText(text);
+            } else {
+                QApplication::clipboard()->setText(text);
+                box.selectAll();
+                box.paste();
+            }
+            QCOMPARE(box.text(), text);
+        }
+    }
+
+    void anEditKeepsTheGivenLineEnds() {
+        MultiLineTextBox box;
+        box.show();
+        box.setText(u"第一行\r\n第二行"_s);
+        box.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&box, u"x"_s);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QTest::keyClicks(&box, u"y"_s);
+        QCOMPARE(box.text(), u"第一行\r\n第二行x\r\ny"_s);
+    }
+
+    void aPasteIntoPartOfTheTextKeepsTheBoxsLineEnds() {
+        MultiLineTextBox box;
+        box.setText(u"甲\r\n乙"_s);
+        box.moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(u"丙\n丁"_s);
+        box.paste();
+        QCOMPARE(box.text(), u"甲\r\n乙丙\r\n丁"_s);
+    }
+
+    void clearedIsEmpty() {
+        MultiLineTextBox box;
+        box.setText(u"甲\r\n乙"_s);
+        box.clear();
+        QCOMPARE(box.text(), QString());
+    }
+};
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TextBoxRulesTest textBoxes;
@@ -390,9 +454,10 @@ int main(int argc, char** argv) {
     MessageBoxTest messageBoxes;
     ChineseFontsTest fonts;
     ChildWindowTest childWindows;
+    MultiLineTextBoxTest multiLineBoxes;
     int status = 0;
-    for (QObject* test :
-         std::initializer_list<QObject*>{&twips, &messageBoxes, &fonts, &childWindows, &textBoxes})
+    for (QObject* test : std::initializer_list<QObject*>{&twips, &messageBoxes, &fonts, &childWindows,
+                                                         &textBoxes, &multiLineBoxes})
         status |= QTest::qExec(test, argc, argv);
     return status;
 }
