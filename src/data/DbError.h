@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 #include <stdexcept>
 
@@ -14,17 +13,18 @@ inline constexpr std::int32_t Unspecified = -2147467259;         // 0x80004005
 inline constexpr std::int32_t FileNotFound = -2147024894;        // 0x80070002
 inline constexpr std::int32_t AccessDenied = -2147024891;        // 0x80070005: file or folder not writable
 inline constexpr std::int32_t DiskFull = -2147024784;            // 0x80070070
-inline constexpr std::int32_t DatabaseLocked = -2147217871;      // 0x80040E31: timeout while waiting for a lock
-inline constexpr std::int32_t NotADatabase = -2147217843;        // 0x80040E4D
-inline constexpr std::int32_t NoSuchTable = -2147217865;         // 0x80040E37
-inline constexpr std::int32_t BadStatement = -2147217900;        // 0x80040E14
-inline constexpr std::int32_t NoSuchField = -2146825023;         // 0x800A0CC1
-inline constexpr std::int32_t NoCurrentRecord = -2146825267;     // 0x800A0BCD
-inline constexpr std::int32_t ObjectClosed = -2146824584;        // 0x800A0E78
-inline constexpr std::int32_t ObjectOpen = -2146824583;          // 0x800A0E79
-inline constexpr std::int32_t ReadOnlySource = -2146825037;      // 0x800A0CB3
-inline constexpr std::int32_t InvalidBookmark = -2146825287;     // 0x800A0BB9
+inline constexpr std::int32_t DatabaseLocked = -2147217871;  // 0x80040E31: timeout while waiting for a lock
+inline constexpr std::int32_t NotADatabase = -2147217843;    // 0x80040E4D
+inline constexpr std::int32_t NoSuchTable = -2147217865;     // 0x80040E37
+inline constexpr std::int32_t BadStatement = -2147217900;    // 0x80040E14
+inline constexpr std::int32_t NoSuchField = -2146825023;     // 0x800A0CC1
+inline constexpr std::int32_t NoCurrentRecord = -2146825267; // 0x800A0BCD
+inline constexpr std::int32_t ObjectClosed = -2146824584;    // 0x800A0E78
+inline constexpr std::int32_t ObjectOpen = -2146824583;      // 0x800A0E79
+inline constexpr std::int32_t ReadOnlySource = -2146825037;  // 0x800A0CB3
+inline constexpr std::int32_t InvalidBookmark = -2146825287; // 0x800A0BB9
 inline constexpr std::int32_t RowDeletedElsewhere = -2147217864; // 0x80040E38
+inline constexpr std::int32_t TypeMismatch = -2147352571;        // 0x80020005: no value of the field's type
 } // namespace ErrorNumber
 
 // The one error type of the data layer: a number the windows may test, and a Chinese description

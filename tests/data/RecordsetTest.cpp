@@ -1,7 +1,8 @@
+#include "Recordset.h"
+
 #include "Connection.h"
 #include "ConnectionString.h"
 #include "DbError.h"
-#include "Recordset.h"
 #include "RecordsetModel.h"
 #include "Schema.h"
 #include "TestDatabase.h"
@@ -9,19 +10,21 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QFile>
-
+#include <cctype>
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
-
 #include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <tuple>
 
 using namespace quorrin::data;
 using quorrin::test::TestDatabase;
 
 namespace {
 
-QString u(const char* text) { return QString::fromUtf8(text); }
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 std::shared_ptr<Connection> connect(const TestDatabase& db, int busyMs = Connection::DefaultBusyTimeoutMs) {
     auto connection = std::make_shared<Connection>(db.connectionString());
@@ -45,7 +48,9 @@ void addTitles(const TestDatabase& db, std::initializer_list<const char*> titles
         db.exec(u("INSERT INTO 员工职务 VALUES ('%1')").arg(u(title)));
 }
 
-QString current(const Recordset& rs) { return rs.value(0).toText(); }
+QString current(const Recordset& rs) {
+    return rs.value(0).toText();
+}
 
 template <class F> std::int32_t errorNumberOf(F&& f) {
     try {
@@ -68,7 +73,8 @@ TEST(ConnectionStringTest, DataSourceIsParsedAsTheProgramWritesIt) {
         QString text, expected;
     } cases[] = {
         {ConnectionString::forApplicationFolder(u("/opt/q")), u("/opt/q/DateBase/DateBase.mdb")},
-        {ConnectionString::forApplicationFolder(u("/opt/a;b \"c\"")), u("/opt/a;b \"c\"/DateBase/DateBase.mdb")},
+        {ConnectionString::forApplicationFolder(u("/opt/a;b \"c\"")),
+         u("/opt/a;b \"c\"/DateBase/DateBase.mdb")},
         {u("provider=x; data source = C:\\app\\x.mdb ;Persist Security Info=False"), u("C:/app/x.mdb")},
         {u("Provider=x;Persist Security Info=False"), QString()},
     };
@@ -214,15 +220,15 @@ TEST_P(EveryCursor, BookmarksReturnToTheirRowAlsoAfterRequery) {
 }
 
 TEST_P(EveryCursor, RefusedWriteNamesTableAndColumnAndCanBeCancelled) {
-    db.exec(u("INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) VALUES ('A1', '男', '已婚', '部', '职')"));
+    db.exec(u("INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) VALUES ('A1', '男', '已婚', "
+              "'部', '职')"));
     auto rs = openTable(db, u("员工档案"), GetParam());
     struct Case {
         const char* column;
         Value value;
         const char* named;
-    } cases[] = {{"员工编号", Value(u("a1")), "员工编号"},
-                 {"性别", Value(u("")), "性别"},
-                 {"职称", Value(), "职称"}};
+    } cases[] = {
+        {"员工编号", Value(u("a1")), "员工编号"}, {"性别", Value(u("")), "性别"}, {"职称", Value(), "职称"}};
     for (const Case& c : cases) {
         rs->addNew();
         for (const char* column : {"员工编号", "性别", "婚姻状况", "所在部门", "职称"})
@@ -264,6 +270,134 @@ TEST_P(EveryCursor, ValuesRoundTripWithTheirTypes) {
 INSTANTIATE_TEST_SUITE_P(, EveryCursor, ::testing::Values(Kind::Keyset, Kind::Snapshot),
                          [](const auto& info) { return info.param == Kind::Keyset ? "Keyset" : "Snapshot"; });
 
+// Every cursor the windows use: keyset cursors on a connection that other recordsets share (as on
+// DbConn), a keyset cursor alone on its connection, and the client snapshot of OpenRecordset.
+enum class Cursor { SharedKeyset, Keyset, Snapshot };
+
+class EveryCursorKind : public ::testing::TestWithParam<Cursor> {
+protected:
+    std::unique_ptr<Recordset> open(const QString& table) {
+        const bool keyset = GetParam() != Cursor::Snapshot;
+        auto rs = std::make_unique<Recordset>();
+        rs->setCursorLocation(keyset ? CursorLocation::Server : CursorLocation::Client);
+        rs->open(Source::table(table), GetParam() == Cursor::SharedKeyset ? shared_ : connect(db),
+                 keyset ? CursorType::Keyset : CursorType::Dynamic, LockType::Optimistic);
+        return rs;
+    }
+
+    TestDatabase db;
+    std::shared_ptr<Connection> shared_ = connect(db);
+};
+
+// An edit is stored when the cursor moves away, and read back as stored: by the cursor when it comes
+// back, by another recordset on the same connection, and by the file.
+TEST_P(EveryCursorKind, AnEditIsReadBackAfterMovingAway) {
+    addTitles(db, {"甲", "乙", "丙"});
+    auto rs = open(u("员工职务"));
+    auto neighbour = open(u("员工职务"));
+    rs->moveNext();
+    rs->setValue(0, Value(u("乙（已改）")));
+    EXPECT_EQ(rs->editMode(), EditMode::Editing);
+    rs->moveNext();
+    EXPECT_EQ(rs->editMode(), EditMode::None);
+    EXPECT_EQ(current(*rs), u("丙"));
+    rs->movePrevious();
+    EXPECT_EQ(current(*rs), u("乙（已改）"));
+    rs->moveLast();
+    rs->moveFirst();
+    rs->moveNext();
+    EXPECT_EQ(current(*rs), u("乙（已改）"));
+    EXPECT_EQ(rs->cellAt(1, 0).toValue(), Value(u("乙（已改）")));
+
+    neighbour->requery();
+    neighbour->moveNext();
+    EXPECT_EQ(current(*neighbour), u("乙（已改）"));
+    EXPECT_EQ(db.rows(u("SELECT 员工职务 FROM 员工职务 ORDER BY rowid")),
+              (std::vector<QStringList>{{u("甲")}, {u("乙（已改）")}, {u("丙")}}));
+}
+
+// A date text is stored as the date it names; one with a day the month does not have, or 24:00, is
+// refused and nothing is stored.
+struct DateTextCase {
+    const char* text;
+    const char* stored; // null: refused
+};
+
+class DateTextInAField : public ::testing::TestWithParam<std::tuple<Cursor, DateTextCase>> {};
+
+TEST_P(DateTextInAField, IsStoredAsTheDateItNamesOrRefused) {
+    const auto& [cursor, c] = GetParam();
+    TestDatabase db;
+    db.exec(u("INSERT INTO 员工评价 (员工编号, 评价日期) VALUES ('E1', '2020-01-01 00:00:00')"));
+    auto rs = std::make_unique<Recordset>();
+    rs->setCursorLocation(cursor == Cursor::Snapshot ? CursorLocation::Client : CursorLocation::Server);
+    rs->open(Source::table(u("员工评价")), connect(db),
+             cursor == Cursor::Snapshot ? CursorType::Dynamic : CursorType::Keyset, LockType::Optimistic);
+    const QString text = u(c.text);
+    if (c.stored) {
+        rs->setValue(u("评价日期"), Value(text));
+        rs->update();
+        EXPECT_EQ(db.scalar(u("SELECT 评价日期 FROM 员工评价")), u(c.stored));
+        EXPECT_EQ(db.scalar(u("SELECT typeof(评价日期) FROM 员工评价")), u("text"));
+        return;
+    }
+    try {
+        rs->setValue(u("评价日期"), Value(text));
+        FAIL() << "accepted " << c.text;
+    } catch (const DbError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch);
+        EXPECT_TRUE(error.description().contains(u("“%1”不是有效的日期").arg(text))) << error.what();
+        EXPECT_TRUE(error.description().contains(u("评价日期"))) << error.what();
+    }
+    EXPECT_EQ(rs->editMode(), EditMode::None);
+    rs->moveNext();
+    EXPECT_EQ(db.scalar(u("SELECT 评价日期 FROM 员工评价")), u("2020-01-01 00:00:00"));
+    EXPECT_FALSE(DateText::parse(std::string_view(c.text)).has_value()) << c.text;
+}
+
+const DateTextCase kDateTexts[] = {
+    {"2023-02-29", nullptr},
+    {"2023-04-31", nullptr},
+    {"2023-06-31 08:00:00", nullptr},
+    {"1900-02-29", nullptr},
+    {"2023-01-01 24:00", nullptr},
+    {"2023-01-01 24:00:00", nullptr},
+    {"2023-01-01 23:60:00", nullptr},
+    {"2023-13-01", nullptr},
+    {"2023-00-10", nullptr},
+    {"2023-01-00", nullptr},
+    {"明天", nullptr},
+    {"", nullptr},
+    {"2024-02-29", "2024-02-29 00:00:00"},
+    {"2000-02-29 23:59:59", "2000-02-29 23:59:59"},
+    {"2023-04-30T08:30", "2023-04-30 08:30:00"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, DateTextInAField,
+                         ::testing::Combine(::testing::Values(Cursor::Keyset, Cursor::Snapshot),
+                                            ::testing::ValuesIn(kDateTexts)),
+                         [](const auto& info) {
+                             std::string name =
+                                 std::get<0>(info.param) == Cursor::Snapshot ? "Snapshot_" : "Keyset_";
+                             for (const char* p = std::get<1>(info.param).text; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name + "_" + std::to_string(info.index);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(, EveryCursorKind,
+                         ::testing::Values(Cursor::SharedKeyset, Cursor::Keyset, Cursor::Snapshot),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Cursor::SharedKeyset:
+                                 return "SharedKeyset";
+                             case Cursor::Keyset:
+                                 return "Keyset";
+                             case Cursor::Snapshot:
+                                 break;
+                             }
+                             return "Snapshot";
+                         });
+
 TEST(SnapshotTest, TwoSnapshotsAreIndependentUntilRequeried) {
     TestDatabase db;
     addTitles(db, {"甲"});
@@ -301,7 +435,9 @@ TEST(SourceTest, ConditionsAreBoundIgnoreCaseAndMatchLiterally) {
     } cases[] = {{u("admin"), 1}, {u("ADMIN"), 1}, {u("o'brien"), 1}, {u("x' OR '1'='1"), 0}, {u("%"), 0}};
     for (const Case& c : cases) {
         Recordset rs;
-        rs.open(Source::table(u("管理用户")).columns({u("用户名称"), u("用户权限")}).where(Condition::equal(u("用户名称"), c.name)),
+        rs.open(Source::table(u("管理用户"))
+                    .columns({u("用户名称"), u("用户权限")})
+                    .where(Condition::equal(u("用户名称"), c.name)),
                 connection, CursorType::Keyset, LockType::Pessimistic);
         EXPECT_EQ(rs.recordCount(), c.count) << c.name.toStdString();
         EXPECT_EQ(rs.fieldCount(), 2);
@@ -341,8 +477,9 @@ TEST(WriteTest, ALockedFileFailsClearlyAndASecondTryStores) {
     rs->open(Source::table(u("员工职务")), connect(db, 100));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(db.filePath().toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO 员工职务 VALUES ('锁')", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO 员工职务 VALUES ('锁')", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     rs->setValue(0, Value(u("乙")));
     EXPECT_EQ(errorNumberOf([&] { rs->update(); }), ErrorNumber::DatabaseLocked);
     EXPECT_EQ(rs->editMode(), EditMode::Editing);
