@@ -37,11 +37,6 @@ const std::shared_ptr<data::Connection>& DbConn() {
 }
 
 void openOnDbConn(data::Recordset& recordset, const data::Source& source, data::LockType lockType) {
-    // It is closed only when a backup could not open the file again: it is tried once more here.
-    if (!DbConn()->isOpen()) {
-        DbConn()->setConnectionString(connectionString());
-        DbConn()->open();
-    }
     recordset.setCursorLocation(data::CursorLocation::Server);
     recordset.open(source, DbConn(), data::CursorType::Keyset, lockType);
 }

@@ -231,9 +231,9 @@ private slots:
         addDepartmentThroughDbConn(u"信贷部"_s);
     }
 
-    // DbConn closed (a backup that could not open the file again) is opened by the next window that
-    // needs it, once the file is back.
-    void aClosedDbConnIsOpenedAgainWhenAWindowNeedsIt() {
+    // DbConn found closed is opened again; when the file is missing that is reported, the program goes
+    // on, and a later backup, once the file is back, opens it.
+    void aClosedDbConnIsOpenedAgainOnceTheFileIsBack() {
         AppFixture app;
         DbConn()->close();
         const QString moved = app.db.filePath() + u".moved"_s;
@@ -247,6 +247,8 @@ private slots:
         QVERIFY(app.programEnd.exitCodes().empty());
 
         QVERIFY(QFile::rename(moved, app.db.filePath()));
+        runBackupAt(kMoment);
+        QCOMPARE(app.messages.last(), successMessage(app));
         addDepartmentThroughDbConn(u"信贷部"_s);
         QCOMPARE(departmentsIn(app.db.filePath()), QStringList{u"信贷部"_s});
     }
