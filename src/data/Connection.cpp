@@ -10,18 +10,33 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace quorrin::data {
 
 namespace {
+
+// The process's open connections, for the reopen after a read-only open.
+struct OpenConnections {
+    std::mutex mutex;
+    std::vector<Connection*> all;
+};
+
+OpenConnections& openConnections() {
+    static OpenConnections connections;
+    return connections;
+}
+
 // The smallest file that can be a database: its header alone.
 constexpr off_t DatabaseHeaderBytes = 100;
 
 bool statFile(const QString& path, struct stat& info) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0;
 }
+
 } // namespace
 
 Connection::~Connection() {
@@ -60,6 +75,11 @@ void Connection::open() {
         throw DbError(ErrorNumber::AccessDenied,
                       QStringLiteral("没有权限读取数据库文件“%1”。").arg(filePath_));
 
+    device_ = inode_ = 0; // a new open may meet another file; only a reopen must meet the same one
+    openHandle();
+}
+
+void Connection::openHandle() {
     sqlite3* db = nullptr;
     const QByteArray path = filePath_.toUtf8();
     const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
@@ -87,14 +107,25 @@ void Connection::open() {
         throw;
     }
     struct stat opened {};
-    if (!statFile(filePath_, opened)) {
+    const bool known = statFile(filePath_, opened);
+    // A reopen must find the file that was opened first, not one put in its place.
+    const bool replaced = inode_ != 0 && known &&
+                          (std::uint64_t(opened.st_dev) != device_ || std::uint64_t(opened.st_ino) != inode_);
+    if (!known || replaced) {
         closeOnFailure();
+        if (replaced)
+            throwFileReplaced();
         throw DbError(ErrorNumber::FileNotFound, QStringLiteral("无法打开数据库文件“%1”。").arg(filePath_));
     }
     device_ = std::uint64_t(opened.st_dev);
     inode_ = std::uint64_t(opened.st_ino);
     db_ = db;
-    openConnections().push_back(this);
+    openedOn_ = std::this_thread::get_id();
+    {
+        OpenConnections& connections = openConnections();
+        const std::lock_guard lock(connections.mutex);
+        connections.all.push_back(this);
+    }
     keepCompanionModesInStep(filePath_);
 }
 
@@ -107,11 +138,65 @@ void Connection::requireSameFile() const {
                       std::uint64_t(now.st_dev) == device_ && std::uint64_t(now.st_ino) == inode_ &&
                       now.st_size >= DatabaseHeaderBytes;
     if (!same)
-        throw DbError(
-            ErrorNumber::FileReplaced,
-            QStringLiteral("数据库文件“%1”在程序运行期间被移动、删除、替换或截断了，这次的更改没有保存。"
-                           "请关闭程序，确认数据库文件完好后重新启动。")
-                .arg(filePath_));
+        throwFileReplaced();
+}
+
+void Connection::throwFileReplaced() const {
+    throw DbError(ErrorNumber::FileReplaced,
+                  QStringLiteral("数据库文件“%1”在程序运行期间被移动、删除、替换或截断了，这次的更改没有保存。"
+                                 "请关闭程序，确认数据库文件完好后重新启动。")
+                      .arg(filePath_));
+}
+
+void Connection::closeHandle() {
+    if (!db_)
+        return;
+    {
+        OpenConnections& connections = openConnections();
+        const std::lock_guard lock(connections.mutex);
+        connections.all.erase(std::remove(connections.all.begin(), connections.all.end(), this),
+                              connections.all.end());
+    }
+    // Statements left open would keep the file open after the close.
+    for (Recordset* recordset : recordsets_)
+        recordset->releaseStatements();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+sqlite3* Connection::handleForWriting() {
+    if (sqlite3_db_readonly(handle(), "main") == 1)
+        reopenEveryConnectionTo(filePath_);
+    return handle();
+}
+
+void Connection::reopenEveryConnectionTo(const QString& filePath) {
+    // Those of this thread only: another thread's connection may be in use right now. A worker's
+    // connection is short-lived, and the next write tries again.
+    std::vector<Connection*> same;
+    {
+        OpenConnections& connections = openConnections();
+        const std::lock_guard lock(connections.mutex);
+        for (Connection* connection : connections.all)
+            if (connection->filePath_ == filePath && connection->openedOn_ == std::this_thread::get_id())
+                same.push_back(connection);
+    }
+    for (Connection* connection : same)
+        connection->closeHandle();
+    keepCompanionModesInStep(filePath);
+    std::optional<DbError> failure;
+    for (Connection* connection : same) {
+        try {
+            connection->openHandle();
+            for (Recordset* recordset : connection->recordsets_)
+                recordset->prepareStatements();
+        } catch (const DbError& error) {
+            if (!failure)
+                failure = error;
+        }
+    }
+    if (failure)
+        throw *failure;
 }
 
 void Connection::close() {
@@ -120,21 +205,16 @@ void Connection::close() {
     for (Recordset* recordset : open)
         recordset->close();
     recordsets_.clear();
-    if (db_) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        std::erase(openConnections(), this);
-    }
-}
-
-std::vector<Connection*>& Connection::openConnections() {
-    static std::vector<Connection*> connections;
-    return connections;
+    closeHandle();
 }
 
 void Connection::closeEveryConnection() {
-    // Closing one takes it off the list; work on a copy.
-    const std::vector<Connection*> open = openConnections();
+    std::vector<Connection*> open;
+    {
+        OpenConnections& connections = openConnections();
+        const std::lock_guard lock(connections.mutex);
+        open = connections.all;
+    }
     for (Connection* connection : open) {
         for (Recordset* recordset : connection->recordsets_)
             recordset->blockSignals(true);

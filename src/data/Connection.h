@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -41,6 +42,10 @@ public:
 
     const QString& filePath() const { return filePath_; }
     sqlite3* handle() const; // throws when closed
+    // The handle for a write. A file that was read-only when it was opened stays read-only for
+    // SQLite until every connection of the process to it has closed: each write on such a
+    // connection first opens them all again, so that a file made writable meanwhile is written.
+    sqlite3* handleForWriting();
 
     // Closes every connection that is open in the program, with its recordsets, for the end of the
     // program: the last one to close folds the write-ahead log into the database file and removes the
@@ -57,17 +62,21 @@ private:
     friend class Recordset;
     void attach(Recordset* recordset);
     void detach(Recordset* recordset);
+    void openHandle();
+    void closeHandle();
+    static void reopenEveryConnectionTo(const QString& filePath);
+    [[noreturn]] void throwFileReplaced() const;
 
     QString connectionString_;
     QString filePath_;
     int busyTimeoutMs_ = defaultBusyTimeout();
     QByteArray vfsName_;
     static int& defaultBusyTimeout();
-    static std::vector<Connection*>& openConnections();
     sqlite3* db_ = nullptr;
     // The identity of the file opened, taken right after opening it.
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
+    std::thread::id openedOn_;
     std::vector<Recordset*> recordsets_;
 };
 

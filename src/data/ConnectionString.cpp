@@ -1,5 +1,7 @@
 #include "ConnectionString.h"
 
+#include <QFileInfo>
+
 namespace quorrin::data::ConnectionString {
 
 namespace {
@@ -11,6 +13,24 @@ QString quotedIfNeeded(const QString& value) {
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
+
+// Backslashes are the connection string's separators, as in its own "\DateBase\DateBase.mdb". Yet a
+// folder name here may hold a backslash of its own: a leading folder that exists as written keeps
+// its backslashes, unless the path with every backslash a separator names a file.
+QString filePathOf(const QString& written) {
+    QString separated = written;
+    separated.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!written.contains(QLatin1Char('\\')) || QFileInfo::exists(separated))
+        return separated;
+    for (qsizetype cut = written.lastIndexOf(QLatin1Char('\\')); cut > 0;
+         cut = written.lastIndexOf(QLatin1Char('\\'), cut - 1)) {
+        const QString folder = written.left(cut);
+        if (folder.contains(QLatin1Char('\\')) && QFileInfo(folder).isDir())
+            return folder + separated.mid(cut);
+    }
+    return separated;
+}
+
 } // namespace
 
 QString forApplicationFolder(const QString& applicationFolder) {
@@ -52,8 +72,7 @@ QString dataSource(const QString& connectionString) {
             i = semicolon < 0 ? s.size() : semicolon + 1;
         }
         if (key.compare(QLatin1String("Data Source"), Qt::CaseInsensitive) == 0) {
-            value.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            return value;
+            return filePathOf(value);
         }
     }
     return {};

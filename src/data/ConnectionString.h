@@ -11,7 +11,8 @@ namespace ConnectionString {
 QString forApplicationFolder(const QString& applicationFolder);
 
 // The file named by "Data Source" (key matched ignoring case, value optionally in double quotes),
-// with backslashes turned into path separators. Empty when the string names no data source.
+// with backslashes turned into path separators, except in a leading folder that exists with them
+// as part of its name. Empty when the string names no data source.
 QString dataSource(const QString& connectionString);
 
 } // namespace ConnectionString

@@ -27,6 +27,8 @@ inline constexpr std::int32_t InvalidBookmark = -2146825287; // 0x800A0BB9
 inline constexpr std::int32_t ChangedElsewhere = -2147217864;
 // 0x800703EE: the file at the database's path is no longer the one that was opened.
 inline constexpr std::int32_t FileReplaced = -2147023890;
+// 0x80020005: the text names no value of the field's type (a date field given no date).
+inline constexpr std::int32_t TypeMismatch = -2147352571;
 } // namespace ErrorNumber
 
 // The one error type of the data layer: a number the windows may test, and a Chinese description

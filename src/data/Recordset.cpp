@@ -8,6 +8,20 @@
 namespace quorrin::data {
 
 namespace {
+// A text given to a date field is stored as the date it names; one that names none (a day the month
+// does not have, 24:00) is refused rather than stored as a text that no reader takes for a date.
+Value asDate(const Value& value, const QString& field) {
+    if (value.type() != ValueType::Text)
+        return value;
+    const QByteArray utf8 = value.toText().trimmed().toUtf8();
+    if (const auto date = DateText::parse(std::string_view(utf8.constData(), std::size_t(utf8.size()))))
+        return Value::fromDateTime(*date);
+    throw DbError(
+        ErrorNumber::TypeMismatch,
+        QStringLiteral("“%1”不是有效的日期，字段“%2”只能保存日期，例如 2023-02-28 或 2023-02-28 08:30:00。")
+            .arg(value.toText(), field));
+}
+
 DbError noCurrentRecord() {
     return DbError(ErrorNumber::NoCurrentRecord,
                    QStringLiteral("没有当前记录：已到记录集的开头或末尾，或当前记录已被删除。"));
@@ -137,6 +151,16 @@ QString Recordset::rowSelectSql() const {
            quoteIdentifier(source_->baseTable()) + QStringLiteral(" WHERE rowid = ?1");
 }
 
+void Recordset::releaseStatements() {
+    if (store_)
+        store_->releaseStatements();
+}
+
+void Recordset::prepareStatements() {
+    if (store_)
+        store_->prepareStatements(connection_->handle(), connection_->filePath());
+}
+
 void Recordset::close() {
     if (!store_)
         return;
@@ -255,11 +279,12 @@ Value Recordset::value(int ordinal) const {
 void Recordset::setValue(int ordinal, const Value& value) {
     fieldName(ordinal);
     requireUpdatable();
+    const Value stored = dateColumns_[std::size_t(ordinal)] ? asDate(value, fields_.at(ordinal)) : value;
     if (editMode_ == EditMode::None) {
         requireCurrentRow();
         editMode_ = EditMode::Editing;
     }
-    pending_[std::size_t(ordinal)] = value;
+    pending_[std::size_t(ordinal)] = stored;
 }
 
 void Recordset::storePendingBeforeMove() {
@@ -423,6 +448,8 @@ void Recordset::update() {
     if (editMode_ == EditMode::None)
         return;
     requireUpdatable();
+    // A file read-only when it was opened may be writable by now: the write reopens it first.
+    connection_->handleForWriting();
     RowEncoder row;
     if (editMode_ == EditMode::Adding) {
         CheckedWrite transaction(*connection_);
@@ -471,7 +498,7 @@ void Recordset::deleteCurrent() {
         return;
     }
     requireCurrentRow();
-    sqlite3* db = connection_->handle();
+    sqlite3* db = connection_->handleForWriting();
     {
         CheckedWrite transaction(*connection_);
         std::vector<Value> bound{Value(store_->key(std::size_t(position_)))};

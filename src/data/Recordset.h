@@ -117,6 +117,10 @@ Q_SIGNALS:
     void rowChanged(long row);
 
 private:
+    friend class Connection;
+    void releaseStatements();
+    void prepareStatements();
+
     void requireOpen() const;
     void requireCurrentRow() const;
     void requireUpdatable() const;

@@ -58,6 +58,8 @@ const KeysetRows::CachedRow& KeysetRows::fetch(std::int64_t rowid) const {
     for (const CachedRow& slot : cache_)
         if (slot.valid && slot.rowid == rowid)
             return keepIfHeld(slot);
+    if (!fetch_)
+        throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("数据库连接已关闭。"));
     CachedRow& slot = cache_[nextSlot_];
     nextSlot_ = (nextSlot_ + 1) % CacheRows;
     encoder_.clear();
@@ -80,6 +82,21 @@ void KeysetRows::holdCurrent(std::size_t row) {
         return;
     heldRowid_ = rowids_[row];
     held_.valid = false;
+}
+
+void KeysetRows::releaseStatements() {
+    if (!fetch_)
+        return;
+    fetchSql_ = QByteArray(sqlite3_sql(fetch_->handle()));
+    fetch_.reset();
+}
+
+void KeysetRows::prepareStatements(sqlite3* db, const QString& filePath) {
+    if (fetch_)
+        return;
+    fetch_ = std::make_unique<Statement>(db, QString::fromUtf8(fetchSql_), filePath);
+    for (CachedRow& slot : cache_)
+        slot.valid = false; // read again through the new handle
 }
 
 CellView KeysetRows::cell(std::size_t row, int column) const {

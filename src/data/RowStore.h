@@ -29,6 +29,10 @@ public:
     // row is replaced or another row becomes current: they are what an update or delete of the row
     // checks the file against. A snapshot keeps every row as read anyway.
     virtual void holdCurrent(std::size_t) {}
+    // Around a reopen of the connection: statements held on its handle are let go, then prepared
+    // again on the new one.
+    virtual void releaseStatements() {}
+    virtual void prepareStatements(sqlite3* /*db*/, const QString& /*filePath*/) {}
 };
 
 // A client-side static snapshot: every value read at open, detached from the file until it writes.
@@ -66,6 +70,8 @@ public:
     void remove(std::size_t row) override;
     std::size_t bytesHeld() const override;
     void holdCurrent(std::size_t row) override;
+    void releaseStatements() override;
+    void prepareStatements(sqlite3* db, const QString& filePath) override;
 
 private:
     struct CachedRow {
@@ -81,6 +87,7 @@ private:
     std::vector<std::int64_t> rowids_;
     bool ascending_ = true;
     std::unique_ptr<Statement> fetch_;
+    QByteArray fetchSql_; // while released
     std::vector<char> dateColumns_;
     int columns_;
     mutable std::array<CachedRow, CacheRows> cache_;

@@ -24,6 +24,7 @@ FrmQueryPB::FrmQueryPB()
     : ChildWindow(QStringLiteral("员工星级查询"), {6735, 5430}, app::Border::Fixed, app::ControlBox::Shown),
       level_(new QComboBox(this)), grid_(new app::DataGrid(QStringLiteral("星级查询结果"), this)),
       result_(*grid_) {
+    setObjectName(QStringLiteral("FrmQueryPB"));
     app::labelAt("Label1", QStringLiteral("星级信息:"), {0, 0}, *this)->setBuddy(level_);
 
     level_->setObjectName(QStringLiteral("comPb"));

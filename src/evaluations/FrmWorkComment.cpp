@@ -17,7 +17,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -114,7 +113,7 @@ void FrmWorkComment::buildControls() {
 
     ratings_ = std::make_unique<RatingFrames>(PicFrame);
 
-    TxtBeiZhu = new QPlainTextEdit(PicFrame);
+    TxtBeiZhu = new app::MultiLineTextBox(PicFrame);
     TxtBeiZhu->setObjectName(u"TxtBeiZhu"_s);
     TxtBeiZhu->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TxtBeiZhu->setTabChangesFocus(true);
@@ -248,7 +247,7 @@ void FrmWorkComment::ShowRecord() {
         storedRatings[group] =
             CommentRs.value(ScoringModel::holderColumnOrdinal(group)).toText().toStdString();
     ratings_->model().showStoredRatings(storedRatings);
-    TxtBeiZhu->setPlainText(CommentRs.value(Column::Remarks).toText());
+    TxtBeiZhu->setText(CommentRs.value(Column::Remarks).toText());
 }
 
 void FrmWorkComment::ClearRecord() {
@@ -270,7 +269,7 @@ void FrmWorkComment::WriteRecord() {
     for (int group = 0; group < kGroupCount; ++group)
         CommentRs.setValue(ScoringModel::holderColumnOrdinal(group),
                            QString::fromStdString(ratings.ratings[group]));
-    CommentRs.setValue(Column::Remarks, TxtBeiZhu->toPlainText());
+    CommentRs.setValue(Column::Remarks, TxtBeiZhu->text());
     CommentRs.setValue(Column::StarLevel, QString::fromStdString(ratings.starLevel));
     CommentRs.setValue(Column::Score, ratings.score);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildWindow.h"
+#include "MultiLineTextBox.h"
 #include "Recordset.h"
 
 #include <QList>
@@ -11,7 +12,6 @@
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace quorrin::app {
 class RecordButtonRow;
@@ -86,7 +86,7 @@ private:
     QLineEdit* TxtName = nullptr;
     QLineEdit* TxtBranch = nullptr;
     QDateEdit* DTPDate = nullptr;
-    QPlainTextEdit* TxtBeiZhu = nullptr;
+    app::MultiLineTextBox* TxtBeiZhu = nullptr;
     app::RecordButtonRow* buttons_ = nullptr;
 
     EntryState state_ = EntryState::Browsing;

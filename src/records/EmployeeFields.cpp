@@ -1,5 +1,6 @@
 #include "EmployeeFields.h"
 
+#include "MultiLineTextBox.h"
 #include "Recordset.h"
 #include "TypedTextCombo.h"
 
@@ -8,7 +9,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
 namespace quorrin::records {
 
@@ -62,7 +62,7 @@ public:
     }
 
     void notes(int ordinal, int row, const char* name, const QString& caption, int heightShare) {
-        auto* edit = named(new QPlainTextEdit(page_), name);
+        auto* edit = named(new app::MultiLineTextBox(page_), name);
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         edit->setTabChangesFocus(true); // Tab leaves the box, as in every other field
         place(row, Side::Across, caption, edit)->setAlignment(Qt::AlignLeft | Qt::AlignTop);

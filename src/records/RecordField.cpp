@@ -1,9 +1,10 @@
 #include "RecordField.h"
 
+#include "MultiLineTextBox.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <algorithm>
 
 namespace quorrin::records {
@@ -59,14 +60,14 @@ data::Value ComboField::value() const {
     return data::Value(combo_->currentText());
 }
 
-NotesField::NotesField(QPlainTextEdit* edit) : edit_(edit) {}
+NotesField::NotesField(app::MultiLineTextBox* edit) : edit_(edit) {}
 
 QWidget* NotesField::widget() const {
     return edit_;
 }
 
 void NotesField::show(const data::Value& stored) {
-    edit_->setPlainText(stored.toText());
+    edit_->setText(stored.toText());
 }
 
 void NotesField::clear() {
@@ -74,7 +75,7 @@ void NotesField::clear() {
 }
 
 data::Value NotesField::value() const {
-    return data::Value(edit_->toPlainText());
+    return data::Value(edit_->text());
 }
 
 DateField::DateField(QDateEdit* edit) : edit_(edit) {

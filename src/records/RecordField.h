@@ -5,8 +5,11 @@
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
-class QPlainTextEdit;
 class QWidget;
+
+namespace quorrin::app {
+class MultiLineTextBox;
+}
 
 namespace quorrin::records {
 
@@ -53,14 +56,14 @@ private:
 // A multi-line text box.
 class NotesField final : public RecordField {
 public:
-    explicit NotesField(QPlainTextEdit* edit);
+    explicit NotesField(app::MultiLineTextBox* edit);
     QWidget* widget() const override;
     void show(const data::Value& stored) override;
     void clear() override;
     data::Value value() const override;
 
 private:
-    QPlainTextEdit* edit_;
+    app::MultiLineTextBox* edit_;
 };
 
 // A date picker. It always holds a date: cleared, it holds today; a stored date keeps its time of day;

@@ -10,9 +10,12 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QFile>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
+#include <tuple>
 
 using namespace quorrin::data;
 using quorrin::test::TestDatabase;
@@ -266,6 +269,134 @@ TEST_P(EveryCursor, ValuesRoundTripWithTheirTypes) {
 
 INSTANTIATE_TEST_SUITE_P(, EveryCursor, ::testing::Values(Kind::Keyset, Kind::Snapshot),
                          [](const auto& info) { return info.param == Kind::Keyset ? "Keyset" : "Snapshot"; });
+
+// Every cursor the windows use: keyset cursors on a connection that other recordsets share (as on
+// DbConn), a keyset cursor alone on its connection, and the client snapshot of OpenRecordset.
+enum class Cursor { SharedKeyset, Keyset, Snapshot };
+
+class EveryCursorKind : public ::testing::TestWithParam<Cursor> {
+protected:
+    std::unique_ptr<Recordset> open(const QString& table) {
+        const bool keyset = GetParam() != Cursor::Snapshot;
+        auto rs = std::make_unique<Recordset>();
+        rs->setCursorLocation(keyset ? CursorLocation::Server : CursorLocation::Client);
+        rs->open(Source::table(table), GetParam() == Cursor::SharedKeyset ? shared_ : connect(db),
+                 keyset ? CursorType::Keyset : CursorType::Dynamic, LockType::Optimistic);
+        return rs;
+    }
+
+    TestDatabase db;
+    std::shared_ptr<Connection> shared_ = connect(db);
+};
+
+// An edit is stored when the cursor moves away, and read back as stored: by the cursor when it comes
+// back, by another recordset on the same connection, and by the file.
+TEST_P(EveryCursorKind, AnEditIsReadBackAfterMovingAway) {
+    addTitles(db, {"甲", "乙", "丙"});
+    auto rs = open(u("员工职务"));
+    auto neighbour = open(u("员工职务"));
+    rs->moveNext();
+    rs->setValue(0, Value(u("乙（已改）")));
+    EXPECT_EQ(rs->editMode(), EditMode::Editing);
+    rs->moveNext();
+    EXPECT_EQ(rs->editMode(), EditMode::None);
+    EXPECT_EQ(current(*rs), u("丙"));
+    rs->movePrevious();
+    EXPECT_EQ(current(*rs), u("乙（已改）"));
+    rs->moveLast();
+    rs->moveFirst();
+    rs->moveNext();
+    EXPECT_EQ(current(*rs), u("乙（已改）"));
+    EXPECT_EQ(rs->cellAt(1, 0).toValue(), Value(u("乙（已改）")));
+
+    neighbour->requery();
+    neighbour->moveNext();
+    EXPECT_EQ(current(*neighbour), u("乙（已改）"));
+    EXPECT_EQ(db.rows(u("SELECT 员工职务 FROM 员工职务 ORDER BY rowid")),
+              (std::vector<QStringList>{{u("甲")}, {u("乙（已改）")}, {u("丙")}}));
+}
+
+// A date text is stored as the date it names; one with a day the month does not have, or 24:00, is
+// refused and nothing is stored.
+struct DateTextCase {
+    const char* text;
+    const char* stored; // null: refused
+};
+
+class DateTextInAField : public ::testing::TestWithParam<std::tuple<Cursor, DateTextCase>> {};
+
+TEST_P(DateTextInAField, IsStoredAsTheDateItNamesOrRefused) {
+    const auto& [cursor, c] = GetParam();
+    TestDatabase db;
+    db.exec(u("INSERT INTO 员工评价 (员工编号, 评价日期) VALUES ('E1', '2020-01-01 00:00:00')"));
+    auto rs = std::make_unique<Recordset>();
+    rs->setCursorLocation(cursor == Cursor::Snapshot ? CursorLocation::Client : CursorLocation::Server);
+    rs->open(Source::table(u("员工评价")), connect(db),
+             cursor == Cursor::Snapshot ? CursorType::Dynamic : CursorType::Keyset, LockType::Optimistic);
+    const QString text = u(c.text);
+    if (c.stored) {
+        rs->setValue(u("评价日期"), Value(text));
+        rs->update();
+        EXPECT_EQ(db.scalar(u("SELECT 评价日期 FROM 员工评价")), u(c.stored));
+        EXPECT_EQ(db.scalar(u("SELECT typeof(评价日期) FROM 员工评价")), u("text"));
+        return;
+    }
+    try {
+        rs->setValue(u("评价日期"), Value(text));
+        FAIL() << "accepted " << c.text;
+    } catch (const DbError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch);
+        EXPECT_TRUE(error.description().contains(u("“%1”不是有效的日期").arg(text))) << error.what();
+        EXPECT_TRUE(error.description().contains(u("评价日期"))) << error.what();
+    }
+    EXPECT_EQ(rs->editMode(), EditMode::None);
+    rs->moveNext();
+    EXPECT_EQ(db.scalar(u("SELECT 评价日期 FROM 员工评价")), u("2020-01-01 00:00:00"));
+    EXPECT_FALSE(DateText::parse(std::string_view(c.text)).has_value()) << c.text;
+}
+
+const DateTextCase kDateTexts[] = {
+    {"2023-02-29", nullptr},
+    {"2023-04-31", nullptr},
+    {"2023-06-31 08:00:00", nullptr},
+    {"1900-02-29", nullptr},
+    {"2023-01-01 24:00", nullptr},
+    {"2023-01-01 24:00:00", nullptr},
+    {"2023-01-01 23:60:00", nullptr},
+    {"2023-13-01", nullptr},
+    {"2023-00-10", nullptr},
+    {"2023-01-00", nullptr},
+    {"明天", nullptr},
+    {"", nullptr},
+    {"2024-02-29", "2024-02-29 00:00:00"},
+    {"2000-02-29 23:59:59", "2000-02-29 23:59:59"},
+    {"2023-04-30T08:30", "2023-04-30 08:30:00"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, DateTextInAField,
+                         ::testing::Combine(::testing::Values(Cursor::Keyset, Cursor::Snapshot),
+                                            ::testing::ValuesIn(kDateTexts)),
+                         [](const auto& info) {
+                             std::string name =
+                                 std::get<0>(info.param) == Cursor::Snapshot ? "Snapshot_" : "Keyset_";
+                             for (const char* p = std::get<1>(info.param).text; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name + "_" + std::to_string(info.index);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(, EveryCursorKind,
+                         ::testing::Values(Cursor::SharedKeyset, Cursor::Keyset, Cursor::Snapshot),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Cursor::SharedKeyset:
+                                 return "SharedKeyset";
+                             case Cursor::Keyset:
+                                 return "Keyset";
+                             case Cursor::Snapshot:
+                                 break;
+                             }
+                             return "Snapshot";
+                         });
 
 TEST(SnapshotTest, TwoSnapshotsAreIndependentUntilRequeried) {
     TestDatabase db;

@@ -123,9 +123,12 @@ private:
     QByteArray run(const QByteArray& line) {
         const QByteArray command = protocol::word(line, 0);
         if (command == "open") {
+            // "open keyset": a keyset cursor, as on the shared connection; otherwise a client snapshot.
+            const bool keyset = protocol::word(line, 1) == "keyset";
             recordset_ = std::make_unique<Recordset>();
-            recordset_->setCursorLocation(CursorLocation::Client);
-            recordset_->open(Source::table(table_), connect(folder_), CursorType::Dynamic);
+            recordset_->setCursorLocation(keyset ? CursorLocation::Server : CursorLocation::Client);
+            recordset_->open(Source::table(table_), connect(folder_),
+                             keyset ? CursorType::Keyset : CursorType::Dynamic);
             return protocol::okReply();
         }
         if (!recordset_)

@@ -1,5 +1,7 @@
 #include "PastedText.h"
 
+#include "MultiLineTextBox.h"
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -37,16 +39,9 @@ QString textOf(const QWidget& box) {
         return combo->currentText();
     if (auto* edit = qobject_cast<const QLineEdit*>(&box))
         return edit->text();
-    if (auto* notes = qobject_cast<const QPlainTextEdit*>(&box))
-        return notes->toPlainText();
+    if (auto* notes = qobject_cast<const app::MultiLineTextBox*>(&box))
+        return notes->text();
     qFatal("%s is no text box", qPrintable(box.objectName()));
-}
-
-const char* knownPasteFault(const Box& box, const QString& text) {
-    if (box.multiLine)
-        return text.contains(u'\r') ? "QPlainTextEdit turns CR LF into LF: the CR of the pasted text is lost"
-                                    : nullptr;
-    return nullptr;
 }
 
 } // namespace quorrin::faults

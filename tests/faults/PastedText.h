@@ -25,11 +25,7 @@ struct Box {
 // box or a multi-line box.
 void pasteInto(QWidget& box, const QString& text);
 
-// What the box holds: its text, the combo box's current text, the multi-line box's plain text.
+// What the box holds: its text, the combo box's current text, the multi-line box's value.
 QString textOf(const QWidget& box);
-
-// The fault of the widgets behind `box` that a paste of `text` meets, known and reported: a comment
-// for FAULT_KNOWN, or null when the box should hold keptByPaste(text, box.limit).
-const char* knownPasteFault(const Box& box, const QString& text);
 
 } // namespace quorrin::faults

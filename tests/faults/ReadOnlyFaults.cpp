@@ -20,10 +20,12 @@ using quorrin::test::TestDatabase;
 namespace quorrin::faults {
 namespace {
 enum class ReadOnly { File, Folder };
+enum class Cursor { Keyset, Snapshot };
 } // namespace
 } // namespace quorrin::faults
 
 Q_DECLARE_METATYPE(quorrin::faults::ReadOnly)
+Q_DECLARE_METATYPE(quorrin::faults::Cursor)
 
 namespace quorrin::faults {
 
@@ -68,7 +70,9 @@ public:
     WriterSession(const UnprivilegedWriter& writer, const TestDatabase& db)
         : child_(writer.start({u"session"_s, db.applicationFolder(), kTable, kColumn})) {}
 
-    std::optional<DbError> open() { return request("open"); }
+    std::optional<DbError> open(Cursor cursor) {
+        return request(cursor == Cursor::Keyset ? "open keyset" : "open");
+    }
     std::optional<DbError> add(const QString& text) { return request("add " + protocol::encodeText(text)); }
     std::optional<DbError> save() { return request("save"); }
 
@@ -108,14 +112,18 @@ class ReadOnlyFaults : public FaultCases {
 private Q_SLOTS:
     void readOnlyAtStart_data() {
         QTest::addColumn<ReadOnly>("readOnly");
-        QTest::newRow("file") << ReadOnly::File;
-        QTest::newRow("folder") << ReadOnly::Folder;
+        QTest::addColumn<Cursor>("cursor");
+        QTest::newRow("file, snapshot") << ReadOnly::File << Cursor::Snapshot;
+        QTest::newRow("file, keyset") << ReadOnly::File << Cursor::Keyset;
+        QTest::newRow("folder, snapshot") << ReadOnly::Folder << Cursor::Snapshot;
+        QTest::newRow("folder, keyset") << ReadOnly::Folder << Cursor::Keyset;
     }
     // A read-only file still opens, for reading; a read-only folder does not, since SQLite cannot make
     // its shared-memory file there. Either way the refusal names the file, the typed change waits, and
     // it is stored once the file is writable again.
     void readOnlyAtStart() {
         QFETCH(ReadOnly, readOnly);
+        QFETCH(Cursor, cursor);
         TestDatabase db;
         const UnprivilegedWriter writer(db.applicationFolder());
         if (!writer.unavailableReason().isEmpty())
@@ -125,24 +133,23 @@ private Q_SLOTS:
         QVERIFY(guard->isSet());
         WriterSession session(writer, db);
         if (readOnly == ReadOnly::Folder) {
-            QVERIFY_REFUSED(session.open(), AccessDenied, {db.filePath()});
+            QVERIFY_REFUSED(session.open(cursor), AccessDenied, {db.filePath()});
             guard->restore();
-            QVERIFY_ACCEPTED(session.open());
+            QVERIFY_ACCEPTED(session.open(cursor));
             QVERIFY_ACCEPTED(session.add(u"柜员"_s));
         } else {
-            QVERIFY_ACCEPTED(session.open());
+            QVERIFY_ACCEPTED(session.open(cursor));
             QVERIFY_ACCEPTED(session.add(u"柜员"_s));
             QVERIFY_REFUSED(session.save(), AccessDenied, {db.filePath()});
             QCOMPARE(session.pending(), std::make_pair(QByteArray("adding"), u"柜员"_s));
             guard->restore();
-            // SQLite made the shared-memory file beside the database read-only too, and shares it
-            // among the process's connections: once the file is writable again, the change still
-            // cannot be saved until the program has closed every connection to the file.
-            FAULT_KNOWN("a connection opened on a read-only file never writes, even after the file is "
-                        "writable again");
+            // SQLite keeps a file opened read-only so while any connection of the process is open
+            // on it: the save opens them again.
         }
         QVERIFY_ACCEPTED(session.save());
         saves.acknowledge(u"柜员"_s);
+        // The saved row is read back through the connection as it is now.
+        QCOMPARE(session.pending(), std::make_pair(QByteArray("none"), u"柜员"_s));
         QCOMPARE(session.finish(), 0);
         QVERIFY_SURVIVED(db, saves);
     }
@@ -153,13 +160,14 @@ private Q_SLOTS:
     // clear, and that the program goes on saving once the file is writable again.
     void readOnlyWhileEditing() {
         QFETCH(ReadOnly, readOnly);
+        QFETCH(Cursor, cursor);
         TestDatabase db;
         const UnprivilegedWriter writer(db.applicationFolder());
         if (!writer.unavailableReason().isEmpty())
             FAULT_SKIP(writer.unavailableReason());
         SaveLog saves(kTable, kColumn);
         WriterSession session(writer, db);
-        QVERIFY_ACCEPTED(session.open());
+        QVERIFY_ACCEPTED(session.open(cursor));
         QVERIFY_ACCEPTED(session.add(u"柜员"_s));
         const auto guard = makeReadOnly(db, readOnly);
         QVERIFY(guard->isSet());

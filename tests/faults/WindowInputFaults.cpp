@@ -5,8 +5,7 @@
 // by equality with what their box holds (trimmed), and none changes a statement: every other row and
 // the schema stay as they were.
 //
-// Every case checks the texts held and stored last, against what the box should keep of the paste, so
-// that a case that meets a known fault of the widgets has run all its other checks before it stops.
+// Every case checks the texts held and stored last, against what the box should keep of the paste.
 
 #include "AppFixture.h"
 #include "BadInputs.h"
@@ -97,13 +96,6 @@ struct Paste {
     QString kept() const { return keptByPaste(text, box.limit); }
 };
 using Pastes = std::vector<Paste>;
-
-const char* knownFaultAmong(const Pastes& pastes) {
-    for (const Paste& paste : pastes)
-        if (const char* fault = knownPasteFault(paste.box, paste.text))
-            return fault;
-    return nullptr;
-}
 
 QStringList keptBy(const Pastes& pastes) {
     QStringList kept;
@@ -392,8 +384,6 @@ private Q_SLOTS:
         QCOMPARE(before.changesIn(app.db, u"员工档案"_s, 1), QString());
         Pastes all = pastes;
         all.insert(all.end(), queried.begin(), queried.end());
-        if (const char* fault = knownFaultAmong(all))
-            FAULT_KNOWN(fault);
         QCOMPARE(fingerprints(stored + heldByQuery), fingerprints(keptBy(all)));
     }
 
@@ -449,8 +439,6 @@ private Q_SLOTS:
         QVERIFY_SURVIVED(app.db, saves);
         QCOMPARE(before.changesIn(app.db, u"员工评价"_s, 1), QString());
         const Pastes all{pastes.at(0), pastes.at(1), code};
-        if (const char* fault = knownFaultAmong(all))
-            FAULT_KNOWN(fault);
         QCOMPARE(fingerprints(stored + QStringList{outcome.held}),
                  fingerprints({code.kept(), u"评价对象"_s, u"评价部门"_s, pastes.at(1).kept(), code.kept()}));
     }
@@ -476,8 +464,6 @@ private Q_SLOTS:
         // Nothing is saved here: the file's integrity_check alone.
         QVERIFY_SURVIVED(app.db, SaveLog(u"员工评价"_s, u"星级"_s));
         QCOMPARE(before.changesIn(app.db), QString());
-        if (const char* fault = knownPasteFault(level.box, level.text))
-            FAULT_KNOWN(fault);
         QCOMPARE(fingerprint(outcome.held), fingerprint(level.kept()));
     }
 
@@ -524,8 +510,6 @@ private Q_SLOTS:
 
         QVERIFY_SURVIVED(app.db, saves);
         QCOMPARE(before.changesIn(app.db, table, 1), QString());
-        if (const char* fault = knownPasteFault(name.box, name.text))
-            FAULT_KNOWN(fault);
         QCOMPARE(fingerprints(stored), fingerprints({name.kept()}));
     }
 
@@ -562,8 +546,6 @@ private Q_SLOTS:
         QCOMPARE(before.changesIn(app.db, u"管理用户"_s, exists ? 0 : 1), QString());
         const QStringList added =
             exists ? QStringList() : lastRow(app.db, u"管理用户"_s, columnsOf(u"管理用户"_s));
-        if (const char* fault = knownFaultAmong(pastes))
-            FAULT_KNOWN(fault);
         const QStringList expected = exists ? QStringList()
                                             : QStringList{fingerprint(name.kept().trimmed()), kHashed,
                                                           fingerprint(pastes.at(3).kept().trimmed())};

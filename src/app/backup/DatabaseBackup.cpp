@@ -50,7 +50,8 @@ QString DatabaseBackup::fileName(const QDateTime& localTime) {
 }
 
 void DatabaseBackup::run() {
-    DbConn()->close(); // so that the shared connection does not hold the file
+    // DbConn stays open: the online backup copies consistently beside open connections, and closing
+    // it would close the recordsets that open windows show.
     const QString target = applicationFolder() + u'/' + fileName(clock_());
     try {
         copyTo(target);
@@ -60,8 +61,19 @@ void DatabaseBackup::run() {
         showMessage(u"备份失败，没有生成备份文件："_s + error.description(), applicationTitle(),
                     MessageIcon::Error);
     }
+    reopenDbConn();
+}
+
+void DatabaseBackup::reopenDbConn() {
+    if (DbConn()->isOpen())
+        return;
     DbConn()->setConnectionString(connectionString());
-    DbConn()->open();
+    try {
+        DbConn()->open();
+    } catch (const data::DbError& error) {
+        // The windows open it again when they next need it.
+        showMessage(u"无法重新打开数据库："_s + error.description(), applicationTitle(), MessageIcon::Error);
+    }
 }
 
 void DatabaseBackup::copyTo(const QString& targetPath) {

@@ -4,10 +4,10 @@
 // named from the local date and time ("yyyyMMddhhmmss" + "数据库备份.mdb"), and tells the user where
 // it is. A backup within the same second as the last one replaces it.
 //
-// DbConn is closed for the copy and opened again afterwards, whether the copy succeeded or not; the
-// recordsets that windows hold on it stay closed, and each window opens again what it needs. The copy
-// is made by SQLite's online backup, so it is consistent even while other connections write; it is
-// checked before it takes the target's name, and a failure leaves no backup file behind.
+// The copy is made by SQLite's online backup, so it is consistent even while other connections write,
+// DbConn among them: DbConn stays open, and so do the recordsets windows hold on it. The copy is
+// checked before it takes the target's name, and a failure leaves no backup file behind. DbConn is
+// open afterwards whenever the file can be opened; a failure is reported and the program goes on.
 
 #include <QDateTime>
 #include <QPointer>
@@ -27,13 +27,14 @@ public:
     // The local date and time the backup's name is made from; tests fix it.
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
-    // Runs the command. Throws data::DbError only when DbConn cannot be opened again afterwards.
+    // Runs the command; reports every failure, throws none.
     void run();
 
     static QString fileName(const QDateTime& localTime);
 
 private:
     void copyTo(const QString& targetPath);
+    void reopenDbConn();
 
     QPointer<QWidget> window_;
     Clock clock_;

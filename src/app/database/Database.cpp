@@ -27,7 +27,9 @@ void setApplicationFolder(const QString& folder) {
     folderSetting() = trimmed;
 }
 
-QString connectionString() { return data::ConnectionString::forApplicationFolder(applicationFolder()); }
+QString connectionString() {
+    return data::ConnectionString::forApplicationFolder(applicationFolder());
+}
 
 const std::shared_ptr<data::Connection>& DbConn() {
     static const std::shared_ptr<data::Connection> connection = std::make_shared<data::Connection>();

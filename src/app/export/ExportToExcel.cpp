@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QProgressDialog>
-
 #include <memory>
 #include <optional>
 
@@ -21,13 +20,16 @@ namespace {
 constexpr long RowsWithoutProgress = 20'000;
 constexpr long ProgressStep = 1'000;
 
-void report(const QString& text) { showMessage(text, applicationTitle(), MessageIcon::None); }
+void report(const QString& text) {
+    showMessage(text, applicationTitle(), MessageIcon::None);
+}
 
 std::unique_ptr<QProgressDialog> progressFor(long rows) {
     if (rows < RowsWithoutProgress)
         return nullptr;
-    auto dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在导出到电子表格……"), QStringLiteral("取消"),
-                                                    0, int(rows), QApplication::activeWindow());
+    auto dialog =
+        std::make_unique<QProgressDialog>(QStringLiteral("正在导出到电子表格……"), QStringLiteral("取消"), 0,
+                                          int(rows), QApplication::activeWindow());
     dialog->setWindowTitle(applicationTitle());
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimumDuration(300);
@@ -91,6 +93,13 @@ void ExportToExcel(data::Recordset* recordset) {
         report(error.description());
     } catch (const data::DbError& error) {
         report(error.description());
+    }
+}
+
+void removeWorkbooksOfEarlierDays() {
+    try {
+        PrivateTempFolder().removeWorkbooksOfEarlierDays(QDate::currentDate());
+    } catch (const ExportError&) {
     }
 }
 

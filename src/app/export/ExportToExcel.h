@@ -17,4 +17,8 @@ namespace quorrin::app {
 // how many. A long export shows a progress dialog that can cancel it (then nothing is opened).
 void ExportToExcel(data::Recordset* recordset);
 
+// At start: removes the workbooks that exports of earlier days left in the private export folder.
+// A folder that cannot be used is left alone here; the next export reports it.
+void removeWorkbooksOfEarlierDays();
+
 } // namespace quorrin::app

@@ -1,12 +1,14 @@
 #include "PrivateTempFolder.h"
 
 #include "ExportError.h"
+#include "SystemError.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <cerrno>
 #include <fcntl.h>
@@ -15,7 +17,11 @@
 
 namespace quorrin::app {
 
+using namespace Qt::StringLiterals;
+
 namespace {
+
+const QString WorkbookPrefix = u"quorrin-"_s;
 
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -38,7 +44,7 @@ private:
 };
 
 [[noreturn]] void refuse(const QString& text, const QString& path, int error) {
-    throw ExportError(text.arg(shown(path), qt_error_string(error)));
+    throw ExportError(text.arg(shown(path), data::systemErrorText(error)));
 }
 
 void makePrivateFolder(const QString& path) {
@@ -84,12 +90,27 @@ QString PrivateTempFolder::newWorkbookPath() const {
     const QDir folder(path_);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (;;) {
-        const QString name = QStringLiteral("quorrin-%1-%2.xlsx")
+        const QString name = QStringLiteral("%1%2-%3.xlsx")
+                                 .arg(WorkbookPrefix)
                                  .arg(stamp)
                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const QString path = folder.absoluteFilePath(name);
         if (!QFileInfo::exists(path))
             return path;
+    }
+}
+
+void PrivateTempFolder::removeWorkbooksOfEarlierDays(const QDate& today) const {
+    static const QRegularExpression ownName(u"^"_s + QRegularExpression::escape(WorkbookPrefix) +
+                                            u"(\\d{8})-\\d{6}-[0-9a-f]{8}\\.xlsx$"_s);
+    const QDir folder(path_);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = ownName.match(name);
+        if (!match.hasMatch())
+            continue;
+        const QDate day = QDate::fromString(match.captured(1), u"yyyyMMdd"_s);
+        if (day.isValid() && day < today)
+            QFile::remove(folder.absoluteFilePath(name));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 namespace quorrin::app {
@@ -17,8 +18,12 @@ public:
 
     const QString& path() const noexcept { return path_; }
 
-    // A path in the folder, ending in ".xlsx", that no file has yet.
+    // A path in the folder, ending in ".xlsx", that no file has yet. Its name holds the day.
     QString newWorkbookPath() const;
+
+    // Removes the workbooks this program wrote here on days before `today` (found by their names;
+    // nothing else in the folder is touched). They were shown to the user, who saved what was kept.
+    void removeWorkbooksOfEarlierDays(const QDate& today) const;
 
 private:
     QString path_;

@@ -6,7 +6,8 @@
 namespace quorrin::app {
 
 // Shows a written workbook to the user as a new, unsaved document. open() returns once the
-// application has been started, and throws ExportError when none can be.
+// application has been started, and throws ExportError, naming the workbook so that the user can
+// open it by hand, when none can be started or it ends at once with a failure.
 class SpreadsheetLauncher {
 public:
     virtual ~SpreadsheetLauncher() = default;

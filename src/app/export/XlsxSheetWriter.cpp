@@ -1,10 +1,14 @@
 #include "XlsxSheetWriter.h"
 
+#include "SystemError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <xlsxwriter.h>
 
@@ -58,6 +62,40 @@ char* zeroPadded(char* out, int number, int width) {
     return out + width;
 }
 
+// A sheet's XML holds no NUL, and spreadsheet programs read "_xHHHH_" as the character HHHH: a NUL
+// goes as "_x0000_", and an underscore that begins such a sequence as "_x005F_" so that it is read
+// back as itself. libxlsxwriter writes the other control characters in the same form.
+bool isHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool beginsEscapeSequence(QStringView text, qsizetype at) {
+    if (at + 7 > text.size() || text[at] != u'_' || text[at + 1] != u'x' || text[at + 6] != u'_')
+        return false;
+    for (qsizetype i = at + 2; i < at + 6; ++i)
+        if (!isHexDigit(text[i]))
+            return false;
+    return true;
+}
+
+bool needsEscaping(const char* utf8, std::size_t size) {
+    return std::memchr(utf8, '\0', size) || std::memchr(utf8, '_', size);
+}
+
+QString escaped(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QChar(0))
+            out += QStringLiteral("_x0000_");
+        else if (beginsEscapeSequence(text, i))
+            out += QStringLiteral("_x005F_");
+        else
+            out += text[i];
+    }
+    return out;
+}
+
 std::int64_t checkedRowLimit(std::int64_t rowLimit) {
     if (rowLimit < 1 || rowLimit > XlsxSheetWriter::SheetRowLimit)
         throw std::invalid_argument("XlsxSheetWriter: row limit out of range");
@@ -69,9 +107,12 @@ std::int64_t checkedRowLimit(std::int64_t rowLimit) {
 XlsxSheetWriter::OutputFile::OutputFile(const QString& path) : path_(path) {
     // Exclusive creation: an export never replaces an existing file. Only the owner may read it.
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
-        kept_ = true; // not ours to remove
-        throw ExportError(QStringLiteral("无法创建工作簿文件“%1”：%2").arg(shown(path), file.errorString()));
+        const int reason = errno; // as the failed open left it
+        kept_ = true;             // not ours to remove
+        throw ExportError(
+            QStringLiteral("无法创建工作簿文件“%1”：%2").arg(shown(path), data::systemErrorText(reason)));
     }
 }
 
@@ -190,7 +231,7 @@ void XlsxSheetWriter::writeCell(int column, const data::CellView& cell) {
     case data::ValueType::Text:
         // Fewer UTF-8 bytes than the limit means fewer UTF-16 units too; longer texts take the
         // checked path that cuts them.
-        if (cell.size <= CellTextLimit) {
+        if (cell.size <= CellTextLimit && !needsEscaping(cell.data, cell.size)) {
             if (cell.size == 0)
                 return;
             utf8_.assign(cell.data, cell.size);
@@ -247,8 +288,9 @@ void XlsxSheetWriter::writeText(int column, QStringView text) {
         text = text.first(cut);
         ++truncatedCells_;
     }
-    utf8_.resize(static_cast<std::size_t>(encoder_.requiredSpace(text.size())) + 1);
-    char* end = encoder_.appendToBuffer(utf8_.data(), text);
+    const QString written = escaped(text);
+    utf8_.resize(static_cast<std::size_t>(encoder_.requiredSpace(written.size())) + 1);
+    char* end = encoder_.appendToBuffer(utf8_.data(), written);
     *end = '\0';
     writeUtf8(column, utf8_.data());
 }

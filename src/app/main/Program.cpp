@@ -3,6 +3,7 @@
 #include "ApplicationIcon.h"
 #include "ChineseFonts.h"
 #include "Database.h"
+#include "ExportToExcel.h"
 #include "Frmmdimain.h"
 #include "ProgramEnd.h"
 #include "Startup.h"
@@ -18,6 +19,7 @@ void runProgram(const QString& applicationFolder) {
     installDesktopIdentity();
     setApplicationFolder(applicationFolder);
     wireWindows(mainWindow());
+    removeWorkbooksOfEarlierDays();
     Main();
     // The close box ends the event loop; the end of the program then closes every connection, as
     // every other way out does.

@@ -1,8 +1,12 @@
 #include "MessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 #include <utility>
 
 namespace quorrin::app {
@@ -30,12 +34,28 @@ std::unique_ptr<MessageBoxService>& current() {
 
 } // namespace
 
+int titleWidth(const QString& title) {
+    // The title bar holds the icon and the window buttons beside the title, each about a bar high.
+    const QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return QFontMetrics(font).horizontalAdvance(title) + 5 * bar;
+}
+
+void widenForTitle(QMessageBox& box, const QString& title) {
+    // A message box sizes itself to its text alone, and a short text would cut its title; a spacer
+    // across the box's grid is the one width it keeps to.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth(title), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 MessageAnswer QtMessageBoxService::show(const Message& message) {
     // Messages break their lines with CRLF; a label breaks at LF alone.
     QString text = message.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QMessageBox box(qtIcon(message.icon), message.title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
+    widenForTitle(box, message.title);
     if (message.buttons == MessageButtons::Ok) {
         QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <memory>
 
+class QMessageBox;
+
 namespace quorrin::app {
 
 // The caption of messages that have no title of their own, and of the main window.
@@ -36,6 +38,11 @@ public:
 
 // The real message box: QMessageBox with the given icon, buttons "确定" or "是"/"否", modal over the
 // active window. Screen readers announce it as an alert. Escape answers "否" to a question.
+// The width a window needs for `title` to show whole in its title bar.
+int titleWidth(const QString& title);
+// Makes `box` at least that wide for `title`.
+void widenForTitle(QMessageBox& box, const QString& title);
+
 class QtMessageBoxService final : public MessageBoxService {
 public:
     MessageAnswer show(const Message& message) override;

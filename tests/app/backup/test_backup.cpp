@@ -1,13 +1,20 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
+#include "DataGrid.h"
 #include "Database.h"
 #include "DatabaseBackup.h"
+#include "DbError.h"
+#include "FrmQueryComment.h"
 #include "OnlineBackup.h"
+#include "QueryTestSupport.h"
 #include "Recordset.h"
 #include "Source.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 #include <memory>
 #include <sqlite3.h>
@@ -207,6 +214,76 @@ private slots:
         QVERIFY(!QFileInfo(targetPath(app)).isFile());
         addDepartmentThroughDbConn(u"信贷部"_s);
         QCOMPARE(departmentsIn(app.db.filePath()), (QStringList{u"营业部"_s, u"信贷部"_s}));
+    }
+
+    // The file is gone while the program runs: the backup says so, and the program goes on with the
+    // file it has open.
+    void aMissingDatabaseFileIsReportedAndTheProgramGoesOn() {
+        AppFixture app;
+        addDepartments(app, {u"营业部"_s});
+        QVERIFY(QFile::remove(app.db.filePath()));
+        runBackupAt(kMoment);
+        QCOMPARE(app.messages.shown().size(), std::size_t(1));
+        QVERIFY2(app.messages.last().text.startsWith(u"备份失败，没有生成备份文件："_s),
+                 qPrintable(app.messages.last().text));
+        QVERIFY(app.programEnd.exitCodes().empty());
+        QCOMPARE(backupFolderEntries(app), QStringList());
+        QVERIFY(DbConn()->isOpen());
+        // The program goes on; a save into the file that is gone is refused, not reported as done.
+        try {
+            addDepartmentThroughDbConn(u"信贷部"_s);
+            QFAIL("a save into a deleted file was taken");
+        } catch (const quorrin::data::DbError& error) {
+            QCOMPARE(error.number(), quorrin::data::ErrorNumber::FileReplaced);
+        }
+    }
+
+    // DbConn found closed is opened again; when the file is missing that is reported, the program goes
+    // on, and a later backup, once the file is back, opens it.
+    void aClosedDbConnIsOpenedAgainOnceTheFileIsBack() {
+        AppFixture app;
+        DbConn()->close();
+        const QString moved = app.db.filePath() + u".moved"_s;
+        QVERIFY(QFile::rename(app.db.filePath(), moved));
+        runBackupAt(kMoment);
+        QCOMPARE(app.messages.shown().size(), std::size_t(2));
+        QVERIFY2(app.messages.last().text.startsWith(u"无法重新打开数据库："_s),
+                 qPrintable(app.messages.last().text));
+        QVERIFY(app.messages.last().text.contains(app.db.filePath()));
+        QVERIFY(!DbConn()->isOpen());
+        QVERIFY(app.programEnd.exitCodes().empty());
+
+        QVERIFY(QFile::rename(moved, app.db.filePath()));
+        runBackupAt(kMoment);
+        QCOMPARE(app.messages.last(), successMessage(app));
+        addDepartmentThroughDbConn(u"信贷部"_s);
+        QCOMPARE(departmentsIn(app.db.filePath()), QStringList{u"信贷部"_s});
+    }
+
+    // An open query window keeps what it shows, and prints it.
+    void aQueryWindowKeepsItsRowsAndPrintsThem() {
+        AppFixture app;
+        app.db.exec(
+            u"INSERT INTO 员工评价 VALUES ('E1', '张三', '营业部', '2024-03-01 09:30:00', '满意', '在岗', "
+            "'良', '熟练', '', '一级', 4), ('E2', '李四', '营业部', '2024-03-02 09:30:00', '满意', "
+            "'在岗', '良', '熟练', '', '二级', 8)"_s);
+        quorrin::test::WorkbookRecorder workbooks;
+        quorrin::evaluations::FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        quorrin::test::child<QCheckBox>(&window, "ChkCode")->setChecked(true);
+        quorrin::test::child<QComboBox>(&window, "CmbCode")->setEditText(u"E2"_s);
+        quorrin::test::child<QPushButton>(&window, "CmdQuery")->click();
+        const auto& grid = *quorrin::test::child<DataGrid>(&window, "VSDataComment");
+        const quorrin::test::Sheet shown = quorrin::test::shownSheet(grid);
+        QCOMPARE(quorrin::test::shownColumn(grid, u"员工编号"_s), QStringList{u"E2"_s});
+
+        runBackupAt(kMoment);
+        QCOMPARE(app.messages.shown(), std::vector<Message>{successMessage(app)});
+        QCOMPARE(quorrin::test::shownSheet(grid), shown);
+        quorrin::test::child<QPushButton>(&window, "cmdExcel")->click();
+        QCOMPARE(workbooks.opened().size(), 1);
+        QCOMPARE(workbooks.lastSheet(), quorrin::test::exportedFormOf(grid));
+        QCOMPARE(app.messages.shown().size(), std::size_t(1));
     }
 
     void copyReportsProgressStepByStep() {

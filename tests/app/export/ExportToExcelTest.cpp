@@ -123,6 +123,13 @@ private slots:
         QTest::newRow("texts as stored: spaces, lines, digits")
             << u"' 王五 ', NULL, NULL, NULL, '007' || char(10) || '第二行'"_s
             << QJsonArray{text(u" 王五 "_s), empty, empty, empty, text(u"007\n第二行"_s)};
+        QTest::newRow("a text with a NUL inside")
+            << u"'前' || char(0) || '后', NULL, NULL, NULL, char(0) || 'x' || char(0)"_s
+            << QJsonArray{text(u"前"_s + QChar(0) + u"后"_s), empty, empty, empty,
+                          text(QChar(0) + u"x"_s + QChar(0))};
+        QTest::newRow("control characters and texts that look escaped")
+            << u"'a' || char(1) || 'b', NULL, NULL, NULL, '_x0041_ _x005F_ _x00_ x_'"_s
+            << QJsonArray{text(u"a\u0001b"_s), empty, empty, empty, text(u"_x0041_ _x005F_ _x00_ x_"_s)};
     }
     void oneRecordGivesTheNamesAndItsValues() {
         QFETCH(QString, values);

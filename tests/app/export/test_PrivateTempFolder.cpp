@@ -106,3 +106,42 @@ TEST_F(PrivateTempFolderTest, givesFreshWorkbookNamesInsideIt) {
 }
 
 } // namespace
+
+namespace {
+
+void touch(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+// The program's own workbooks of earlier days go; today's, and whatever else lies in the folder, stay.
+TEST_F(PrivateTempFolderTest, removesOnlyItsOwnWorkbooksOfEarlierDays) {
+    const PrivateTempFolder folder(parent.path());
+    const QDir dir(folder.path());
+    const QStringList earlier{QStringLiteral("quorrin-20240301-235959-0123abcd.xlsx"),
+                              QStringLiteral("quorrin-20231231-000000-ffffffff.xlsx")};
+    const QStringList kept{QStringLiteral("quorrin-20240302-000000-0123abcd.xlsx"),
+                           QStringLiteral("quorrin-20240303-080000-0123abcd.xlsx"),
+                           QStringLiteral("quorrin-20240301-235959-0123abcd.xlsx.bak"),
+                           QStringLiteral("quorrin-20240301-235959-XYZ.xlsx"),
+                           QStringLiteral("quorrin-20240231-000000-0123abcd.xlsx"),
+                           QStringLiteral("报表.xlsx")};
+    for (const QString& name : earlier + kept)
+        touch(dir.filePath(name));
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("quorrin-20200101-000000-00000000.xlsx")));
+    const QString today = PrivateTempFolder(parent.path()).newWorkbookPath();
+    touch(today);
+
+    folder.removeWorkbooksOfEarlierDays(QDate(2024, 3, 2));
+
+    QStringList expected = kept;
+    expected << QFileInfo(today).fileName() << QStringLiteral("quorrin-20200101-000000-00000000.xlsx");
+    expected.sort();
+    QStringList left = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    left.sort();
+    if (QFileInfo(today).fileName() < QStringLiteral("quorrin-20240302"))
+        FAIL() << "the clock stands before the test's days";
+    EXPECT_EQ(left, expected);
+}
+
+} // namespace

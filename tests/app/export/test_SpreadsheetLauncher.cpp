@@ -93,13 +93,55 @@ TEST_F(DesktopLauncherTest, fallsBackOnTheDesktopHandler) {
     EXPECT_EQ(recordedArguments(), QStringList{workbook});
 }
 
-TEST_F(DesktopLauncherTest, reportsThatNoApplicationWasFound) {
-    try {
-        DesktopSpreadsheetLauncher().open(folder.filePath(QStringLiteral("报表.xlsx")));
-        FAIL() << "nothing to start, yet no error";
-    } catch (const ExportError& error) {
-        EXPECT_TRUE(error.description().contains(QStringLiteral("电子表格程序"))) << error.what();
+// Each failure to show the workbook says why, and where the workbook is, so that it can be opened
+// by hand.
+struct LaunchFailure {
+    const char* name;
+    const char* script; // the fake soffice; null: none on the PATH
+    const char* reason;
+};
+
+class LaunchFailureTest : public DesktopLauncherTest, public ::testing::WithParamInterface<LaunchFailure> {};
+
+TEST_P(LaunchFailureTest, namesTheReasonAndTheWorkbook) {
+    if (GetParam().script) {
+        QFile script(QDir(bin()).filePath(QStringLiteral("soffice")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(GetParam().script);
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
+    const QString workbook = folder.filePath(QStringLiteral("报表.xlsx"));
+    try {
+        DesktopSpreadsheetLauncher().open(workbook);
+        FAIL() << "no error";
+    } catch (const ExportError& error) {
+        const QString text = error.description();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(GetParam().reason))) << error.what();
+        EXPECT_TRUE(text.contains(QStringLiteral("“%1”，可以手动打开").arg(workbook))) << error.what();
+        EXPECT_FALSE(text.contains(QStringLiteral("No such file"))) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LaunchFailureTest,
+    ::testing::Values(LaunchFailure{"none", nullptr, "找不到可以打开工作簿的电子表格程序"},
+                      LaunchFailure{"exits", "#!/bin/sh\nexit 3\n", "未能打开工作簿（退出代码 3）"},
+                      LaunchFailure{"killed", "#!/bin/sh\nkill -9 $$\n", "意外终止（信号 9）"},
+                      LaunchFailure{"cannot_run", "#!/nonexistent/interpreter\n", "无法启动电子表格程序"}),
+    [](const ::testing::TestParamInfo<LaunchFailure>& info) { return std::string(info.param.name); });
+
+// One that keeps running has opened the workbook: it is left to run.
+TEST_F(DesktopLauncherTest, aProgramThatKeepsRunningIsLeftToRun) {
+    QFile script(QDir(bin()).filePath(QStringLiteral("soffice")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\n/bin/sleep 2\n/usr/bin/touch '%1'\n").arg(log()).toUtf8());
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    DesktopSpreadsheetLauncher().open(folder.filePath(QStringLiteral("报表.xlsx")));
+    EXPECT_FALSE(QFile::exists(log()));
+    recordedArguments(); // waits for the program's end
+    EXPECT_TRUE(QFile::exists(log())) << "the program was stopped";
 }
 
 } // namespace

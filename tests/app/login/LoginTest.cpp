@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLayout>
 #include <QLineEdit>
@@ -396,6 +397,33 @@ private Q_SLOTS:
                      qPrintable(window->objectName()));
         if (damage == QLatin1String("remove"))
             QVERIFY(fixture.messages.last().text.contains(QStringLiteral("quorrin-initdb")));
+    }
+
+    // A folder name may hold a backslash; only the connection string's own separators are replaced.
+    void startupInAFolderWithABackslashInItsName_data() {
+        QTest::addColumn<QString>("folderName");
+        QTest::newRow("inner folder") << QStringLiteral("分行\\柜台");
+        QTest::newRow("at the end") << QStringLiteral("Quorrin\\");
+    }
+    void startupInAFolderWithABackslashInItsName() {
+        QFETCH(QString, folderName);
+        test::AppFixture fixture;
+        app::DbConn()->close();
+        const QString folder = fixture.db.applicationFolder() + QLatin1Char('/') + folderName;
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/DateBase")));
+        QVERIFY(QFile::rename(fixture.db.filePath(), folder + QStringLiteral("/DateBase/DateBase.mdb")));
+        app::setApplicationFolder(folder);
+        app::Main();
+        QCOMPARE(fixture.messages.shown(), std::vector<Message>{});
+        QCOMPARE(fixture.programEnd.exitCodes(), std::vector<int>{});
+        QVERIFY(app::DbConn()->isOpen());
+        QCOMPARE(app::DbConn()->filePath(), folder + QStringLiteral("/DateBase/DateBase.mdb"));
+        QVERIFY(app::connectionString().contains(folderName + QStringLiteral("\\DateBase\\DateBase.mdb")));
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* login = qobject_cast<app::FrmLogin*>(window)) {
+                QVERIFY(login->isVisible());
+                delete login;
+            }
     }
 };
 

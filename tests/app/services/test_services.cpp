@@ -2,6 +2,7 @@
 #include "ChildWindow.h"
 #include "ChineseFonts.h"
 #include "MessageBox.h"
+#include "MultiLineTextBox.h"
 #include "ScriptedMessageBox.h"
 #include "TextBoxes.h"
 #include "Twips.h"
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -129,6 +132,31 @@ private slots:
         seenButtons.sort();
         buttonTexts.sort();
         QCOMPARE(seenButtons, buttonTexts);
+    }
+
+    void realBoxIsWideEnoughForItsTitle_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("added") << u"添加成功!"_s << u"添加成功"_s;
+        QTest::newRow("password") << u"密码修改成功!"_s << u"密码修改"_s;
+        QTest::newRow("refused") << u"密码错误!"_s << u"验证失败"_s;
+        QTest::newRow("no text") << QString() << u"一个很长的标题，比消息本身长得多"_s;
+    }
+    // The title bar shows the title beside the icon and the window buttons.
+    void realBoxIsWideEnoughForItsTitle() {
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        int shownWidth = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shownWidth = box->width();
+            box->buttons().front()->click();
+        });
+        QtMessageBoxService().show({text, title, MessageIcon::None, MessageButtons::Ok});
+        QVERIFY2(shownWidth >= titleWidth(title),
+                 qPrintable(u"%1 < %2"_s.arg(shownWidth).arg(titleWidth(title))));
+        QVERIFY(titleWidth(title) > QFontMetrics(QApplication::font()).horizontalAdvance(title));
     }
 
     void scriptedBoxRecordsAndAnswersInTurn() {
@@ -357,6 +385,68 @@ private Q_SLOTS:
     }
 };
 
+// A multi-line box gives back the line ends it was given, whoever gave them.
+class MultiLineTextBoxTest : public QObject {
+    Q_OBJECT
+
+    enum class Given { ByTheWindow, ByAPaste };
+
+private slots:
+    void unchangedTextIsGivenBackExactly_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR LF") << u"第一行\r\n第二行\r\n"_s;
+        QTest::newRow("lone CR") << u"第一行\r第二行"_s;
+        QTest::newRow("mixed") << u"一\r\n二\n三\r四"_s;
+        QTest::newRow("line separator") << u"一\u2028二"_s;
+        QTest::newRow("no break") << u"一行"_s;
+        QTest::newRow("empty") << QString();
+    }
+    void unchangedTextIsGivenBackExactly() {
+        QFETCH(QString, text);
+        for (const Given given : {Given::ByTheWindow, Given::ByAPaste}) {
+            if (given == Given::ByAPaste && text.isEmpty())
+                continue; // an empty clipboard pastes nothing
+            MultiLineTextBox box;
+            box.setPlainText(u"旧的内容"_s);
+            if (given == Given::ByTheWindow) {
+                box.setText(text);
+            } else {
+                QApplication::clipboard()->setText(text);
+                box.selectAll();
+                box.paste();
+            }
+            QCOMPARE(box.text(), text);
+        }
+    }
+
+    void anEditKeepsTheGivenLineEnds() {
+        MultiLineTextBox box;
+        box.show();
+        box.setText(u"第一行\r\n第二行"_s);
+        box.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&box, u"x"_s);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QTest::keyClicks(&box, u"y"_s);
+        QCOMPARE(box.text(), u"第一行\r\n第二行x\r\ny"_s);
+    }
+
+    void aPasteIntoPartOfTheTextKeepsTheBoxsLineEnds() {
+        MultiLineTextBox box;
+        box.setText(u"甲\r\n乙"_s);
+        box.moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(u"丙\n丁"_s);
+        box.paste();
+        QCOMPARE(box.text(), u"甲\r\n乙丙\r\n丁"_s);
+    }
+
+    void clearedIsEmpty() {
+        MultiLineTextBox box;
+        box.setText(u"甲\r\n乙"_s);
+        box.clear();
+        QCOMPARE(box.text(), QString());
+    }
+};
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TextBoxRulesTest textBoxes;
@@ -364,8 +454,10 @@ int main(int argc, char** argv) {
     MessageBoxTest messageBoxes;
     ChineseFontsTest fonts;
     ChildWindowTest childWindows;
+    MultiLineTextBoxTest multiLineBoxes;
     int status = 0;
-    for (QObject* test : std::initializer_list<QObject*>{&twips, &messageBoxes, &fonts, &childWindows, &textBoxes})
+    for (QObject* test : std::initializer_list<QObject*>{&twips, &messageBoxes, &fonts, &childWindows,
+                                                         &textBoxes, &multiLineBoxes})
         status |= QTest::qExec(test, argc, argv);
     return status;
 }
