@@ -1,6 +1,6 @@
 #include "AppSession.h"
 
-#include <Database.h>
+#include "kit/database/Database.h"
 #include <stdexcept>
 
 namespace quorrin::bench {

@@ -2,7 +2,7 @@
 
 #include "BenchDatabase.h"
 
-#include <MessageBox.h>
+#include "kit/services/MessageBox.h"
 #include <memory>
 #include <vector>
 

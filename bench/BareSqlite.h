@@ -3,7 +3,7 @@
 #include "BenchDatabase.h"
 #include "CellVisits.h"
 
-#include <Sqlite.h>
+#include "data/Sqlite.h"
 #include <cstddef>
 #include <memory>
 #include <sqlite3.h>

@@ -1,9 +1,9 @@
 #include "BenchDatabase.h"
 
-#include <ConnectionString.h>
-#include <DatabaseFile.h>
+#include "data/ConnectionString.h"
+#include "DatabaseFile.h"
 #include <QDir>
-#include <Schema.h>
+#include "data/Schema.h"
 #include <chrono>
 #include <stdexcept>
 

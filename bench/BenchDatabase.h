@@ -1,6 +1,6 @@
 #pragma once
 
-#include <DataGenerator.h>
+#include "DataGenerator.h"
 #include <QString>
 #include <QTemporaryDir>
 

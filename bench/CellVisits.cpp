@@ -1,6 +1,6 @@
 #include "CellVisits.h"
 
-#include <Recordset.h>
+#include "data/Recordset.h"
 
 namespace quorrin::bench {
 

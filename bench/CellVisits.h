@@ -2,7 +2,7 @@
 
 #include "Harness.h"
 
-#include <CellStore.h>
+#include "data/CellStore.h"
 #include <cstddef>
 
 namespace quorrin::data {

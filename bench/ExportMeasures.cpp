@@ -3,12 +3,12 @@
 #include "BareSqlite.h"
 #include "Lazy.h"
 
-#include <Database.h>
-#include <ExportToExcel.h>
-#include <PrivateTempFolder.h>
+#include "kit/database/Database.h"
+#include "kit/export/ExportToExcel.h"
+#include "kit/export/PrivateTempFolder.h"
 #include <QFile>
 #include <QFileInfo>
-#include <SpreadsheetLauncher.h>
+#include "kit/export/SpreadsheetLauncher.h"
 #include <stdexcept>
 #include <string>
 #include <vector>

@@ -3,9 +3,9 @@
 #include "BareSqlite.h"
 #include "CellVisits.h"
 
-#include <Database.h>
+#include "kit/database/Database.h"
 #include <QDate>
-#include <Source.h>
+#include "data/Source.h"
 
 namespace quorrin::bench {
 

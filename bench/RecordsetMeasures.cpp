@@ -2,12 +2,12 @@
 
 #include "BareSqlite.h"
 
-#include <Connection.h>
+#include "data/Connection.h"
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <Recordset.h>
+#include "data/Recordset.h"
 #include <memory>
 #include <stdexcept>
 #include <vector>

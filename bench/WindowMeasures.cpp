@@ -3,8 +3,8 @@
 #include "BareSqlite.h"
 #include "Lazy.h"
 
-#include <DataGrid.h>
-#include <FrmRecord.h>
+#include "kit/windowkit/DataGrid.h"
+#include "records/FrmRecord.h"
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMdiArea>

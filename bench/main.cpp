@@ -10,8 +10,8 @@
 #include "RecordsetMeasures.h"
 #include "WindowMeasures.h"
 
-#include <ChineseFonts.h>
-#include <DbError.h>
+#include "kit/services/ChineseFonts.h"
+#include "data/DbError.h"
 #include <QApplication>
 #include <cstring>
 #include <iostream>

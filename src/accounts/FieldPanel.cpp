@@ -1,4 +1,4 @@
-#include "FieldPanel.h"
+#include "accounts/FieldPanel.h"
 
 #include <QGridLayout>
 #include <QLabel>

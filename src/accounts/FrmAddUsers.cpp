@@ -1,12 +1,12 @@
-#include "FrmAddUsers.h"
+#include "accounts/FrmAddUsers.h"
 
-#include "Database.h"
-#include "DbError.h"
-#include "FieldPanel.h"
-#include "MessageBox.h"
-#include "PasswordHash.h"
-#include "RecordCommands.h"
-#include "TypedTextCombo.h"
+#include "kit/database/Database.h"
+#include "data/DbError.h"
+#include "accounts/FieldPanel.h"
+#include "kit/services/MessageBox.h"
+#include "passwords/PasswordHash.h"
+#include "kit/windowkit/RecordCommands.h"
+#include "kit/windowkit/TypedTextCombo.h"
 
 #include <QComboBox>
 #include <QLabel>

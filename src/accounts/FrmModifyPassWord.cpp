@@ -1,12 +1,12 @@
-#include "FrmModifyPassWord.h"
+#include "accounts/FrmModifyPassWord.h"
 
-#include "AccountLookup.h"
-#include "DbError.h"
-#include "FieldPanel.h"
-#include "MessageBox.h"
-#include "PasswordAttempts.h"
-#include "RecordCommands.h"
-#include "UntrappedError.h"
+#include "passwords/AccountLookup.h"
+#include "data/DbError.h"
+#include "accounts/FieldPanel.h"
+#include "kit/services/MessageBox.h"
+#include "accounts/PasswordAttempts.h"
+#include "kit/windowkit/RecordCommands.h"
+#include "kit/services/UntrappedError.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

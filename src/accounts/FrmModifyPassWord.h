@@ -6,8 +6,8 @@
 // Both checks share one guard against guessing: a growing delay after each wrong name or password, and
 // no further check after the third for as long as the program runs (the window lives for the run).
 
-#include "ChildWindow.h"
-#include "MessageBox.h"
+#include "kit/services/ChildWindow.h"
+#include "kit/services/MessageBox.h"
 
 class QLineEdit;
 class QTabWidget;

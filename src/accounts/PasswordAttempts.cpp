@@ -1,4 +1,4 @@
-#include "PasswordAttempts.h"
+#include "accounts/PasswordAttempts.h"
 
 #include <QWidget>
 #include <algorithm>

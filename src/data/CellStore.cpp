@@ -1,4 +1,4 @@
-#include "CellStore.h"
+#include "data/CellStore.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Value.h"
+#include "data/Value.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "CompanionFiles.h"
+#include "data/CompanionFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
-#include "Connection.h"
+#include "data/Connection.h"
 
-#include "CompanionFiles.h"
-#include "ConnectionString.h"
-#include "DbError.h"
-#include "Recordset.h"
-#include "Sqlite.h"
+#include "data/CompanionFiles.h"
+#include "data/ConnectionString.h"
+#include "data/DbError.h"
+#include "data/Recordset.h"
+#include "data/Sqlite.h"
 
 #include <QDir>
 #include <QFile>

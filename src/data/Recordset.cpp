@@ -1,7 +1,7 @@
-#include "Recordset.h"
+#include "data/Recordset.h"
 
-#include "RowStore.h"
-#include "Sqlite.h"
+#include "data/RowStore.h"
+#include "data/Sqlite.h"
 
 #include <sqlite3.h>
 

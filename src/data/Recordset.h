@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CellStore.h"
-#include "Connection.h"
-#include "Source.h"
-#include "Value.h"
+#include "data/CellStore.h"
+#include "data/Connection.h"
+#include "data/Source.h"
+#include "data/Value.h"
 
 #include <QObject>
 #include <QStringList>

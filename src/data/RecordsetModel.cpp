@@ -1,7 +1,7 @@
-#include "RecordsetModel.h"
+#include "data/RecordsetModel.h"
 
-#include "DbError.h"
-#include "Recordset.h"
+#include "data/DbError.h"
+#include "data/Recordset.h"
 
 namespace quorrin::data {
 

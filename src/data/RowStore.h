@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CellStore.h"
-#include "Sqlite.h"
+#include "data/CellStore.h"
+#include "data/Sqlite.h"
 
 #include <array>
 #include <cstdint>

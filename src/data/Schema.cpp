@@ -1,9 +1,9 @@
-#include "Schema.h"
+#include "data/Schema.h"
 
-#include "CompanionFiles.h"
-#include "Connection.h"
-#include "DbError.h"
-#include "Sqlite.h"
+#include "data/CompanionFiles.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/Sqlite.h"
 
 #include <sqlite3.h>
 

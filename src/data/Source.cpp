@@ -1,6 +1,6 @@
-#include "Source.h"
+#include "data/Source.h"
 
-#include "Sqlite.h"
+#include "data/Sqlite.h"
 
 namespace quorrin::data {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbError.h"
-#include "Value.h"
+#include "data/DbError.h"
+#include "data/Value.h"
 
 #include <QString>
 

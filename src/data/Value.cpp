@@ -1,4 +1,4 @@
-#include "Value.h"
+#include "data/Value.h"
 
 namespace quorrin::data {
 

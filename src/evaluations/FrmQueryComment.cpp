@@ -1,10 +1,10 @@
-#include "FrmQueryComment.h"
+#include "evaluations/FrmQueryComment.h"
 
-#include "DataGrid.h"
-#include "Database.h"
-#include "DbError.h"
-#include "Source.h"
-#include "TypedTextCombo.h"
+#include "kit/windowkit/DataGrid.h"
+#include "kit/database/Database.h"
+#include "data/DbError.h"
+#include "data/Source.h"
+#include "kit/windowkit/TypedTextCombo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

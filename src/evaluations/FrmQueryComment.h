@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChildWindow.h"
-#include "QueryWindowParts.h"
-#include "Recordset.h"
+#include "kit/services/ChildWindow.h"
+#include "kit/windowkit/QueryWindowParts.h"
+#include "data/Recordset.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,10 +1,10 @@
-#include "FrmQueryPB.h"
+#include "evaluations/FrmQueryPB.h"
 
-#include "DataGrid.h"
-#include "Database.h"
-#include "ScoringModel.h"
-#include "Source.h"
-#include "TypedTextCombo.h"
+#include "kit/windowkit/DataGrid.h"
+#include "kit/database/Database.h"
+#include "scoring/ScoringModel.h"
+#include "data/Source.h"
+#include "kit/windowkit/TypedTextCombo.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChildWindow.h"
-#include "QueryWindowParts.h"
+#include "kit/services/ChildWindow.h"
+#include "kit/windowkit/QueryWindowParts.h"
 
 class QComboBox;
 

@@ -1,15 +1,15 @@
-#include "FrmWorkComment.h"
+#include "evaluations/FrmWorkComment.h"
 
-#include "Database.h"
-#include "DbError.h"
-#include "ListCombo.h"
-#include "MessageBox.h"
-#include "RatingFrames.h"
-#include "RecordButtonRow.h"
-#include "RecordCommands.h"
-#include "Source.h"
-#include "TypedTextCombo.h"
-#include "Value.h"
+#include "kit/database/Database.h"
+#include "data/DbError.h"
+#include "kit/windowkit/ListCombo.h"
+#include "kit/services/MessageBox.h"
+#include "evaluations/RatingFrames.h"
+#include "kit/windowkit/RecordButtonRow.h"
+#include "kit/windowkit/RecordCommands.h"
+#include "data/Source.h"
+#include "kit/windowkit/TypedTextCombo.h"
+#include "data/Value.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChildWindow.h"
-#include "MultiLineTextBox.h"
-#include "Recordset.h"
+#include "kit/services/ChildWindow.h"
+#include "kit/services/MultiLineTextBox.h"
+#include "data/Recordset.h"
 
 #include <QList>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "RatingFrames.h"
+#include "evaluations/RatingFrames.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

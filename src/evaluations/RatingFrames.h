@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScoringModel.h"
+#include "scoring/ScoringModel.h"
 
 #include <QObject>
 #include <array>

@@ -1,8 +1,8 @@
-#include "BoundTextBox.h"
+#include "lists/BoundTextBox.h"
 
-#include "DbError.h"
-#include "RecordCommands.h"
-#include "Recordset.h"
+#include "data/DbError.h"
+#include "kit/windowkit/RecordCommands.h"
+#include "data/Recordset.h"
 
 #include <QScopedValueRollback>
 

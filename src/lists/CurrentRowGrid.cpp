@@ -1,8 +1,8 @@
-#include "CurrentRowGrid.h"
+#include "lists/CurrentRowGrid.h"
 
-#include "DbError.h"
-#include "RecordCommands.h"
-#include "Recordset.h"
+#include "data/DbError.h"
+#include "kit/windowkit/RecordCommands.h"
+#include "data/Recordset.h"
 
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataGrid.h"
+#include "kit/windowkit/DataGrid.h"
 
 #include <QPointer>
 

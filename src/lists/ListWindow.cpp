@@ -1,14 +1,14 @@
-#include "ListWindow.h"
+#include "lists/ListWindow.h"
 
-#include "BoundTextBox.h"
-#include "CurrentRowGrid.h"
-#include "Database.h"
-#include "DbError.h"
-#include "NavigationIcons.h"
-#include "RecordCommands.h"
-#include "Recordset.h"
-#include "SystemBeep.h"
-#include "Twips.h"
+#include "lists/BoundTextBox.h"
+#include "lists/CurrentRowGrid.h"
+#include "kit/database/Database.h"
+#include "data/DbError.h"
+#include "lists/NavigationIcons.h"
+#include "kit/windowkit/RecordCommands.h"
+#include "data/Recordset.h"
+#include "lists/SystemBeep.h"
+#include "kit/services/Twips.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -8,7 +8,7 @@
 // The window object lives for the run: closing and reopening it opens the table again but keeps
 // isEditing, isAdding and savedBookmark. Keys reach the window before the control that has the focus.
 
-#include "ChildWindow.h"
+#include "kit/services/ChildWindow.h"
 
 #include <QString>
 #include <cstdint>

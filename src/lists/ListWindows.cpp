@@ -1,4 +1,4 @@
-#include "ListWindows.h"
+#include "lists/ListWindows.h"
 
 namespace quorrin::lists {
 

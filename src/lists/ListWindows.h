@@ -4,7 +4,7 @@
 // job titles, menu item "职务管理"). Each call makes a new window object; the main window makes each
 // once and keeps it for the run.
 
-#include "ListWindow.h"
+#include "lists/ListWindow.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "NavigationIcons.h"
+#include "lists/NavigationIcons.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "PropertyBag.h"
+#include "lists/PropertyBag.h"
 
 namespace quorrin::lists {
 

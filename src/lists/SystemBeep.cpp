@@ -1,4 +1,4 @@
-#include "SystemBeep.h"
+#include "lists/SystemBeep.h"
 
 #include <QApplication>
 #include <utility>

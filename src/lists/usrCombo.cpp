@@ -1,11 +1,11 @@
-#include "usrCombo.h"
+#include "lists/usrCombo.h"
 
-#include "Database.h"
-#include "DbError.h"
-#include "PropertyBag.h"
-#include "Recordset.h"
-#include "Twips.h"
-#include "TypedTextCombo.h"
+#include "kit/database/Database.h"
+#include "data/DbError.h"
+#include "lists/PropertyBag.h"
+#include "data/Recordset.h"
+#include "kit/services/Twips.h"
+#include "kit/windowkit/TypedTextCombo.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

@@ -1,8 +1,8 @@
-#include "EmployeeFields.h"
+#include "records/EmployeeFields.h"
 
-#include "MultiLineTextBox.h"
-#include "Recordset.h"
-#include "TypedTextCombo.h"
+#include "kit/services/MultiLineTextBox.h"
+#include "data/Recordset.h"
+#include "kit/windowkit/TypedTextCombo.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordField.h"
+#include "records/RecordField.h"
 
 #include <array>
 #include <memory>

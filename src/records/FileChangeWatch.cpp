@@ -1,8 +1,8 @@
-#include "FileChangeWatch.h"
+#include "records/FileChangeWatch.h"
 
-#include "Connection.h"
-#include "Database.h"
-#include "Sqlite.h"
+#include "data/Connection.h"
+#include "kit/database/Database.h"
+#include "data/Sqlite.h"
 
 namespace quorrin::records {
 

@@ -1,8 +1,8 @@
-#include "FrmQueryRecord.h"
+#include "records/FrmQueryRecord.h"
 
-#include "DataGrid.h"
-#include "Database.h"
-#include "Value.h"
+#include "kit/windowkit/DataGrid.h"
+#include "kit/database/Database.h"
+#include "data/Value.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChildWindow.h"
-#include "QueryWindowParts.h"
-#include "Source.h"
+#include "kit/services/ChildWindow.h"
+#include "kit/windowkit/QueryWindowParts.h"
+#include "data/Source.h"
 
 class QCheckBox;
 class QDateEdit;

@@ -1,15 +1,15 @@
-#include "FrmRecord.h"
+#include "records/FrmRecord.h"
 
-#include "DataGrid.h"
-#include "Database.h"
-#include "DbError.h"
-#include "EmployeeFields.h"
-#include "ExportToExcel.h"
-#include "ListCombo.h"
-#include "MessageBox.h"
-#include "RecordButtonRow.h"
-#include "RecordCommands.h"
-#include "SnapshotReader.h"
+#include "kit/windowkit/DataGrid.h"
+#include "kit/database/Database.h"
+#include "data/DbError.h"
+#include "records/EmployeeFields.h"
+#include "kit/export/ExportToExcel.h"
+#include "kit/windowkit/ListCombo.h"
+#include "kit/services/MessageBox.h"
+#include "kit/windowkit/RecordButtonRow.h"
+#include "kit/windowkit/RecordCommands.h"
+#include "records/SnapshotReader.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChildWindow.h"
-#include "FileChangeWatch.h"
-#include "Recordset.h"
+#include "kit/services/ChildWindow.h"
+#include "records/FileChangeWatch.h"
+#include "data/Recordset.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "RecordField.h"
+#include "records/RecordField.h"
 
-#include "MultiLineTextBox.h"
+#include "kit/services/MultiLineTextBox.h"
 
 #include <QComboBox>
 #include <QDateEdit>

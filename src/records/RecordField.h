@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Value.h"
+#include "data/Value.h"
 
 class QComboBox;
 class QDateEdit;

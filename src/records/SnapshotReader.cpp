@@ -1,7 +1,7 @@
-#include "SnapshotReader.h"
+#include "records/SnapshotReader.h"
 
-#include "Database.h"
-#include "Recordset.h"
+#include "kit/database/Database.h"
+#include "data/Recordset.h"
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>

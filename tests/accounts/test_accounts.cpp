@@ -1,13 +1,13 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
-#include "Database.h"
-#include "DatabaseBackup.h"
-#include "FrmAddUsers.h"
-#include "FrmModifyPassWord.h"
-#include "PasswordAttempts.h"
-#include "PasswordHash.h"
-#include "Twips.h"
+#include "kit/database/Database.h"
+#include "backup/DatabaseBackup.h"
+#include "accounts/FrmAddUsers.h"
+#include "accounts/FrmModifyPassWord.h"
+#include "accounts/PasswordAttempts.h"
+#include "passwords/PasswordHash.h"
+#include "kit/services/Twips.h"
 
 #include <QAccessible>
 #include <QApplication>

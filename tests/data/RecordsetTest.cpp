@@ -1,10 +1,10 @@
-#include "Recordset.h"
+#include "data/Recordset.h"
 
-#include "Connection.h"
-#include "ConnectionString.h"
-#include "DbError.h"
-#include "RecordsetModel.h"
-#include "Schema.h"
+#include "data/Connection.h"
+#include "data/ConnectionString.h"
+#include "data/DbError.h"
+#include "data/RecordsetModel.h"
+#include "data/Schema.h"
 #include "TestDatabase.h"
 
 #include <QAbstractItemModelTester>

@@ -3,7 +3,7 @@
 // What the query-window tests share: the workbooks that "打印" writes, read back by an independent
 // reader, and what a result grid shows.
 
-#include "SpreadsheetLauncher.h"
+#include "kit/export/SpreadsheetLauncher.h"
 
 #include <QStringList>
 #include <memory>

@@ -1,12 +1,12 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
-#include "DataGrid.h"
-#include "Database.h"
-#include "FrmQueryComment.h"
-#include "FrmQueryPB.h"
+#include "kit/windowkit/DataGrid.h"
+#include "kit/database/Database.h"
+#include "evaluations/FrmQueryComment.h"
+#include "evaluations/FrmQueryPB.h"
 #include "QueryTestSupport.h"
-#include "Twips.h"
+#include "kit/services/Twips.h"
 
 #include <QApplication>
 #include <QCheckBox>

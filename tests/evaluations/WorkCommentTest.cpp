@@ -4,12 +4,12 @@
 #include "ButtonPlaces.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
-#include "Connection.h"
-#include "Database.h"
-#include "FrmWorkComment.h"
-#include "MessageBox.h"
-#include "Sqlite.h"
-#include "Twips.h"
+#include "data/Connection.h"
+#include "kit/database/Database.h"
+#include "evaluations/FrmWorkComment.h"
+#include "kit/services/MessageBox.h"
+#include "data/Sqlite.h"
+#include "kit/services/Twips.h"
 
 #include <QAccessible>
 #include <QApplication>

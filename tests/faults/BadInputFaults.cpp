@@ -3,12 +3,12 @@
 // exactly as given, and changes no statement (the other tables and the schema stay as they were).
 
 #include "BadInputs.h"
-#include "Connection.h"
+#include "data/Connection.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
-#include "Recordset.h"
-#include "Source.h"
+#include "data/Recordset.h"
+#include "data/Source.h"
 
 #include <QTest>
 #include <map>

@@ -2,13 +2,13 @@
 // the file is sound and holds every save that had been reported as done. A kill leaves the system's
 // cache to reach the disk, so it cannot tell a durable save from one that is not: PowerCutFaults does.
 
-#include "Connection.h"
+#include "data/Connection.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
-#include "Recordset.h"
-#include "Source.h"
-#include "Sqlite.h"
+#include "data/Recordset.h"
+#include "data/Source.h"
+#include "data/Sqlite.h"
 #include "WriterProcess.h"
 #include "WriterProtocol.h"
 

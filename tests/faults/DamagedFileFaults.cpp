@@ -3,15 +3,15 @@
 // refuse it with a message that names the file and the table or column, start-up ends with status 2 before
 // any window, and the file is left exactly as it was.
 
-#include "Connection.h"
-#include "Database.h"
+#include "data/Connection.h"
+#include "kit/database/Database.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
 #include "ProgramEndRecorder.h"
-#include "Schema.h"
+#include "data/Schema.h"
 #include "ScriptedMessageBox.h"
-#include "Startup.h"
+#include "shell/Startup.h"
 
 #include <QApplication>
 #include <QDir>

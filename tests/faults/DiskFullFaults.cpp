@@ -3,19 +3,19 @@
 // nothing half-written is left, the database passes integrity_check and holds every save reported as
 // done, and once space is freed the same step succeeds.
 
-#include "Connection.h"
-#include "Database.h"
-#include "DatabaseBackup.h"
-#include "ExportToExcel.h"
+#include "data/Connection.h"
+#include "kit/database/Database.h"
+#include "backup/DatabaseBackup.h"
+#include "kit/export/ExportToExcel.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
-#include "Recordset.h"
-#include "Schema.h"
+#include "data/Recordset.h"
+#include "data/Schema.h"
 #include "ScriptedMessageBox.h"
 #include "SmallDisk.h"
-#include "Source.h"
-#include "SpreadsheetLauncher.h"
+#include "data/Source.h"
+#include "kit/export/SpreadsheetLauncher.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "EvaluationBurst.h"
 
-#include "Recordset.h"
-#include "Value.h"
+#include "data/Recordset.h"
+#include "data/Value.h"
 #include "WriterProtocol.h"
 
 #include <QDate>

@@ -11,7 +11,7 @@
 //     saves.acknowledge(u"柜员"_s);
 //     QVERIFY_SURVIVED(db, saves);
 
-#include "DbError.h"
+#include "data/DbError.h"
 #include "TestDatabase.h"
 
 #include <QString>

@@ -13,13 +13,13 @@
 //
 // The lines exchanged are in WriterProtocol.h.
 
-#include "Connection.h"
-#include "ConnectionString.h"
-#include "DbError.h"
+#include "data/Connection.h"
+#include "data/ConnectionString.h"
+#include "data/DbError.h"
 #include "EvaluationBurst.h"
-#include "Recordset.h"
-#include "Source.h"
-#include "Value.h"
+#include "data/Recordset.h"
+#include "data/Source.h"
+#include "data/Value.h"
 #include "WriterProtocol.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "FileContents.h"
 
-#include "Schema.h"
+#include "data/Schema.h"
 
 #include <QStringList>
 #include <stdexcept>

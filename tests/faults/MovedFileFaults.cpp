@@ -6,15 +6,15 @@
 
 #include "AppFixture.h"
 #include "ChildControl.h"
-#include "Connection.h"
+#include "data/Connection.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
-#include "FrmModifyPassWord.h"
-#include "FrmRecord.h"
-#include "PasswordHash.h"
-#include "Recordset.h"
-#include "Source.h"
+#include "accounts/FrmModifyPassWord.h"
+#include "records/FrmRecord.h"
+#include "passwords/PasswordHash.h"
+#include "data/Recordset.h"
+#include "data/Source.h"
 #include "TypedText.h"
 
 #include <QFile>

@@ -6,9 +6,9 @@
 #include "ChildControl.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
-#include "FrmModifyPassWord.h"
-#include "PasswordAttempts.h"
-#include "PasswordHash.h"
+#include "accounts/FrmModifyPassWord.h"
+#include "accounts/PasswordAttempts.h"
+#include "passwords/PasswordHash.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "PastedText.h"
 
-#include "MultiLineTextBox.h"
+#include "kit/services/MultiLineTextBox.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -3,16 +3,16 @@
 // integrity_check and holds every save that had been reported as done. A kill (CrashFaults) never
 // drops the system's cache; this is what finds a save reported before it was durable.
 
-#include "Connection.h"
-#include "DbError.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
 #include "EvaluationBurst.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
 #include "FaultVfs.h"
-#include "Recordset.h"
-#include "Source.h"
-#include "Sqlite.h"
+#include "data/Recordset.h"
+#include "data/Source.h"
+#include "data/Sqlite.h"
 #include "WriterProtocol.h"
 
 #include <QTest>

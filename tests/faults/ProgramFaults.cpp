@@ -7,7 +7,7 @@
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
-#include "PasswordHash.h"
+#include "passwords/PasswordHash.h"
 #include "WriterProcess.h"
 
 #include <QDeadlineTimer>

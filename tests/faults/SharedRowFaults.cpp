@@ -6,16 +6,16 @@
 
 #include "AppFixture.h"
 #include "ChildControl.h"
-#include "Connection.h"
+#include "data/Connection.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
-#include "FrmRecord.h"
-#include "FrmWorkComment.h"
-#include "ListWindow.h"
-#include "ListWindows.h"
-#include "Recordset.h"
-#include "Source.h"
+#include "records/FrmRecord.h"
+#include "evaluations/FrmWorkComment.h"
+#include "lists/ListWindow.h"
+#include "lists/ListWindows.h"
+#include "data/Recordset.h"
+#include "data/Source.h"
 #include "TypedText.h"
 
 #include <QLineEdit>

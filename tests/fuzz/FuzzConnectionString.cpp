@@ -1,6 +1,6 @@
 // The connection-string parser must take any text without crashing, and must find the data source
 // that the program itself writes, whatever folder name it holds.
-#include "ConnectionString.h"
+#include "data/ConnectionString.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // Date text from the file: any bytes parse or are refused without crashing, and whatever parses
 // formats back to the canonical form, which parses to the same moment (to the second).
-#include "Value.h"
+#include "data/Value.h"
 
 #include <cstdint>
 #include <cstdlib>

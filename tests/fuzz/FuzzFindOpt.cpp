@@ -1,6 +1,6 @@
 // A stored rating of any text: FindOpt selects at most an option of the value's own group, and
 // never touches another group's selection.
-#include "ScoringModel.h"
+#include "scoring/ScoringModel.h"
 
 #include <cstdint>
 #include <cstdlib>

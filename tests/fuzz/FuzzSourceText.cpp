@@ -1,10 +1,10 @@
 // Any text as a source, and any text as a bound condition value, against a real file: the open
 // either succeeds or raises the data layer's error, and the file's rows never change.
-#include "Connection.h"
-#include "ConnectionString.h"
-#include "DbError.h"
-#include "Recordset.h"
-#include "Schema.h"
+#include "data/Connection.h"
+#include "data/ConnectionString.h"
+#include "data/DbError.h"
+#include "data/Recordset.h"
+#include "data/Schema.h"
 
 #include <QDir>
 #include <QTemporaryDir>

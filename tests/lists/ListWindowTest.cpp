@@ -1,10 +1,10 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
-#include "DataGrid.h"
+#include "kit/windowkit/DataGrid.h"
 #include "ListTests.h"
-#include "ListWindows.h"
-#include "SystemBeep.h"
-#include "Twips.h"
+#include "lists/ListWindows.h"
+#include "lists/SystemBeep.h"
+#include "kit/services/Twips.h"
 
 #include <QAccessible>
 #include <QApplication>

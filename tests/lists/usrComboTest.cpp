@@ -1,12 +1,12 @@
-#include "usrCombo.h"
+#include "lists/usrCombo.h"
 
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
-#include "DbError.h"
+#include "data/DbError.h"
 #include "ListTests.h"
-#include "PropertyBag.h"
-#include "Twips.h"
+#include "lists/PropertyBag.h"
+#include "kit/services/Twips.h"
 
 #include <QApplication>
 #include <QComboBox>

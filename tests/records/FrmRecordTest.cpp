@@ -1,17 +1,17 @@
-#include "FrmRecord.h"
+#include "records/FrmRecord.h"
 
 #include "AppFixture.h"
 #include "ButtonPlaces.h"
 #include "ChildControl.h"
-#include "ChineseFonts.h"
+#include "kit/services/ChineseFonts.h"
 #include "ComboTyping.h"
-#include "Connection.h"
-#include "DataGrid.h"
-#include "DbError.h"
-#include "Recordset.h"
-#include "SnapshotReader.h"
-#include "SpreadsheetLauncher.h"
-#include "Twips.h"
+#include "data/Connection.h"
+#include "kit/windowkit/DataGrid.h"
+#include "data/DbError.h"
+#include "data/Recordset.h"
+#include "records/SnapshotReader.h"
+#include "kit/export/SpreadsheetLauncher.h"
+#include "kit/services/Twips.h"
 
 #include <QAccessible>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
-#include "DataGrid.h"
-#include "FrmQueryRecord.h"
+#include "kit/windowkit/DataGrid.h"
+#include "records/FrmQueryRecord.h"
 #include "QueryTestSupport.h"
-#include "Twips.h"
+#include "kit/services/Twips.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 
-#include "Database.h"
-#include "RunningCopyLock.h"
+#include "kit/database/Database.h"
+#include "kit/database/RunningCopyLock.h"
 
 namespace quorrin::test {
 

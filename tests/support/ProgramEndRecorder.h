@@ -3,7 +3,7 @@
 // Replaces the end of the program for as long as it lives: endProgramNow() records its exit code and
 // returns, so the test goes on and can check that the program would have ended.
 
-#include "ProgramEnd.h"
+#include "kit/services/ProgramEnd.h"
 
 #include <memory>
 #include <vector>

@@ -11,7 +11,7 @@
 //     QCOMPARE(box.shown(), (std::vector<Message>{{u"确定要退出系统吗？"_s, u"退出系统"_s,
 //                                                   MessageIcon::Information, MessageButtons::YesNo}}));
 
-#include "MessageBox.h"
+#include "kit/services/MessageBox.h"
 
 #include <deque>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "TestDatabase.h"
 
-#include "ConnectionString.h"
-#include "Schema.h"
+#include "data/ConnectionString.h"
+#include "data/Schema.h"
 
 #include <QDir>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "TestDatabase.h"
 
-#include <DataGenerator.h>
-#include <DatabaseFile.h>
-#include <DbError.h>
+#include "DataGenerator.h"
+#include "DatabaseFile.h"
+#include "data/DbError.h"
 #include <functional>
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include <QFile>
-#include <Schema.h>
+#include "data/Schema.h"
 #include <gtest/gtest.h>
 
 // The document gives the schema for engineers who make a file with the sqlite3 shell; it must be

@@ -1,10 +1,10 @@
 #include "GeneratedData.h"
 
-#include <Connection.h>
-#include <DbError.h>
+#include "data/Connection.h"
+#include "data/DbError.h"
 #include <QRegularExpression>
-#include <Schema.h>
-#include <ScoringModel.h>
+#include "data/Schema.h"
+#include "scoring/ScoringModel.h"
 #include <gtest/gtest.h>
 
 namespace quorrin::test {

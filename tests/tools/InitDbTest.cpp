@@ -2,7 +2,7 @@
 #include "TestDatabase.h"
 #include "ToolProcess.h"
 
-#include <PasswordHash.h>
+#include "passwords/PasswordHash.h"
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>

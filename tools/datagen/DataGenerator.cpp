@@ -5,7 +5,7 @@
 #include "RowInserter.h"
 #include "Vocabulary.h"
 
-#include <Sqlite.h>
+#include "data/Sqlite.h"
 #include <algorithm>
 #include <sqlite3.h>
 #include <stdexcept>

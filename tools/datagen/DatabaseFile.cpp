@@ -1,7 +1,7 @@
 #include "DatabaseFile.h"
 
-#include <Connection.h>
-#include <Sqlite.h>
+#include "data/Connection.h"
+#include "data/Sqlite.h"
 #include <sqlite3.h>
 
 namespace quorrin::tools {

@@ -2,7 +2,7 @@
 
 #include "Random.h"
 
-#include <ScoringModel.h>
+#include "scoring/ScoringModel.h"
 #include <array>
 #include <vector>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <Schema.h>
-#include <Sqlite.h>
+#include "data/Schema.h"
+#include "data/Sqlite.h"
 #include <cstdint>
 #include <string_view>
 

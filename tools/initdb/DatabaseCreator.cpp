@@ -2,13 +2,13 @@
 
 #include "InitOptions.h"
 
-#include <DatabaseFile.h>
+#include "DatabaseFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <Schema.h>
-#include <Sqlite.h>
+#include "data/Schema.h"
+#include "data/Sqlite.h"
 
 namespace quorrin::tools {
 

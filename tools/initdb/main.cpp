@@ -6,8 +6,8 @@
 #include "InitOptions.h"
 #include "PasswordInput.h"
 
-#include <DbError.h>
-#include <PasswordHash.h>
+#include "data/DbError.h"
+#include "passwords/PasswordHash.h"
 #include <QDir>
 #include <cstdio>
 #include <exception>

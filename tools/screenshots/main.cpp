@@ -4,16 +4,16 @@
 // tooltip or message that lies over it. Run it on the offscreen platform; QT_SCALE_FACTOR makes the
 // pictures at another scale.
 
-#include "ApplicationIcon.h"
-#include "ChildWindow.h"
-#include "ChineseFonts.h"
-#include "Database.h"
-#include "FrmLogin.h"
-#include "Frmmdimain.h"
-#include "PasswordHash.h"
-#include "Recordset.h"
-#include "Startup.h"
-#include "WindowWiring.h"
+#include "shell/ApplicationIcon.h"
+#include "kit/services/ChildWindow.h"
+#include "kit/services/ChineseFonts.h"
+#include "kit/database/Database.h"
+#include "login/FrmLogin.h"
+#include "shell/Frmmdimain.h"
+#include "passwords/PasswordHash.h"
+#include "data/Recordset.h"
+#include "shell/Startup.h"
+#include "shell/WindowWiring.h"
 
 #include <QAbstractButton>
 #include <QAction>

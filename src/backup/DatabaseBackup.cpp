@@ -1,0 +1,87 @@
+#include "backup/DatabaseBackup.h"
+
+#include "data/ConnectionString.h"
+#include "kit/database/Database.h"
+#include "data/DbError.h"
+#include "kit/services/MessageBox.h"
+#include "backup/OnlineBackup.h"
+#include "backup/StagedFile.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QProgressDialog>
+
+namespace quorrin::app {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Shown when a copy takes longer than a moment. The copy cannot be stopped halfway, so neither Escape
+// nor the close box hides the dialog while it runs. Being modal, it keeps the windows painted each
+// time it is told of progress.
+class BackupProgressDialog final : public QProgressDialog {
+public:
+    explicit BackupProgressDialog(QWidget* window)
+        : QProgressDialog(u"正在备份数据库……"_s, QString(), 0, 0, window) {
+        setWindowTitle(applicationTitle());
+        setWindowModality(Qt::WindowModal);
+        setMinimumDuration(300);
+        setAutoReset(false); // it stays up while the copy is checked and renamed
+    }
+
+    void report(int copiedPages, int totalPages) {
+        setMaximum(totalPages);
+        setValue(copiedPages);
+    }
+
+protected:
+    void reject() override {}
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+} // namespace
+
+DatabaseBackup::DatabaseBackup(QWidget* window)
+    : window_(window), clock_([] { return QDateTime::currentDateTime(); }) {}
+
+QString DatabaseBackup::fileName(const QDateTime& localTime) {
+    return localTime.toString(u"yyyyMMddhhmmss"_s) + u"数据库备份.mdb"_s;
+}
+
+void DatabaseBackup::run() {
+    // DbConn stays open: the online backup copies consistently beside open connections, and closing
+    // it would close the recordsets that open windows show.
+    const QString target = applicationFolder() + u'/' + fileName(clock_());
+    try {
+        copyTo(target);
+        showMessage(u"备份成功!"_s + u"备份的数据库位置为: "_s + target, applicationTitle(),
+                    MessageIcon::None);
+    } catch (const data::DbError& error) {
+        showMessage(u"备份失败，没有生成备份文件："_s + error.description(), applicationTitle(),
+                    MessageIcon::Error);
+    }
+    reopenDbConn();
+}
+
+void DatabaseBackup::reopenDbConn() {
+    if (DbConn()->isOpen())
+        return;
+    DbConn()->setConnectionString(connectionString());
+    try {
+        DbConn()->open();
+    } catch (const data::DbError& error) {
+        // The windows open it again when they next need it.
+        showMessage(u"无法重新打开数据库："_s + error.description(), applicationTitle(), MessageIcon::Error);
+    }
+}
+
+void DatabaseBackup::copyTo(const QString& targetPath) {
+    StagedFile copy(targetPath);
+    BackupProgressDialog progress(window_ ? window_.data() : QApplication::activeWindow());
+    copyDatabaseFile(data::ConnectionString::dataSource(connectionString()), copy.path(),
+                     [&progress](int copied, int total) { progress.report(copied, total); });
+    copy.commit();
+}
+
+} // namespace quorrin::app

@@ -1,0 +1,106 @@
+#include "kit/export/ExportToExcel.h"
+
+#include "data/DbError.h"
+#include "kit/export/ExportError.h"
+#include "kit/services/MessageBox.h"
+#include "kit/export/PrivateTempFolder.h"
+#include "data/Recordset.h"
+#include "kit/export/SpreadsheetLauncher.h"
+#include "kit/export/XlsxSheetWriter.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <memory>
+#include <optional>
+
+namespace quorrin::app {
+
+namespace {
+
+constexpr long RowsWithoutProgress = 20'000;
+constexpr long ProgressStep = 1'000;
+
+void report(const QString& text) {
+    showMessage(text, applicationTitle(), MessageIcon::None);
+}
+
+std::unique_ptr<QProgressDialog> progressFor(long rows) {
+    if (rows < RowsWithoutProgress)
+        return nullptr;
+    auto dialog =
+        std::make_unique<QProgressDialog>(QStringLiteral("正在导出到电子表格……"), QStringLiteral("取消"), 0,
+                                          int(rows), QApplication::activeWindow());
+    dialog->setWindowTitle(applicationTitle());
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(300);
+    return dialog;
+}
+
+void standAfterLastRecord(data::Recordset& recordset) {
+    recordset.moveLast();
+    recordset.moveNext();
+}
+
+} // namespace
+
+void ExportToExcel(data::Recordset* recordset) {
+    if (!recordset || !recordset->isOpen())
+        return;
+    try {
+        const long rows = recordset->recordCount();
+        if (rows == 0)
+            return;
+        recordset->moveFirst();
+        const int columns = recordset->fieldCount();
+        QStringList names;
+        for (int column = 0; column < columns; ++column)
+            names << recordset->fieldName(column);
+
+        const PrivateTempFolder folder;
+        XlsxSheetWriter writer(folder.newWorkbookPath());
+        writer.writeHeader(names);
+        const std::unique_ptr<QProgressDialog> progress = progressFor(rows);
+        std::optional<std::int64_t> sheetFullAt;
+        for (long row = 0; row < rows; ++row) {
+            if (progress && row % ProgressStep == 0) {
+                progress->setValue(int(row));
+                if (progress->wasCanceled()) {
+                    standAfterLastRecord(*recordset);
+                    return; // the unfinished workbook is removed with the writer
+                }
+            }
+            try {
+                writer.writeRow(columns, [&](int column) { return recordset->cellAt(row, column); });
+            } catch (const SheetFullError& full) {
+                sheetFullAt = full.dataRowsWritten();
+                break;
+            }
+        }
+        standAfterLastRecord(*recordset);
+        writer.close();
+        if (progress)
+            progress->setValue(int(rows));
+        spreadsheetLauncher().open(writer.filePath());
+        if (sheetFullAt)
+            report(QStringLiteral("一个工作表最多容纳 %1 行数据：已导出前 %1 行，其余 %2 行未导出。")
+                       .arg(*sheetFullAt)
+                       .arg(rows - *sheetFullAt));
+        if (writer.truncatedCells() > 0)
+            report(QStringLiteral("有 %1 个单元格的文字超过 %2 个字符，超出的部分未导出。")
+                       .arg(writer.truncatedCells())
+                       .arg(XlsxSheetWriter::CellTextLimit));
+    } catch (const ExportError& error) {
+        report(error.description());
+    } catch (const data::DbError& error) {
+        report(error.description());
+    }
+}
+
+void removeWorkbooksOfEarlierDays() {
+    try {
+        PrivateTempFolder().removeWorkbooksOfEarlierDays(QDate::currentDate());
+    } catch (const ExportError&) {
+    }
+}
+
+} // namespace quorrin::app

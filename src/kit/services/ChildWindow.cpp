@@ -1,0 +1,93 @@
+#include "kit/services/ChildWindow.h"
+
+#include "kit/services/TextBoxes.h"
+#include "kit/services/Twips.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace quorrin::app {
+
+ChildWindow::ChildWindow(const QString& caption, QSize clientSizeTwips, Border border, ControlBox controlBox)
+    : border_(border), controlBox_(controlBox), designSize_(twipsToPixels(clientSizeTwips)) {
+    setWindowTitle(caption);
+    if (border == Border::Fixed)
+        setFixedSize(designSize_);
+    else
+        resize(designSize_);
+}
+
+QMdiSubWindow* ChildWindow::subWindow() const {
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+Qt::WindowFlags ChildWindow::frameFlags() const {
+    Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (controlBox_ == ControlBox::Shown) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (border_ == Border::Sizable)
+            flags |= Qt::WindowMinMaxButtonsHint;
+    }
+    return flags;
+}
+
+void ChildWindow::adoptInto(QMdiArea& area) {
+    applyTextBoxRules(*this); // the controls exist by now: subclasses make them in their constructors
+    QMdiSubWindow* frame = area.addSubWindow(this, frameFlags());
+    // The area deletes the frames it makes when they close; this one must outlive every unload.
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (controlBox_ == ControlBox::Hidden)
+        frame->setSystemMenu(nullptr);
+}
+
+void ChildWindow::showIn(QMdiArea& area) {
+    if (!subWindow())
+        adoptInto(area);
+    QMdiSubWindow* frame = subWindow();
+    if (!loaded_) {
+        loaded_ = true;
+        try {
+            formLoad();
+        } catch (...) {
+            loaded_ = false; // a load that failed leaves the window unloaded
+            throw;
+        }
+        if (!loaded_) // the load step unloaded the window again
+            return;
+        show();
+        frame->show();
+    }
+    area.setActiveSubWindow(frame);
+    frame->raise();
+}
+
+void ChildWindow::unloadWindow() {
+    if (!loaded_)
+        return;
+    loaded_ = false;
+    formUnload();
+    if (QMdiSubWindow* frame = subWindow())
+        frame->hide();
+}
+
+QSize ChildWindow::mainWindowSizeTwips() const {
+    const QMdiSubWindow* frame = subWindow();
+    const QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    return area ? pixelsToTwips(area->window()->frameGeometry().size()) : QSize();
+}
+
+void ChildWindow::placeInMainWindow(QPointF topLeftTwips) {
+    if (QMdiSubWindow* frame = subWindow())
+        frame->move(twipsToPixels(topLeftTwips));
+}
+
+void ChildWindow::closeEvent(QCloseEvent* event) {
+    // The frame hides itself only when this event is accepted; unloadWindow() hides it instead, so the
+    // window's own unload path is the only one.
+    event->ignore();
+    if (controlBox_ == ControlBox::Shown)
+        unloadWindow();
+}
+
+} // namespace quorrin::app

@@ -1,0 +1,96 @@
+#include "kit/windowkit/TypedTextCombo.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace quorrin::app {
+
+namespace {
+
+// While the suggestions are shown they take the keyboard. Only the keys that move through them, Escape,
+// and Enter or Tab on a chosen entry stay theirs; every other key goes to the box as if no popup were
+// open, through the event filters of the box and its window: a host that watches the box's keys sees
+// them all, and Enter with no entry chosen acts at its first press (a query window runs its query).
+// Qt's completer would hand such keys to the line edit alone and keep Enter for closing the popup.
+class PopupKeysReachTheBox final : public QObject {
+public:
+    PopupKeysReachTheBox(QAbstractItemView& popup, QComboBox& combo)
+        : QObject(&popup), popup_(popup), combo_(combo) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (staysWithThePopup(*key))
+            return QObject::eventFilter(watched, event);
+        if (leavesTheBox(*key))
+            popup_.hide();
+        QKeyEvent again(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                        ushort(key->count()));
+        QCoreApplication::sendEvent(&combo_, &again); // the focus widget; it hands keys to its line edit
+        return true;
+    }
+
+private:
+    static bool leavesTheBox(const QKeyEvent& key) {
+        return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Tab ||
+               key.key() == Qt::Key_Backtab;
+    }
+    bool staysWithThePopup(const QKeyEvent& key) const {
+        switch (key.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Escape:
+            return true;
+        default:
+            return leavesTheBox(key) && popup_.currentIndex().isValid(); // the pick of that entry
+        }
+    }
+
+    QAbstractItemView& popup_;
+    QComboBox& combo_;
+};
+
+void pick(QComboBox& combo, const QString& entry) {
+    const int index = combo.findText(entry); // exactly that entry, letter case and all
+    combo.setCurrentIndex(index);
+    combo.setEditText(entry);
+    Q_EMIT combo.activated(index);
+    Q_EMIT combo.textActivated(entry);
+}
+
+} // namespace
+
+void makeTypedTextCombo(QComboBox& combo) {
+    combo.setEditable(true);
+    combo.setInsertPolicy(QComboBox::NoInsert);
+    // The completer Qt gives the line edit completes inline, writes each entry the keys move to into the
+    // box, and makes the combo match the text ignoring case when the focus leaves. Without one the combo
+    // matches only the very same text, which leaves the text as it is. The suggestions below are the
+    // combo's own, unknown to the line edit: they can offer entries, and only a pick writes one.
+    combo.setCompleter(nullptr);
+    QLineEdit* edit = combo.lineEdit();
+    auto* suggestions = new QCompleter(combo.model(), &combo);
+    suggestions->setCompletionMode(QCompleter::PopupCompletion);
+    suggestions->setCaseSensitivity(Qt::CaseInsensitive);
+    suggestions->setWidget(edit);
+    QAbstractItemView* popup = suggestions->popup(); // made now, with the completer's own filter on it
+    popup->installEventFilter(new PopupKeysReachTheBox(*popup, combo)); // runs before that filter
+    QObject::connect(edit, &QLineEdit::textEdited, suggestions, [suggestions](const QString& text) {
+        suggestions->setCompletionPrefix(text);
+        if (text.isEmpty())
+            suggestions->popup()->hide();
+        else
+            suggestions->complete();
+    });
+    QObject::connect(suggestions, qOverload<const QString&>(&QCompleter::activated), &combo,
+                     [&combo](const QString& entry) { pick(combo, entry); });
+}
+
+} // namespace quorrin::app

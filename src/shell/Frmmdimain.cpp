@@ -1,0 +1,146 @@
+#include "shell/Frmmdimain.h"
+
+#include "shell/MainMenu.h"
+#include "kit/services/MessageBox.h"
+#include "kit/services/ProgramEnd.h"
+#include "kit/services/SystemColours.h"
+#include "kit/services/Twips.h"
+#include "kit/services/UntrappedError.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
+#include <QShowEvent>
+#include <array>
+
+namespace quorrin::app {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QSizeF kSizeTwips{11685, 8355};
+
+// In this order.
+const std::array kAdministratorItems{u"mnuAdduser"_s,    u"mnuDeptManage"_s,    u"mnuAddRecord"_s,
+                                     u"mnuAddComment"_s, u"mnuModifyComment"_s, u"mnuDeleteComment"_s};
+
+} // namespace
+
+Frmmdimain::Frmmdimain(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
+    setObjectName(u"Frmmdimain"_s);
+    setWindowTitle(applicationTitle());
+    mdiArea_->setObjectName(u"mdiArea"_s);
+    mdiArea_->setBackground(activeBorderColour());
+    setCentralWidget(mdiArea_);
+    items_ = buildMainMenu(*menuBar());
+    connectItems();
+
+    // The menu captions carry no access letters, so F10 is the keyboard's way into the menu bar.
+    auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(openMenu, &QShortcut::activated, this,
+            [this] { menuBar()->setActiveAction(menuBar()->actions().constFirst()); });
+
+    resize(twipsToPixels(kSizeTwips));
+}
+
+void Frmmdimain::showEvent(QShowEvent* event) {
+    // Only now is the window's frame known, and the frame is what is centred.
+    if (!event->spontaneous() && !centred_) {
+        centred_ = true;
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen()->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    QMainWindow::showEvent(event);
+}
+
+void Frmmdimain::connectItems() {
+    connect(items_.value(exitItemName()), &QAction::triggered, this, &Frmmdimain::confirmExit);
+    for (const MainMenuEntry& entry : mainMenuLayout())
+        for (const MainMenuItem& item : entry.items)
+            if (QAction* action = items_.value(item.name))
+                connect(action, &QAction::triggered, this, [this, &item] { choose(item); });
+}
+
+void Frmmdimain::RestrictGuestMenus() {
+    for (const QString& name : kAdministratorItems)
+        items_.value(name)->setEnabled(false);
+}
+
+void Frmmdimain::setChildWindow(const QString& menuItem, WindowFactory factory) {
+    const MainMenuItem* item = findMainMenuItem(menuItem);
+    if (!item || item->kind != MenuItemKind::Window) {
+        qWarning("Frmmdimain::setChildWindow: no window item named %s", qUtf8Printable(menuItem));
+        return;
+    }
+    windows_[item->windowKey()].factory = std::move(factory);
+}
+
+void Frmmdimain::setCommand(const QString& menuItem, std::function<void()> command) {
+    const MainMenuItem* item = findMainMenuItem(menuItem);
+    if (!item || item->kind != MenuItemKind::Command) {
+        qWarning("Frmmdimain::setCommand: no command item named %s", qUtf8Printable(menuItem));
+        return;
+    }
+    commands_[item->name] = std::move(command);
+}
+
+void Frmmdimain::choose(const MainMenuItem& item) {
+    // The windows' load steps and the commands reach the data layer; what they do not trap ends the
+    // program here, since no exception may leave a slot.
+    try {
+        if (item.kind == MenuItemKind::Command) {
+            if (const auto command = commands_.value(item.name))
+                command();
+        } else if (const auto slot = windows_.find(item.windowKey()); slot != windows_.end()) {
+            showWindow(*slot);
+        }
+    } catch (const std::exception& error) {
+        endOnUntrappedError(error);
+    }
+}
+
+void Frmmdimain::showWindow(WindowSlot& slot) {
+    if (!slot.window && slot.factory)
+        slot.window = slot.factory().release(); // the MDI area becomes its parent in showIn
+    if (slot.window)
+        slot.window->showIn(*mdiArea_);
+}
+
+void Frmmdimain::confirmExit() {
+    if (showMessage(u"确定要退出系统吗？"_s, u"退出系统"_s, MessageIcon::Information,
+                    MessageButtons::YesNo) == MessageAnswer::Yes)
+        endProgramNow(0);
+}
+
+void Frmmdimain::unloadChildWindows() {
+    for (QMdiSubWindow* frame : mdiArea_->subWindowList(QMdiArea::CreationOrder))
+        if (auto* window = qobject_cast<ChildWindow*>(frame->widget()))
+            window->unloadWindow();
+}
+
+void Frmmdimain::closeEvent(QCloseEvent* event) {
+    try {
+        unloadChildWindows();
+    } catch (const std::exception& error) {
+        endOnUntrappedError(error);
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+Frmmdimain& mainWindow() {
+    static QPointer<Frmmdimain> window;
+    if (!window) {
+        window = new Frmmdimain; // a top-level window owns itself: it is deleted when closed
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return *window;
+}
+
+} // namespace quorrin::app

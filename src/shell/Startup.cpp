@@ -1,0 +1,74 @@
+#include "shell/Startup.h"
+
+#include "data/ConnectionString.h"
+#include "kit/database/Database.h"
+#include "data/DbError.h"
+#include "login/FrmLogin.h"
+#include "shell/Frmmdimain.h"
+#include "backup/InterruptedBackups.h"
+#include "kit/services/MessageBox.h"
+#include "kit/services/ProgramEnd.h"
+#include "kit/database/RunningCopyLock.h"
+#include "data/Schema.h"
+
+namespace quorrin::app {
+
+namespace {
+constexpr int CannotOpenDatabase = 2;
+constexpr int NotTheOnlyCopy = 3;
+
+// Whether this is the one copy of the program on its database file; if not, says so. Two copies
+// would each write rows the other still shows as they were.
+bool isOnlyCopy(const QString& databaseFile) {
+    QString reason;
+    switch (holdRunningCopyLock(databaseFile, &reason)) {
+    case RunningCopyLock::State::Held:
+    case RunningCopyLock::State::NoFile: // opening the file says that it is missing
+        return true;
+    case RunningCopyLock::State::HeldByAnotherCopy:
+        showMessage(QStringLiteral("程序已经在运行：数据库文件“%1”正由另一个打开的 Quorrin 使用。"
+                                   "请使用已经打开的程序窗口，不要同时运行两个。")
+                        .arg(databaseFile),
+                    applicationTitle(), MessageIcon::Warning);
+        return false;
+    case RunningCopyLock::State::Unavailable:
+        showMessage(
+            QStringLiteral("无法确认数据库文件“%1”是否已由另一个打开的 Quorrin 使用（%2），程序不能启动。")
+                .arg(databaseFile, reason),
+            applicationTitle(), MessageIcon::Error);
+        return false;
+    }
+    return false;
+}
+} // namespace
+
+void Main() {
+    const auto& connection = DbConn();
+    connection->setConnectionString(connectionString());
+    if (!isOnlyCopy(data::ConnectionString::dataSource(connection->connectionString()))) {
+        endProgramNow(NotTheOnlyCopy);
+        return;
+    }
+    try {
+        connection->open();
+        data::Schema::verifyIntegrity(*connection);
+    } catch (const data::DbError& error) {
+        connection->close();
+        showMessage(error.description(), applicationTitle(), MessageIcon::Error);
+        endProgramNow(CannotOpenDatabase);
+        return;
+    }
+    removeInterruptedBackups(applicationFolder());
+    auto* login = new FrmLogin(mainWindowOpener(mainWindow())); // deletes itself when it closes
+    login->show();
+}
+
+OpenMainWindow mainWindowOpener(Frmmdimain& mainWindow) {
+    return [&mainWindow](MenuAccess access) {
+        if (access == MenuAccess::Restricted)
+            mainWindow.RestrictGuestMenus();
+        mainWindow.show();
+    };
+}
+
+} // namespace quorrin::app

@@ -1,0 +1,35 @@
+#include "shell/WindowWiring.h"
+
+#include "backup/DatabaseBackup.h"
+#include "accounts/FrmAddUsers.h"
+#include "accounts/FrmModifyPassWord.h"
+#include "evaluations/FrmQueryComment.h"
+#include "evaluations/FrmQueryPB.h"
+#include "records/FrmQueryRecord.h"
+#include "records/FrmRecord.h"
+#include "evaluations/FrmWorkComment.h"
+#include "shell/Frmmdimain.h"
+#include "lists/ListWindows.h"
+
+#include <memory>
+
+namespace quorrin::app {
+
+void wireWindows(Frmmdimain& mainWindow) {
+    mainWindow.setChildWindow(QStringLiteral("mnuAdduser"), [] { return std::make_unique<accounts::FrmAddUsers>(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuModifyPWD"),
+                              [] { return std::make_unique<accounts::FrmModifyPassWord>(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuAddRecord"), [] { return std::make_unique<records::FrmRecord>(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuQueryRecord"),
+                              [] { return std::make_unique<records::FrmQueryRecord>(); });
+    mainWindow.setChildWindow(QStringLiteral("职务管理"), [] { return lists::makeFrm员工职务(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuDeptManage"), [] { return lists::makeFrm部门管理(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuAddComment"),
+                              [] { return std::make_unique<evaluations::FrmWorkComment>(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuQueryComment"),
+                              [] { return std::make_unique<evaluations::FrmQueryComment>(); });
+    mainWindow.setChildWindow(QStringLiteral("员工星级查询"), [] { return std::make_unique<evaluations::FrmQueryPB>(); });
+    mainWindow.setCommand(QStringLiteral("数据库备份"), [&mainWindow] { DatabaseBackup(&mainWindow).run(); });
+}
+
+} // namespace quorrin::app

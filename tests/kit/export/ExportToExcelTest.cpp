@@ -1,0 +1,242 @@
+#include "kit/export/ExportToExcel.h"
+
+#include "AppFixture.h"
+#include "kit/database/Database.h"
+#include "kit/export/ExportError.h"
+#include "data/Recordset.h"
+#include "kit/export/SpreadsheetLauncher.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using quorrin::app::ExportToExcel;
+using quorrin::app::Message;
+using quorrin::app::MessageButtons;
+using quorrin::app::MessageIcon;
+using quorrin::test::AppFixture;
+
+namespace {
+
+// A table with a column of each kind the export tells apart.
+const QString kCreateSample =
+    u"CREATE TABLE 样例 (姓名 TEXT, 入职时间 DATETIME, 年龄 INTEGER, 工资 REAL, 备注 TEXT)"_s;
+
+QJsonValue text(const QString& value) {
+    return QJsonObject{{u"type"_s, u"s"_s}, {u"value"_s, value}};
+}
+QJsonValue number(double value) {
+    return QJsonObject{{u"type"_s, u"n"_s}, {u"value"_s, value}};
+}
+const QJsonValue empty{QJsonValue::Null};
+
+const QJsonArray kSampleNames{text(u"姓名"_s), text(u"入职时间"_s), text(u"年龄"_s), text(u"工资"_s),
+                              text(u"备注"_s)};
+
+// The first sheet's cells as openpyxl, an independent reader, reads them: rows of null or
+// {"type", "value"}.
+QJsonArray readSheet(const QString& path) {
+    QProcess reader;
+    reader.start(QStringLiteral(QUORRIN_OPENPYXL_PYTHON), {QStringLiteral(QUORRIN_DUMP_XLSX_SCRIPT), path});
+    if (!reader.waitForFinished(-1) || reader.exitStatus() != QProcess::NormalExit ||
+        reader.exitCode() != 0) {
+        QTest::qFail(reader.readAllStandardError().constData(), __FILE__, __LINE__);
+        return {};
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value(u"rows"_s).toArray();
+}
+
+enum class Launch { Opens, Fails };
+
+// While it lives, the workbooks the export would show are recorded instead, and the launcher opens
+// them or fails as told.
+class Launches {
+public:
+    explicit Launches(Launch outcome)
+        : previous_(quorrin::app::setSpreadsheetLauncher(std::make_unique<Launcher>(opened, outcome))) {}
+    ~Launches() { quorrin::app::setSpreadsheetLauncher(std::move(previous_)); }
+    Launches(const Launches&) = delete;
+    Launches& operator=(const Launches&) = delete;
+
+    static QString failure() { return u"无法启动电子表格程序“/usr/bin/soffice”。"_s; }
+
+    QStringList opened;
+
+private:
+    class Launcher final : public quorrin::app::SpreadsheetLauncher {
+    public:
+        Launcher(QStringList& opened, Launch outcome) : opened_(opened), outcome_(outcome) {}
+        void open(const QString& workbookPath) override {
+            opened_ << workbookPath;
+            if (outcome_ == Launch::Fails)
+                throw quorrin::app::ExportError(failure());
+        }
+
+    private:
+        QStringList& opened_;
+        Launch outcome_;
+    };
+
+    std::unique_ptr<quorrin::app::SpreadsheetLauncher> previous_;
+};
+
+enum class Given { EmptyTable, ClosedRecordset, NoRecordset };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Given)
+
+class ExportToExcelTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir temporary_;
+
+    QStringList exportedFiles() const {
+        return QDir(temporary_.filePath(u"quorrin-export-%1"_s.arg(::geteuid()))).entryList(QDir::Files);
+    }
+
+private slots:
+    void initTestCase() {
+        // The private export folder lies under the temporary folder: this test's own.
+        qputenv("TMPDIR", QFile::encodeName(temporary_.path()));
+    }
+
+    void oneRecordGivesTheNamesAndItsValues_data() {
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QJsonArray>("cells");
+        QTest::newRow("text, date and time, integer, double, null")
+            << u"'张三', '2023-04-05 08:09:10', 42, 1234.5, NULL"_s
+            << QJsonArray{text(u"张三"_s), text(u"2023-04-05 08:09:10"_s), number(42), number(1234.5), empty};
+        QTest::newRow("date without time of day gets 00:00:00")
+            << u"'李四', '1999-12-31', 0, -0.25, '备注'"_s
+            << QJsonArray{text(u"李四"_s), text(u"1999-12-31 00:00:00"_s), number(0), number(-0.25),
+                          text(u"备注"_s)};
+        QTest::newRow("texts as stored: spaces, lines, digits")
+            << u"' 王五 ', NULL, NULL, NULL, '007' || char(10) || '第二行'"_s
+            << QJsonArray{text(u" 王五 "_s), empty, empty, empty, text(u"007\n第二行"_s)};
+        QTest::newRow("a text with a NUL inside")
+            << u"'前' || char(0) || '后', NULL, NULL, NULL, char(0) || 'x' || char(0)"_s
+            << QJsonArray{text(u"前"_s + QChar(0) + u"后"_s), empty, empty, empty,
+                          text(QChar(0) + u"x"_s + QChar(0))};
+        QTest::newRow("control characters and texts that look escaped")
+            << u"'a' || char(1) || 'b', NULL, NULL, NULL, '_x0041_ _x005F_ _x00_ x_'"_s
+            << QJsonArray{text(u"a\u0001b"_s), empty, empty, empty, text(u"_x0041_ _x005F_ _x00_ x_"_s)};
+    }
+    void oneRecordGivesTheNamesAndItsValues() {
+        QFETCH(QString, values);
+        QFETCH(QJsonArray, cells);
+        AppFixture app;
+        app.db.exec(kCreateSample + u"; INSERT INTO 样例 VALUES ("_s + values + u')');
+        const Launches launches(Launch::Opens);
+        const auto recordset = quorrin::app::OpenRecordset(u"样例"_s);
+
+        ExportToExcel(recordset.get());
+
+        QCOMPARE(launches.opened.size(), 1);
+        QCOMPARE(readSheet(launches.opened.front()), (QJsonArray{kSampleNames, cells}));
+        QVERIFY(recordset->eof());
+        QCOMPARE(app.messages.shown(), std::vector<Message>{});
+    }
+
+    // From the first record whatever the position, in the recordset's order; left after the last.
+    void everyRecordFromTheFirst() {
+        AppFixture app;
+        app.db.exec(kCreateSample +
+                    u"; INSERT INTO 样例 VALUES ('甲', '2020-01-01 00:00:00', 1, 1.5, NULL), "
+                    u"('乙', NULL, 2, NULL, '二'), ('丙', '2020-03-03 03:03:03', 3, 3.5, '三')"_s);
+        const Launches launches(Launch::Opens);
+        const auto recordset = quorrin::app::OpenRecordset(u"样例"_s);
+        recordset->moveLast();
+
+        ExportToExcel(recordset.get());
+
+        QCOMPARE(launches.opened.size(), 1);
+        QCOMPARE(readSheet(launches.opened.front()),
+                 (QJsonArray{
+                     kSampleNames,
+                     QJsonArray{text(u"甲"_s), text(u"2020-01-01 00:00:00"_s), number(1), number(1.5), empty},
+                     QJsonArray{text(u"乙"_s), empty, number(2), empty, text(u"二"_s)},
+                     QJsonArray{text(u"丙"_s), text(u"2020-03-03 03:03:03"_s), number(3), number(3.5),
+                                text(u"三"_s)}}));
+        QVERIFY(recordset->eof());
+        QVERIFY(!recordset->bof());
+        QCOMPARE(recordset->currentIndex(), -1);
+    }
+
+    void nothingToExportDoesNothing_data() {
+        QTest::addColumn<Given>("given");
+        QTest::newRow("empty table") << Given::EmptyTable;
+        QTest::newRow("closed recordset") << Given::ClosedRecordset;
+        QTest::newRow("no recordset") << Given::NoRecordset;
+    }
+    void nothingToExportDoesNothing() {
+        QFETCH(Given, given);
+        AppFixture app;
+        app.db.exec(kCreateSample);
+        const Launches launches(Launch::Opens);
+        const QStringList filesBefore = exportedFiles();
+        std::unique_ptr<quorrin::data::Recordset> recordset;
+        if (given != Given::NoRecordset)
+            recordset = quorrin::app::OpenRecordset(u"样例"_s);
+        if (given == Given::ClosedRecordset)
+            recordset->close();
+
+        ExportToExcel(recordset.get());
+
+        QCOMPARE(launches.opened, QStringList{});
+        QCOMPARE(app.messages.shown(), std::vector<Message>{});
+        QCOMPARE(exportedFiles(), filesBefore);
+    }
+
+    // Far more rows than a sheet of the old format held: all of them, in order.
+    void moreThan32768RowsAreAllExported() {
+        constexpr int Rows = 33'000;
+        AppFixture app;
+        app.db.exec(u"CREATE TABLE 大表 (编号 INTEGER, 名称 TEXT); "
+                    u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                    u"INSERT INTO 大表 SELECT i, '员工' || i FROM n"_s.arg(Rows));
+        const Launches launches(Launch::Opens);
+        const auto recordset = quorrin::app::OpenRecordset(u"大表"_s);
+
+        ExportToExcel(recordset.get());
+
+        QCOMPARE(app.messages.shown(), std::vector<Message>{});
+        QCOMPARE(launches.opened.size(), 1);
+        QJsonArray expected{QJsonArray{text(u"编号"_s), text(u"名称"_s)}};
+        for (int i = 1; i <= Rows; ++i)
+            expected.append(QJsonArray{number(i), text(u"员工"_s + QString::number(i))});
+        const QJsonArray sheet = readSheet(launches.opened.front());
+        QCOMPARE(sheet.size(), Rows + 1);
+        QCOMPARE(sheet, expected);
+        QVERIFY(recordset->eof());
+    }
+
+    // The workbook is written; only showing it fails, and the launcher's own sentence says why.
+    void failingLauncherShowsItsMessage() {
+        AppFixture app;
+        app.db.exec(kCreateSample + u"; INSERT INTO 样例 VALUES ('张三', NULL, 30, NULL, NULL)"_s);
+        const Launches launches(Launch::Fails);
+        const auto recordset = quorrin::app::OpenRecordset(u"样例"_s);
+
+        ExportToExcel(recordset.get());
+
+        QCOMPARE(app.messages.shown(), (std::vector<Message>{{Launches::failure(), u"Quorrin"_s,
+                                                              MessageIcon::None, MessageButtons::Ok}}));
+        QCOMPARE(launches.opened.size(), 1);
+        QCOMPARE(readSheet(launches.opened.front()),
+                 (QJsonArray{kSampleNames, QJsonArray{text(u"张三"_s), empty, number(30), empty, empty}}));
+        QVERIFY(recordset->eof());
+    }
+};
+
+QTEST_MAIN(ExportToExcelTest)
+#include "ExportToExcelTest.moc"

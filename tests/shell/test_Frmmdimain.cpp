@@ -1,0 +1,359 @@
+#include "ChildControl.h"
+#include "kit/services/ChildWindow.h"
+#include "shell/Frmmdimain.h"
+#include "ProgramEndRecorder.h"
+#include "ScriptedMessageBox.h"
+#include "kit/services/SystemColours.h"
+#include "kit/services/Twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using namespace quorrin::app;
+using quorrin::test::child;
+using quorrin::test::ProgramEndRecorder;
+using quorrin::test::ScriptedMessageBox;
+
+Q_DECLARE_METATYPE(quorrin::app::ControlBox)
+
+namespace {
+
+const QStringList kWindowItems{u"mnuAdduser"_s,      u"mnuModifyPWD"_s,     u"mnuAddRecord"_s,
+                               u"mnuQueryRecord"_s,  u"职务管理"_s,         u"mnuDeptManage"_s,
+                               u"mnuAddComment"_s,   u"mnuModifyComment"_s, u"mnuDeleteComment"_s,
+                               u"mnuQueryComment"_s, u"员工星级查询"_s,     u"mnuFindRecord"_s,
+                               u"mnuFindComment"_s};
+
+// A child window that counts its load and unload steps and has a field whose text is its state.
+class DummyWindow : public ChildWindow {
+public:
+    DummyWindow(const QString& caption, ControlBox controlBox)
+        : ChildWindow(caption, {4590, 3150}, Border::Fixed, controlBox) {
+        setObjectName(caption);
+        auto* field = new QLineEdit(this);
+        field->setObjectName(u"TxtState"_s);
+    }
+
+    int loads = 0;
+    int unloads = 0;
+    bool mainWindowVisibleAtUnload = false;
+
+protected:
+    void formLoad() override { ++loads; }
+    void formUnload() override {
+        ++unloads;
+        mainWindowVisibleAtUnload = window()->isVisible();
+    }
+};
+
+class FailingWindow : public ChildWindow {
+public:
+    FailingWindow() : ChildWindow(u"员工评价"_s, {7215, 5460}, Border::Fixed, ControlBox::Hidden) {}
+
+protected:
+    void formLoad() override { throw std::runtime_error("表“员工评价”不存在"); }
+};
+
+} // namespace
+
+class FrmmdimainTest : public QObject {
+    Q_OBJECT
+
+    std::optional<ScriptedMessageBox> messages_;
+    std::optional<ProgramEndRecorder> programEnd_;
+    std::unique_ptr<Frmmdimain> main_;
+    std::map<QString, DummyWindow*> made_; // by the caption, which is the item it was wired to
+    int windowsMade_ = 0;
+
+    QAction* item(const QString& name) const {
+        return child<QAction>(main_.get(), name.toUtf8().constData());
+    }
+
+    // Wires `menuItem` to a DummyWindow captioned with the item's name.
+    void wire(const QString& menuItem, ControlBox controlBox = ControlBox::Shown) {
+        main_->setChildWindow(menuItem, [this, menuItem, controlBox] {
+            auto window = std::make_unique<DummyWindow>(menuItem, controlBox);
+            made_[menuItem] = window.get();
+            ++windowsMade_;
+            return window;
+        });
+    }
+
+    QMdiSubWindow* current() const { return main_->mdiArea().currentSubWindow(); }
+
+private slots:
+    void init() {
+        messages_.emplace();
+        programEnd_.emplace();
+        main_ = std::make_unique<Frmmdimain>();
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+    }
+    void cleanup() {
+        main_.reset();
+        made_.clear();
+        windowsMade_ = 0;
+        programEnd_.reset();
+        messages_.reset();
+    }
+
+    void frame() {
+        QCOMPARE(main_->windowTitle(), u"Quorrin"_s);
+        QCOMPARE(main_->size(), twipsToPixels(QSizeF(11685, 8355)));
+        QCOMPARE(main_->frameGeometry().center(), main_->screen()->availableGeometry().center());
+        QCOMPARE(main_->mdiArea().background().color(), activeBorderColour());
+    }
+
+    void menuBarLayout() {
+        // Menu name, menu caption, then each item's name and caption; "-" marks a separator, and an
+        // action on the bar itself has no items.
+        const QStringList expected{
+            u"mnuSysset 系统设置: mnuAdduser 添加用户, mnuModifyPWD 修改密码"_s,
+            u"mnuRecord 员工信息: mnuAddRecord 员工信息, mnuQueryRecord 查询员工, 职务管理 职务管理, "
+            u"mnuDeptManage 部门管理"_s,
+            u"mnuWorkComment 工作评价: mnuAddComment 添加员工评价, mnuModifyComment 修改员工评价, "
+            u"mnuDeleteComment 删除员工评价, mnuLine5 -, mnuQueryComment 查询员工评价"_s,
+            u"mnuQueryInfo 查询信息: 员工星级查询 员工星级查询, mnuFindRecord 查询员工档案, "
+            u"mnuFindComment 查询员工评价"_s,
+            u"系统维护 系统维护: 数据库备份 数据库备份"_s,
+            u"mnuExit 退出系统"_s,
+        };
+        QStringList actual;
+        for (QAction* top : main_->menuBar()->actions()) {
+            QMenu* menu = top->menu();
+            if (!menu) {
+                actual << top->objectName() + u' ' + top->text();
+                continue;
+            }
+            QStringList items;
+            for (QAction* action : menu->actions())
+                items << action->objectName() + u' ' + (action->isSeparator() ? u"-"_s : action->text());
+            actual << menu->objectName() + u' ' + top->text() + u": "_s + items.join(u", "_s);
+        }
+        QCOMPARE(actual, expected);
+
+        for (QAction* action : main_->findChildren<QAction*>())
+            QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
+    }
+
+    void restrictGuestMenus() {
+        QStringList disabledInOrder;
+        for (QAction* action : main_->findChildren<QAction*>())
+            connect(action, &QAction::changed, this, [action, &disabledInOrder] {
+                if (!action->isEnabled())
+                    disabledInOrder << action->objectName();
+            });
+
+        main_->RestrictGuestMenus();
+
+        QCOMPARE(disabledInOrder,
+                 (QStringList{u"mnuAdduser"_s, u"mnuDeptManage"_s, u"mnuAddRecord"_s, u"mnuAddComment"_s,
+                              u"mnuModifyComment"_s, u"mnuDeleteComment"_s}));
+        for (const QString& stillEnabled :
+             {u"mnuModifyPWD"_s, u"mnuQueryRecord"_s, u"职务管理"_s, u"mnuQueryComment"_s, u"员工星级查询"_s,
+              u"mnuFindRecord"_s, u"mnuFindComment"_s, u"数据库备份"_s, u"mnuExit"_s})
+            QVERIFY2(item(stillEnabled)->isEnabled(), qPrintable(stillEnabled));
+
+        // A greyed item opens nothing even when triggered.
+        wire(u"mnuAddComment"_s);
+        item(u"mnuModifyComment"_s)->trigger();
+        QVERIFY(main_->mdiArea().subWindowList().isEmpty());
+    }
+
+    void everyWindowItemShowsItsWindow() {
+        // The item each window is wired by at start-up, and the items that show the same window.
+        const std::map<QString, QString> windowOf{
+            {u"mnuAdduser"_s, u"mnuAdduser"_s},           {u"mnuModifyPWD"_s, u"mnuModifyPWD"_s},
+            {u"mnuAddRecord"_s, u"mnuAddRecord"_s},       {u"mnuQueryRecord"_s, u"mnuQueryRecord"_s},
+            {u"mnuFindRecord"_s, u"mnuQueryRecord"_s},    {u"职务管理"_s, u"职务管理"_s},
+            {u"mnuDeptManage"_s, u"mnuDeptManage"_s},     {u"mnuAddComment"_s, u"mnuAddComment"_s},
+            {u"mnuModifyComment"_s, u"mnuAddComment"_s},  {u"mnuDeleteComment"_s, u"mnuAddComment"_s},
+            {u"mnuQueryComment"_s, u"mnuQueryComment"_s}, {u"mnuFindComment"_s, u"mnuQueryComment"_s},
+            {u"员工星级查询"_s, u"员工星级查询"_s},
+        };
+        for (const auto& [item, window] : windowOf)
+            if (item == window)
+                wire(item);
+
+        for (const QString& name : kWindowItems) {
+            item(name)->trigger();
+            QVERIFY2(current(), qPrintable(name));
+            QCOMPARE(current()->widget()->objectName(), windowOf.at(name));
+        }
+        QCOMPARE(windowsMade_, 9);
+        QCOMPARE(main_->mdiArea().subWindowList().size(), 9);
+    }
+
+    void openWindowComesToTheFrontUnchanged_data() {
+        QTest::addColumn<QString>("wiredBy");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("添加 then 修改员工评价")
+            << u"mnuAddComment"_s << u"mnuAddComment"_s << u"mnuModifyComment"_s;
+        QTest::newRow("修改 then 删除员工评价")
+            << u"mnuAddComment"_s << u"mnuModifyComment"_s << u"mnuDeleteComment"_s;
+        QTest::newRow("wired by a duplicate")
+            << u"mnuDeleteComment"_s << u"mnuDeleteComment"_s << u"mnuAddComment"_s;
+        QTest::newRow("查询员工 then 查询员工档案")
+            << u"mnuQueryRecord"_s << u"mnuQueryRecord"_s << u"mnuFindRecord"_s;
+        QTest::newRow("查询员工档案 then 查询员工")
+            << u"mnuQueryRecord"_s << u"mnuFindRecord"_s << u"mnuQueryRecord"_s;
+        QTest::newRow("the two 查询员工评价")
+            << u"mnuQueryComment"_s << u"mnuFindComment"_s << u"mnuQueryComment"_s;
+        QTest::newRow("same item twice") << u"mnuAdduser"_s << u"mnuAdduser"_s << u"mnuAdduser"_s;
+    }
+    void openWindowComesToTheFrontUnchanged() {
+        QFETCH(QString, wiredBy);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        wire(wiredBy);
+        wire(u"职务管理"_s);
+
+        item(first)->trigger();
+        DummyWindow* window = made_.at(wiredBy);
+        QTest::keyClicks(child<QLineEdit>(window, "TxtState"), "typed");
+        window->subWindow()->move(30, 40);
+        item(u"职务管理"_s)->trigger();
+        QCOMPARE(current(), made_.at(u"职务管理"_s)->subWindow());
+
+        item(second)->trigger();
+
+        QCOMPARE(windowsMade_, 2);
+        QCOMPARE(current(), window->subWindow());
+        QCOMPARE(main_->mdiArea().subWindowList(QMdiArea::StackingOrder).constLast(), window->subWindow());
+        QCOMPARE(window->loads, 1);
+        QCOMPARE(child<QLineEdit>(window, "TxtState")->text(), u"typed"_s);
+        QCOMPARE(window->subWindow()->pos(), QPoint(30, 40));
+    }
+
+    void unloadedWindowLoadsAgainAsTheSameObject() {
+        wire(u"mnuQueryComment"_s);
+        item(u"mnuQueryComment"_s)->trigger();
+        DummyWindow* window = made_.at(u"mnuQueryComment"_s);
+        QTest::keyClicks(child<QLineEdit>(window, "TxtState"), "kept");
+        window->unloadWindow();
+
+        item(u"mnuFindComment"_s)->trigger();
+
+        QCOMPARE(windowsMade_, 1);
+        QCOMPARE(window->loads, 2);
+        QVERIFY(window->subWindow()->isVisible());
+        QCOMPARE(child<QLineEdit>(window, "TxtState")->text(), u"kept"_s);
+    }
+
+    void shownWindowTakesTheKeyboard() {
+        main_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+        wire(u"mnuModifyPWD"_s);
+        item(u"mnuModifyPWD"_s)->trigger();
+        QTRY_COMPARE(QApplication::focusWidget(), child<QLineEdit>(made_.at(u"mnuModifyPWD"_s), "TxtState"));
+    }
+
+    void itemsWithoutWindowOrCommandDoNothing() {
+        for (const QString& name : kWindowItems + QStringList{u"数据库备份"_s})
+            item(name)->trigger();
+        QVERIFY(main_->mdiArea().subWindowList().isEmpty());
+        QVERIFY(messages_->shown().empty());
+    }
+
+    void backupRunsItsCommand() {
+        int runs = 0;
+        main_->setCommand(u"数据库备份"_s, [&runs] { ++runs; });
+        item(u"数据库备份"_s)->trigger();
+        QCOMPARE(runs, 1);
+    }
+
+    void wiringAnItemOfTheWrongKindIsRefused() {
+        QTest::ignoreMessage(QtWarningMsg, "Frmmdimain::setCommand: no command item named mnuAdduser");
+        main_->setCommand(u"mnuAdduser"_s, [] { QFAIL("a window item ran a command"); });
+        QTest::ignoreMessage(QtWarningMsg, "Frmmdimain::setChildWindow: no window item named 数据库备份");
+        wire(u"数据库备份"_s);
+        item(u"mnuAdduser"_s)->trigger();
+        item(u"数据库备份"_s)->trigger();
+        QCOMPARE(windowsMade_, 0);
+    }
+
+    void exit_data() {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("No: nothing changes") << MessageAnswer::No << false;
+        QTest::newRow("Yes: ends at once") << MessageAnswer::Yes << true;
+    }
+    void exit() {
+        QFETCH(MessageAnswer, answer);
+        QFETCH(bool, ends);
+        wire(u"mnuAddComment"_s, ControlBox::Hidden);
+        item(u"mnuAddComment"_s)->trigger();
+        DummyWindow* window = made_.at(u"mnuAddComment"_s);
+        messages_->queueAnswer(answer);
+
+        item(u"mnuExit"_s)->trigger();
+
+        QCOMPARE(messages_->shown(),
+                 (std::vector<Message>{{u"确定要退出系统吗？"_s, u"退出系统"_s, MessageIcon::Information,
+                                        MessageButtons::YesNo}}));
+        QCOMPARE(programEnd_->exitCodes(), ends ? std::vector<int>{0} : std::vector<int>{});
+        QCOMPARE(window->unloads, 0); // ending at once runs no unload step
+        QVERIFY(window->isLoaded());
+        QVERIFY(main_->isVisible());
+    }
+
+    void closeBoxUnloadsTheChildWindowsFirst() {
+        wire(u"mnuAdduser"_s);
+        wire(u"mnuAddRecord"_s, ControlBox::Hidden); // cannot be closed by itself, yet unloads here
+        wire(u"mnuModifyPWD"_s);
+        item(u"mnuAdduser"_s)->trigger();
+        item(u"mnuAddRecord"_s)->trigger();
+        item(u"mnuModifyPWD"_s)->trigger();
+        made_.at(u"mnuModifyPWD"_s)->unloadWindow(); // closed before: not unloaded again
+
+        QVERIFY(main_->close());
+
+        for (const QString& name : {u"mnuAdduser"_s, u"mnuAddRecord"_s}) {
+            QCOMPARE(made_.at(name)->unloads, 1);
+            QVERIFY(made_.at(name)->mainWindowVisibleAtUnload);
+        }
+        QCOMPARE(made_.at(u"mnuModifyPWD"_s)->unloads, 1);
+        QVERIFY(!main_->isVisible());
+        QVERIFY(messages_->shown().empty());
+        QVERIFY(!programEnd_->ended());
+    }
+
+    void untrappedLoadErrorIsShownAndEndsTheProgram() {
+        main_->setChildWindow(u"mnuAddComment"_s, [] { return std::make_unique<FailingWindow>(); });
+        item(u"mnuAddComment"_s)->trigger();
+        QCOMPARE(messages_->shown(), (std::vector<Message>{{u"表“员工评价”不存在"_s, u"Quorrin"_s,
+                                                            MessageIcon::Error, MessageButtons::Ok}}));
+        QCOMPARE(programEnd_->exitCodes(), std::vector<int>{1});
+    }
+
+    void f10OpensTheMenuBar() {
+        main_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+        QTest::keyClick(main_.get(), Qt::Key_F10);
+        QTRY_COMPARE(QApplication::activePopupWidget(), child<QMenu>(main_.get(), "mnuSysset"));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    }
+
+    void mainWindowIsOneAndDeletesItselfWhenClosed() {
+        QPointer<Frmmdimain> first = &mainWindow();
+        QCOMPARE(&mainWindow(), first.data());
+        QVERIFY(!first->isVisible()); // made hidden
+        first->close();
+        QTRY_VERIFY(first.isNull());
+    }
+};
+
+QTEST_MAIN(FrmmdimainTest)
+#include "test_Frmmdimain.moc"
