@@ -17,12 +17,10 @@
 namespace quorrin::app {
 
 void wireWindows(Frmmdimain& mainWindow) {
-    mainWindow.setChildWindow(QStringLiteral("mnuAdduser"),
-                              [] { return std::make_unique<accounts::FrmAddUsers>(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuAdduser"), [] { return std::make_unique<accounts::FrmAddUsers>(); });
     mainWindow.setChildWindow(QStringLiteral("mnuModifyPWD"),
                               [] { return std::make_unique<accounts::FrmModifyPassWord>(); });
-    mainWindow.setChildWindow(QStringLiteral("mnuAddRecord"),
-                              [] { return std::make_unique<records::FrmRecord>(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuAddRecord"), [] { return std::make_unique<records::FrmRecord>(); });
     mainWindow.setChildWindow(QStringLiteral("mnuQueryRecord"),
                               [] { return std::make_unique<records::FrmQueryRecord>(); });
     mainWindow.setChildWindow(QStringLiteral("职务管理"), [] { return lists::makeFrm员工职务(); });
@@ -31,10 +29,8 @@ void wireWindows(Frmmdimain& mainWindow) {
                               [] { return std::make_unique<evaluations::FrmWorkComment>(); });
     mainWindow.setChildWindow(QStringLiteral("mnuQueryComment"),
                               [] { return std::make_unique<evaluations::FrmQueryComment>(); });
-    mainWindow.setChildWindow(QStringLiteral("员工星级查询"),
-                              [] { return std::make_unique<evaluations::FrmQueryPB>(); });
-    mainWindow.setChildWindow(QStringLiteral("导入数据"),
-                              [] { return std::make_unique<importwindow::FrmImport>(); });
+    mainWindow.setChildWindow(QStringLiteral("员工星级查询"), [] { return std::make_unique<evaluations::FrmQueryPB>(); });
+    mainWindow.setChildWindow(QStringLiteral("导入数据"), [] { return std::make_unique<importwindow::FrmImport>(); });
     mainWindow.setCommand(QStringLiteral("数据库备份"), [&mainWindow] { DatabaseBackup(&mainWindow).run(); });
 }
 
