@@ -180,7 +180,7 @@ private slots:
             {u"mnuDeptManage"_s, u"mnuDeptManage"_s},     {u"mnuAddComment"_s, u"mnuAddComment"_s},
             {u"mnuModifyComment"_s, u"mnuAddComment"_s},  {u"mnuDeleteComment"_s, u"mnuAddComment"_s},
             {u"mnuQueryComment"_s, u"mnuQueryComment"_s}, {u"mnuFindComment"_s, u"mnuQueryComment"_s},
-            {u"员工星级查询"_s, u"员工星级查询"_s},
+            {u"员工星级查询"_s, u"员工星级查询"_s},       {u"导入数据"_s, u"导入数据"_s},
         };
         for (const auto& [item, window] : windowOf)
             if (item == window)
@@ -191,8 +191,8 @@ private slots:
             QVERIFY2(current(), qPrintable(name));
             QCOMPARE(current()->widget()->objectName(), windowOf.at(name));
         }
-        QCOMPARE(windowsMade_, 9);
-        QCOMPARE(main_->mdiArea().subWindowList().size(), 9);
+        QCOMPARE(windowsMade_, 10);
+        QCOMPARE(main_->mdiArea().subWindowList().size(), 10);
     }
 
     void openWindowComesToTheFrontUnchanged_data() {
