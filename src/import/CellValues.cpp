@@ -13,8 +13,9 @@ using namespace Qt::StringLiterals;
 constexpr double kExactDigitsLimit = 1e15;
 
 std::optional<QDate> dateFromSerial(double serial, DateSystem system) {
-    // 1 is the first day of the system; beyond 9999-12-31 no date exists.
-    if (!std::isfinite(serial) || serial < 1 || serial > 2'958'465)
+    // The first day is 1 in the 1900 system and 0 in the 1904 one; beyond 9999-12-31 no date exists.
+    const double first = system == DateSystem::From1904 ? 0 : 1;
+    if (!std::isfinite(serial) || serial < first || serial > 2'958'465)
         return std::nullopt;
     const QDate origin = system == DateSystem::From1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
     auto days = static_cast<qint64>(std::floor(serial));
