@@ -31,7 +31,7 @@ std::optional<QDate> dateFromSerial(double serial, DateSystem system) {
 
 std::optional<QDate> dateFromText(const QString& text) {
     static const QRegularExpression written(
-        uR"(^(\d{4})(?:-(\d{1,2})-(\d{1,2})|/(\d{1,2})/(\d{1,2})|年(\d{1,2})月(\d{1,2})日)$)"_s);
+        uR"(^(\d{4})(?:-(\d{1,2})-(\d{1,2})|/(\d{1,2})/(\d{1,2})|年(\d{1,2})月(\d{1,2})日)(?: \d{1,2}:\d{2}(?::\d{2})?)?$)"_s);
     const QRegularExpressionMatch match = written.match(text);
     if (!match.hasMatch())
         return std::nullopt;

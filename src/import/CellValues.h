@@ -13,7 +13,8 @@ namespace quorrin::import {
 
 // A date from a spreadsheet serial number (a numeric cell, or a text of digits; a fraction, the time of
 // day, is dropped) or from the text "yyyy-MM-dd", "yyyy/M/d" or "yyyy年M月d日" (surrounding spaces
-// ignored). Empty when the cell holds no such date.
+// ignored), each optionally followed by a time of day, as the program's own export writes dates
+// ("2023-01-05 00:00:00"); the time is dropped. Empty when the cell holds no such date.
 std::optional<QDate> dateFromCell(const SourceCell& cell, DateSystem system);
 
 // The text a text column receives. A text cell gives its text; a numeric cell the number in plain

@@ -5,6 +5,7 @@
 #include "Sqlite.h"
 #include "import/ImportPlan.h"
 
+#include <cstdio>
 #include <sqlite3.h>
 
 namespace quorrin::import {
@@ -14,6 +15,31 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr long kRowsPerProgress = 512;
+
+// Binds without the copies of the general binding: a text as the UTF-16 that the plan's value holds
+// (a shared copy of it points at the same characters, which outlive the statement's step), a date as
+// its stored text made in place. A hundred thousand rows of 27 values each go through here.
+void bindValue(data::Statement& statement, int index, const data::Value& value, sqlite3* db,
+               const QString& file) {
+    sqlite3_stmt* handle = statement.handle();
+    if (value.type() == data::ValueType::Text) {
+        const QString text = value.toText();
+        data::check(db,
+                    sqlite3_bind_text16(handle, index, text.constData(),
+                                        int(text.size() * qsizetype(sizeof(char16_t))), SQLITE_STATIC),
+                    file);
+    } else if (value.type() == data::ValueType::DateTime) {
+        const QDateTime dateTime = value.toDateTime();
+        const QDate date = dateTime.date();
+        const QTime time = dateTime.time();
+        char text[32];
+        const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(),
+                                         date.month(), date.day(), time.hour(), time.minute(), time.second());
+        data::check(db, sqlite3_bind_text(handle, index, text, length, SQLITE_TRANSIENT), file);
+    } else {
+        statement.bind(index, value);
+    }
+}
 
 QString insertSql(const ImportTable& table) {
     QStringList names;
@@ -69,7 +95,7 @@ std::optional<ImportResult> writePlan(data::Connection& connection, const Import
     for (const PlannedRow& row : plan.rows) {
         if (row.outcome == RowOutcome::Add) {
             for (std::size_t column = 0; column < row.values.size(); ++column)
-                insert.bind(int(column) + 1, row.values[column]);
+                bindValue(insert, int(column) + 1, row.values[column], db, file);
             insert.run();
             insert.reset();
             ++result.added;
@@ -77,7 +103,7 @@ std::optional<ImportResult> writePlan(data::Connection& connection, const Import
             if (!update)
                 update.emplace(db, updateSql(plan, updateColumns), file);
             for (std::size_t place = 0; place < updateColumns.size(); ++place)
-                update->bind(int(place) + 1, row.values[std::size_t(updateColumns[place])]);
+                bindValue(*update, int(place) + 1, row.values[std::size_t(updateColumns[place])], db, file);
             update->run();
             if (sqlite3_changes(db) == 0)
                 throw data::DbError(
