@@ -42,6 +42,8 @@ QString foldedKey(const QString& text) {
 
 namespace {
 
+constexpr long kRowsPerProgress = 2000;
+
 QString columnText(const data::Statement& statement, int column) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), column)));
 }
@@ -265,6 +267,12 @@ DatabaseContents DatabaseContents::read(data::Connection& connection, const Impo
 
 ImportPlan planImport(RowSource& source, const ImportTable& table, const DatabaseContents& contents,
                       const PlanOptions& options) {
+    return *planImport(source, table, contents, options, {});
+}
+
+std::optional<ImportPlan> planImport(RowSource& source, const ImportTable& table,
+                                     const DatabaseContents& contents, const PlanOptions& options,
+                                     const PlanProgress& progress) {
     ImportPlan plan;
     plan.table = &table;
     SourceRow row;
@@ -280,9 +288,13 @@ ImportPlan planImport(RowSource& source, const ImportTable& table, const Databas
         throw ImportError(
             u"文件缺少必需的列：%1。没有读取任何行。"_s.arg(plan.columns.missingRequired.join(u"、"_s)));
     RowPlanner planner(plan, contents, options, source.dateSystem());
-    while (source.nextRow(row))
+    long rowsRead = 0;
+    while (source.nextRow(row)) {
         if (!row.isBlank())
             plan.rows.push_back(planner.plan(row));
+        if (progress && ++rowsRead % kRowsPerProgress == 0 && !progress(rowsRead))
+            return std::nullopt;
+    }
     return plan;
 }
 

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace quorrin::data {
@@ -71,9 +73,16 @@ struct DatabaseContents {
     static DatabaseContents read(data::Connection& connection, const ImportTable& table);
 };
 
+// Told how many rows have been read so far; answers false to stop reading.
+using PlanProgress = std::function<bool(long rowsRead)>;
+
 // Reads every row of `source`: the first row is the header; blank rows are passed over. Throws
 // ImportError when the file has no header or lacks a required column, before any row is read.
 ImportPlan planImport(RowSource& source, const ImportTable& table, const DatabaseContents& contents,
                       const PlanOptions& options);
+// The same, telling `progress` every few thousand rows; nothing when it stopped the reading.
+std::optional<ImportPlan> planImport(RowSource& source, const ImportTable& table,
+                                     const DatabaseContents& contents, const PlanOptions& options,
+                                     const PlanProgress& progress);
 
 } // namespace quorrin::import

@@ -85,7 +85,11 @@ public:
                     --skipping;
                 break;
             case QXmlStreamReader::Characters:
-                if (!skipping)
+                if (skipping)
+                    break;
+                if (text.isEmpty())
+                    text = xml_.text().toString(); // most values come in one piece: no growing
+                else
                     text += xml_.text();
                 break;
             case QXmlStreamReader::EndDocument:

@@ -133,6 +133,12 @@ FrmImport::FrmImport()
     layout->setRowStretch(4, 1);
     layout->setColumnStretch(3, 1);
 
+    QWidget* keyboardOrder[] = {
+        table_,   file_, browse,  sheet_,       encoding_, existing_, createDepartments_,
+        preview_, grid_, import_, saveRefused_, back};
+    for (std::size_t i = 1; i < std::size(keyboardOrder); ++i)
+        setTabOrder(keyboardOrder[i - 1], keyboardOrder[i]);
+
     connect(browse, &QPushButton::clicked, this, &FrmImport::browse);
     connect(file_, &QLineEdit::textChanged, this, &FrmImport::fileChanged);
     connect(table_, &QComboBox::currentIndexChanged, this, [this] { clearPlan({}); });
@@ -203,8 +209,23 @@ void FrmImport::preview() {
             path, {sheet_->currentText(), import::TextEncoding(encoding_->currentIndex())});
         data::Connection connection(app::connectionString());
         connection.open();
-        auto plan = std::make_unique<import::ImportPlan>(import::planImport(
-            *source, table, import::DatabaseContents::read(connection, table), planOptions()));
+        // A long file keeps the window painted while it is read, and can be given up.
+        QProgressDialog reading(u"正在读取文件……"_s, u"取消"_s, 0, 0, this);
+        reading.setWindowTitle(kTitle);
+        reading.setWindowModality(Qt::WindowModal);
+        reading.setMinimumDuration(300);
+        std::optional<import::ImportPlan> planned =
+            import::planImport(*source, table, import::DatabaseContents::read(connection, table),
+                               planOptions(), [&reading](long rowsRead) {
+                                   reading.setLabelText(u"正在读取文件……已读 %1 行"_s.arg(rowsRead));
+                                   reading.setValue(0);
+                                   return !reading.wasCanceled();
+                               });
+        if (!planned) {
+            clearPlan(u"预览已取消。"_s);
+            return;
+        }
+        auto plan = std::make_unique<import::ImportPlan>(std::move(*planned));
         QString detail;
         if (const auto* csv = dynamic_cast<const import::CsvReader*>(source.get()))
             detail = u"文件编码：%1。"_s.arg(import::encodingName(csv->encoding()));

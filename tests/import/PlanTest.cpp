@@ -343,6 +343,26 @@ TEST_F(ImportFixture, CancellingLeavesNothingWritten) {
     EXPECT_EQ(db.scalar(u"SELECT COUNT(*) FROM 员工档案"_s), u"1"_s);
 }
 
+TEST_F(ImportFixture, ReadingALongFileTellsItsProgressAndCanBeStopped) {
+    QString csv = kEmployeeHeader;
+    for (int i = 0; i < 5000; ++i)
+        csv += u"C%1,某,男,已婚,营业部,柜员,,,\n"_s.arg(i);
+    const ImportTable& table = *findImportTable(u"员工档案"_s);
+    std::vector<long> reported;
+    CsvReader whole(csv);
+    const std::optional<ImportPlan> read =
+        planImport(whole, table, DatabaseContents::read(connection, table), {}, [&reported](long rows) {
+            reported.push_back(rows);
+            return true;
+        });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->rows.size(), 5000u);
+    EXPECT_EQ(reported, (std::vector<long>{2000, 4000}));
+    CsvReader stopped(csv);
+    EXPECT_FALSE(planImport(stopped, table, DatabaseContents::read(connection, table), {},
+                            [](long) { return false; }));
+}
+
 TEST_F(ImportFixture, RefusedRowsAreSavedAsTextForCorrection) {
     const ImportPlan planned =
         plan(u"员工档案"_s, kEmployeeHeader + u"00123,李四,,未婚,营业部,柜员,,,\n"
