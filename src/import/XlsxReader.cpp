@@ -45,7 +45,6 @@ public:
         file_ = zip_fopen(archive, name.toUtf8().constData(), 0);
         if (!file_)
             throw ImportError(damaged(path, u"缺少 %1"_s.arg(name)));
-        xml_.setNamespaceProcessing(false);
     }
     ~Entry() { zip_fclose(file_); }
     Entry(const Entry&) = delete;

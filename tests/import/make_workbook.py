@@ -8,7 +8,8 @@ make_workbook.py OUT.xlsx SPEC.json   SPEC: {"sheets": [{"name": ..., "rows": [[
 make_workbook.py OUT.xlsx --employees N   a sheet of N employee rows, as employee_row() makes them.
 make_workbook.py OUT.xlsx --handmade   the parts of the format openpyxl does not write, by hand with
     zipfile: shared strings (plain, rich text runs and phonetic runs), cells without a reference, a
-    formula with its cached result, a boolean, a second sheet whose file lies outside xl/worksheets.
+    formula with its cached result, a boolean, a second sheet whose file lies outside xl/worksheets and
+    whose elements carry a namespace prefix.
 """
 
 import datetime
@@ -83,9 +84,9 @@ HANDMADE = {
                                 '<c t="str"><f>"a"&amp;"b"</f><v>ab</v></c><c r="F3" t="s"><v>3</v></c></row>'
                                 '</sheetData></worksheet>',
     "xl/other/page2.xml": '<?xml version="1.0" encoding="UTF-8"?>'
-                          '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
-                          '<sheetData><row><c r="B1" t="inlineStr"><is><t>第二页</t></is></c></row></sheetData>'
-                          '</worksheet>',
+                          '<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+                          '<x:sheetData><x:row><x:c r="B1" t="inlineStr"><x:is><x:t>第二页</x:t></x:is></x:c>'
+                          '</x:row></x:sheetData></x:worksheet>',
 }
 
 
