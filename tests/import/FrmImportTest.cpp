@@ -177,6 +177,27 @@ private slots:
         QVERIFY(!button("CmdImport")->isEnabled());
     }
 
+    void aGb18030FileIsDetectedAndTheEncodingCanBeChosen() {
+        const QString path = app_->db.applicationFolder() + u"/gb.csv"_s;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // 部门名称 / 信贷部 as GB18030 bytes (Python's codec).
+        file.write(QByteArray::fromHex("b2bfc3c5c3fbb3c60ad0c5b4fbb2bf0a"));
+        file.close();
+        child<QComboBox>(window_.get(), "CmbTable")->setCurrentText(u"部门管理"_s);
+        previewFile(path);
+        QCOMPARE(outcomes(), QStringList{u"新增"_s});
+        QCOMPARE(cell(0, 3), u"信贷部"_s);
+        QVERIFY(child<QLabel>(window_.get(), "LblSummary")->text().startsWith(u"文件编码：GB18030。"_s));
+
+        QComboBox* encoding = child<QComboBox>(window_.get(), "CmbEncoding");
+        encoding->setFocus();
+        QTest::keyClick(encoding, Qt::Key_Down); // UTF-8
+        QCOMPARE(grid()->model()->rowCount(), 0);
+        QTest::mouseClick(button("CmdPreview"), Qt::LeftButton);
+        QCOMPARE(app_->messages.last().text, u"文件不是有效的 UTF-8 文本，请选择 GB18030 编码。"_s);
+    }
+
     void aWorkbookOffersItsSheets() {
         const QString path = app_->db.applicationFolder() + u"/sheets.xlsx"_s;
         test::makeWorkbook(
