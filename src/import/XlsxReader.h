@@ -8,8 +8,6 @@
 #include <vector>
 
 struct zip;
-struct zip_file;
-class QXmlStreamReader;
 
 namespace quorrin::import {
 
