@@ -380,6 +380,12 @@ TEST_F(ImportFixture, RefusedRowsAreSavedAsTextForCorrection) {
     EXPECT_EQ(rows[2].at(8), u"0101"_s);
     EXPECT_EQ(rows[2].at(9), u"所在部门“信贷部”不在部门管理中（可选择新建）"_s);
 
+    // Saved again over the first file, it replaces it.
+    const ImportPlan fewer = plan(u"员工档案"_s, kEmployeeHeader + u"00125,钱七,,未婚,营业部,柜员,,,\n"_s);
+    saveRefusedRows(fewer, path);
+    EXPECT_EQ(test::readWorkbook(path).size(), 2u);
+    saveRefusedRows(planned, path);
+
     // Read again, the reason column is shown as unmatched and ignored.
     XlsxReader again(path);
     const ImportTable& table = *findImportTable(u"员工档案"_s);
