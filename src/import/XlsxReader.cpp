@@ -30,6 +30,22 @@ int columnOfReference(QStringView reference) {
     return letters == 0 ? -1 : column - 1;
 }
 
+enum class CellType { SharedText, InlineText, Boolean, Text, Number };
+
+// The cell's t attribute: shared or inline text, a boolean, text (a formula's text result, an error,
+// an ISO date), or a number (no attribute).
+CellType cellType(QStringView type) {
+    if (type == u"s")
+        return CellType::SharedText;
+    if (type == u"inlineStr")
+        return CellType::InlineText;
+    if (type == u"b")
+        return CellType::Boolean;
+    if (type == u"str" || type == u"e" || type == u"d")
+        return CellType::Text;
+    return CellType::Number;
+}
+
 QString attribute(const QXmlStreamReader& xml, QStringView localName) {
     for (const QXmlStreamAttribute& a : xml.attributes())
         if (a.name() == localName)
@@ -223,12 +239,14 @@ bool XlsxReader::nextRow(SourceRow& row) {
             sheet_->elementText(); // nothing else in a row carries values
             continue;
         }
-        const QString reference = attribute(xml, u"r");
+        // Views into the cell's attributes, read before the next token: a million cells make no copies.
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QStringView reference = attributes.value(QLatin1StringView("r"));
         const int column = reference.isEmpty() ? nextColumn : columnOfReference(reference);
         if (column < 0 || column >= MaxColumns)
             throw ImportError(
-                damaged(path_, u"第 %1 行的单元格位置“%2”无效"_s.arg(row.number).arg(reference)));
-        const QString type = attribute(xml, u"t");
+                damaged(path_, u"第 %1 行的单元格位置“%2”无效"_s.arg(row.number).arg(reference.toString())));
+        const CellType type = cellType(attributes.value(QLatin1StringView("t")));
         QString value;
         QString inlineText;
         int depth = 1;
@@ -246,21 +264,28 @@ bool XlsxReader::nextRow(SourceRow& row) {
             }
         }
         SourceCell cell;
-        if (type == u"s") {
+        switch (type) {
+        case CellType::SharedText: {
             bool ok = false;
             const qsizetype index = value.toLongLong(&ok);
             if (!ok || index < 0 || index >= qsizetype(sharedStrings_.size()))
                 throw ImportError(damaged(path_, u"第 %1 行引用了不存在的共享文本"_s.arg(row.number)));
             cell.text = sharedStrings_[std::size_t(index)];
-        } else if (type == u"inlineStr") {
+            break;
+        }
+        case CellType::InlineText:
             cell.text = inlineText;
-        } else if (type == u"b") {
+            break;
+        case CellType::Boolean:
             cell.text = value == u"1" ? u"TRUE"_s : u"FALSE"_s;
-        } else if (type == u"str" || type == u"e" || type == u"d") {
+            break;
+        case CellType::Text:
             cell.text = value;
-        } else {
+            break;
+        case CellType::Number:
             cell.text = value;
             cell.isNumber = !value.isEmpty();
+            break;
         }
         if (std::size_t(column) >= row.cells.size())
             row.cells.resize(std::size_t(column) + 1);
