@@ -85,8 +85,6 @@ public:
         if (!reasons_.isEmpty())
             return refused(std::move(row), source);
         row.note = notes_.join(u"；"_s);
-        if (!row.isWritten())
-            row.values.clear();
         return row;
     }
 

@@ -38,7 +38,7 @@ struct PlannedRow {
     RowOutcome outcome = RowOutcome::Add;
     QString reason; // why it is refused, in Chinese; several reasons joined by "；"
     QString note;   // what the clerk should know of an accepted row (a department to be created, ...)
-    std::vector<data::Value> values; // accepted rows: one per table column, as they will be written
+    std::vector<data::Value> values; // rows not refused: one per table column, as they would be written
     QStringList cells;               // refused rows: the file's texts, to be saved for correction
 
     bool isWritten() const { return outcome == RowOutcome::Add || outcome == RowOutcome::UpdateExisting; }

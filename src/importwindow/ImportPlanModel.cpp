@@ -38,8 +38,6 @@ QString ImportPlanModel::valueText(int row, int tableColumn) const {
         const int source = plan_->columns.sourceOfColumn[std::size_t(tableColumn)];
         return source >= 0 && source < planned.cells.size() ? planned.cells.at(source) : QString();
     }
-    if (planned.values.empty()) // skipped: nothing will be written
-        return {};
     const data::Value& value = planned.values[std::size_t(tableColumn)];
     if (value.type() == data::ValueType::DateTime)
         return value.toDateTime().date().toString(u"yyyy-MM-dd"_s);

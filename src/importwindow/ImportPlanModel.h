@@ -11,7 +11,7 @@ namespace quorrin::importwindow {
 
 // The dry run in a grid: per row of the file its number, its outcome, the reason or note, then the
 // values of the table's columns that the file feeds (for evaluations also the name, department, star
-// level and score that are filled in): accepted rows as they will be written, refused rows as the
+// level and score that are filled in): rows not refused as they would be written, refused rows as the
 // file holds them.
 class ImportPlanModel final : public QAbstractTableModel {
     Q_OBJECT

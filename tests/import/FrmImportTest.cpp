@@ -98,6 +98,7 @@ private slots:
         QCOMPARE(cell(3, 2), u"所在部门“信贷部”不在部门管理中（可选择新建）"_s);
         QCOMPARE(grid()->model()->headerData(3, Qt::Horizontal).toString(), u"员工编号"_s);
         QCOMPARE(cell(0, 4), u"李四"_s);
+        QCOMPARE(cell(1, 3), u"A001"_s); // a skipped row still shows what the file holds
         QCOMPARE(child<QLabel>(window_.get(), "LblColumns")->text(), u"未匹配的列（忽略）：备注栏"_s);
         QCOMPARE(child<QLabel>(window_.get(), "LblSummary")->text(),
                  u"文件编码：UTF-8。新增 1 行，已存在（跳过）1 行，已存在（更新）0 行，错误 2 行。"_s);
