@@ -8,6 +8,7 @@
 #include "Workbooks.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -197,6 +198,23 @@ private slots:
         QCOMPARE(grid()->model()->rowCount(), 0);
         QTest::mouseClick(button("CmdPreview"), Qt::LeftButton);
         QCOMPARE(app_->messages.last().text, u"文件不是有效的 UTF-8 文本，请选择 GB18030 编码。"_s);
+    }
+
+    void theKeyboardVisitsTheFieldsInTheirOrder() {
+        QApplication::setActiveWindow(window_->window());
+        QComboBox* table = child<QComboBox>(window_.get(), "CmbTable");
+        table->setFocus();
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 11; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        // Before a preview the sheet list (a CSV is not chosen yet), 导入 and 保存错误行 are off and passed
+        // over.
+        QCOMPARE(visited,
+                 (QStringList{u"CmbTable"_s, u"TxtFile"_s, u"CmdBrowse"_s, u"CmbEncoding"_s, u"CmbExisting"_s,
+                              u"ChkCreateDepartments"_s, u"CmdPreview"_s, u"GridPlan"_s, u"CmdRetrun"_s,
+                              u"CmbTable"_s, u"TxtFile"_s, u"CmdBrowse"_s}));
     }
 
     void aWorkbookOffersItsSheets() {
