@@ -6,6 +6,7 @@
 #include "BenchDatabase.h"
 #include "ExportMeasures.h"
 #include "Harness.h"
+#include "ImportMeasures.h"
 #include "QueryMeasures.h"
 #include "RecordsetMeasures.h"
 #include "WindowMeasures.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
         bench::addWindowMeasures(registry, database, session);
         bench::addExportMeasures(registry, database, session);
         bench::addQueryMeasures(registry, database);
+        bench::addImportMeasures(registry, database);
         registry.runAll(std::cout, settings.only);
     } catch (const data::DbError& e) {
         std::cerr << "quorrin-bench: " << e.description().toStdString() << '\n';

@@ -27,7 +27,8 @@ constexpr QSizeF kSizeTwips{11685, 8355};
 
 // In this order.
 const std::array kAdministratorItems{u"mnuAdduser"_s,    u"mnuDeptManage"_s,    u"mnuAddRecord"_s,
-                                     u"mnuAddComment"_s, u"mnuModifyComment"_s, u"mnuDeleteComment"_s};
+                                     u"mnuAddComment"_s, u"mnuModifyComment"_s, u"mnuDeleteComment"_s,
+                                     u"导入数据"_s};
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "evaluations/FrmWorkComment.h"
 #include "shell/Frmmdimain.h"
 #include "lists/ListWindows.h"
+#include "importwindow/FrmImport.h"
 
 #include <memory>
 
@@ -29,6 +30,7 @@ void wireWindows(Frmmdimain& mainWindow) {
     mainWindow.setChildWindow(QStringLiteral("mnuQueryComment"),
                               [] { return std::make_unique<evaluations::FrmQueryComment>(); });
     mainWindow.setChildWindow(QStringLiteral("员工星级查询"), [] { return std::make_unique<evaluations::FrmQueryPB>(); });
+    mainWindow.setChildWindow(QStringLiteral("导入数据"), [] { return std::make_unique<importwindow::FrmImport>(); });
     mainWindow.setCommand(QStringLiteral("数据库备份"), [&mainWindow] { DatabaseBackup(&mainWindow).run(); });
 }
 

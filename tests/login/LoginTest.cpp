@@ -40,8 +40,8 @@ const Message wrongPassword{QStringLiteral("用户名域密码错误"), QStringL
 const Message thirdFailure{QStringLiteral("密码错误不得超过三次，否则视您为非法用户！"),
                            QStringLiteral("警告"), MessageIcon::Error, MessageButtons::Ok};
 
-const char* const restrictedItems[] = {"mnuAdduser",    "mnuDeptManage",    "mnuAddRecord",
-                                       "mnuAddComment", "mnuModifyComment", "mnuDeleteComment"};
+const char* const restrictedItems[] = {"mnuAdduser",       "mnuDeptManage",    "mnuAddRecord", "mnuAddComment",
+                                       "mnuModifyComment", "mnuDeleteComment", "导入数据"};
 
 void addAccount(const test::TestDatabase& db, const QString& name, const QString& password,
                 const QString& privilege) {

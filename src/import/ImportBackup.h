@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace quorrin::import {
+
+// Pages copied so far and the pages of the whole file.
+using BackupProgress = std::function<void(int copiedPages, int totalPages)>;
+
+// The backup that precedes an import: the checked online copy of the database file `databasePath`
+// into `applicationFolder`, named as the menu's backup names it from `localTime`. Returns the
+// backup's path. Throws data::DbError, and leaves no backup file, when the copy fails.
+QString backupBeforeImport(const QString& applicationFolder, const QString& databasePath,
+                           const QDateTime& localTime = QDateTime::currentDateTime(),
+                           const BackupProgress& progress = {});
+
+} // namespace quorrin::import
