@@ -52,11 +52,30 @@ Checksum bareJoinDateRangeQuery(const BenchDatabase& database) {
     return readEveryCellAsText(select);
 }
 
+// The list of 查询工作评价's code box: the code of every evaluation, in the table's order, as the
+// window reads it.
+Checksum codeListOfEvaluations() {
+    data::Recordset list;
+    app::openOnDbConn(list, data::Source::table(QStringLiteral("员工评价")), data::LockType::Pessimistic);
+    const int column = list.fieldIndex(QStringLiteral("员工编号"));
+    Checksum sum = 0;
+    for (long row = 0; row < list.recordCount(); ++row)
+        sum += touch(list.cellAt(row, column));
+    return sum;
+}
+
+Checksum bareCodeListOfEvaluations(const BenchDatabase& database) {
+    const CodeList codes = bareCodesOfEvaluations(database);
+    return codes.texts.size() + codes.size();
+}
+
 } // namespace
 
 void addQueryMeasures(Registry& registry, const BenchDatabase& database) {
     registry.add(TimedComparison{"query_star_level", starLevelQuery,
                                  [&database] { return bareStarLevelQuery(database); }});
+    registry.add(TimedComparison{"code_list_evaluations", codeListOfEvaluations,
+                                 [&database] { return bareCodeListOfEvaluations(database); }});
     registry.add(TimedComparison{"query_join_date_range", joinDateRangeQuery,
                                  [&database] { return bareJoinDateRangeQuery(database); }});
 }

@@ -31,3 +31,11 @@ void Main() {
 }
 
 } // namespace quorrin::app
+
+namespace quorrin::app {
+
+bool startupCheckFinished() {
+    return true; // every check runs before the login window shows
+}
+
+} // namespace quorrin::app

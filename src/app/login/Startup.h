@@ -8,4 +8,8 @@ namespace quorrin::app {
 // window is shown then.
 void Main();
 
+// Whether the checks that start-up began have all ended (those that run while the login window is
+// shown included).
+bool startupCheckFinished();
+
 } // namespace quorrin::app
