@@ -6,6 +6,7 @@
 #include <Database.h>
 #include <QDate>
 #include <Source.h>
+#include <TextColumn.h>
 
 namespace quorrin::bench {
 
@@ -55,13 +56,9 @@ Checksum bareJoinDateRangeQuery(const BenchDatabase& database) {
 // The list of 查询工作评价's code box: the code of every evaluation, in the table's order, as the
 // window reads it.
 Checksum codeListOfEvaluations() {
-    data::Recordset list;
-    app::openOnDbConn(list, data::Source::table(QStringLiteral("员工评价")), data::LockType::Pessimistic);
-    const int column = list.fieldIndex(QStringLiteral("员工编号"));
-    Checksum sum = 0;
-    for (long row = 0; row < list.recordCount(); ++row)
-        sum += touch(list.cellAt(row, column));
-    return sum;
+    const data::TextColumn codes =
+        data::readTextColumn(*app::DbConn(), QStringLiteral("员工评价"), QStringLiteral("员工编号"));
+    return codes.size() + (codes.empty() ? 0 : codes.utf8(codes.size() - 1).size());
 }
 
 Checksum bareCodeListOfEvaluations(const BenchDatabase& database) {

@@ -68,17 +68,21 @@ void Recordset::load() {
             dates.push_back(fetch->columnIsDate(i));
         }
         if (keyset) {
-            Statement keys(db, QStringLiteral("SELECT rowid FROM ") + table + source.whereClause() +
-                                   QStringLiteral(" ORDER BY rowid"), file);
+            Statement keys(db,
+                           QStringLiteral("SELECT rowid FROM ") + table + source.whereClause() +
+                               QStringLiteral(" ORDER BY rowid"),
+                           file);
             for (std::size_t i = 0; i < parameters.size(); ++i)
                 keys.bind(int(i) + 1, parameters[i]);
             store = std::make_unique<KeysetRows>(keys, std::move(fetch), dates);
         } else {
             // Unconditional reads keep the table's own order, which is rowid order.
-            Statement select(db, QStringLiteral("SELECT rowid, ") + source.selectList() + QStringLiteral(" FROM ") +
-                                     table + source.whereClause() +
-                                     (source.conditions().empty() ? QStringLiteral(" ORDER BY rowid") : QString()),
-                             file);
+            Statement select(
+                db,
+                QStringLiteral("SELECT rowid, ") + source.selectList() + QStringLiteral(" FROM ") + table +
+                    source.whereClause() +
+                    (source.conditions().empty() ? QStringLiteral(" ORDER BY rowid") : QString()),
+                file);
             for (std::size_t i = 0; i < parameters.size(); ++i)
                 select.bind(int(i) + 1, parameters[i]);
             store = std::make_unique<SnapshotRows>(select, true, dates);
@@ -178,7 +182,8 @@ long Recordset::absolutePosition() const {
 }
 
 long Recordset::currentIndex() const {
-    if (!store_ || editMode_ == EditMode::Adding || currentDeleted_ || position_ < 0 || position_ >= recordCount())
+    if (!store_ || editMode_ == EditMode::Adding || currentDeleted_ || position_ < 0 ||
+        position_ >= recordCount())
         return -1;
     return position_;
 }
@@ -327,7 +332,8 @@ void Recordset::updatePending(std::int64_t rowid) {
     for (std::size_t i = 0; i < pending_.size(); ++i) {
         if (!pending_[i])
             continue;
-        assignments << QStringLiteral("%1 = ?%2").arg(quoteIdentifier(fields_.at(int(i)))).arg(values.size() + 1);
+        assignments
+            << QStringLiteral("%1 = ?%2").arg(quoteIdentifier(fields_.at(int(i)))).arg(values.size() + 1);
         values.push_back(&*pending_[i]);
     }
     if (values.empty())
@@ -404,8 +410,9 @@ void Recordset::deleteCurrent() {
     sqlite3* db = connection_->handle();
     {
         Transaction transaction(db, connection_->filePath());
-        Statement remove(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteIdentifier(source_->baseTable())),
-                         connection_->filePath());
+        Statement remove(
+            db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteIdentifier(source_->baseTable())),
+            connection_->filePath());
         remove.bindInt64(1, store_->key(std::size_t(position_)));
         remove.run();
         transaction.commit();
@@ -430,6 +437,60 @@ CellView Recordset::cellAt(long row, int column) const {
     return store_->cell(std::size_t(row), column);
 }
 
-std::size_t Recordset::bytesHeld() const { return store_ ? store_->bytesHeld() : 0; }
+std::size_t Recordset::bytesHeld() const {
+    return store_ ? store_->bytesHeld() : 0;
+}
+
+TextColumn Recordset::listValues(int ordinal) const {
+    fieldName(ordinal); // checks open and range
+    const std::size_t rows = store_->size();
+    TextColumn values;
+    values.reserve(rows);
+    const auto fromStore = [&] {
+        for (std::size_t row = 0; row < rows; ++row) {
+            const CellView cell = store_->cell(row, ordinal);
+            if (cell.type != ValueType::Null) // a keyset row deleted elsewhere reads as null
+                values.append(cell);
+        }
+        values.finish();
+        return values;
+    };
+    // Below a screenful a keyset's rows come from its cache or a few fetches.
+    constexpr std::size_t ScanFrom = 64;
+    if (!dynamic_cast<const KeysetRows*>(store_.get()) || rows < ScanFrom)
+        return fromStore();
+    for (std::size_t row = 1; row < rows; ++row)
+        if (store_->key(row) <= store_->key(row - 1))
+            return fromStore(); // rows appended out of rowid order: no merge with an ordered scan
+    // The table in rowid order, merged with the cursor's row ids: rows added elsewhere are passed
+    // over, rows deleted elsewhere are missing.
+    Statement scan(connection_->handle(),
+                   QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
+                       .arg(quoteIdentifier(fields_.at(ordinal)), quoteIdentifier(source_->baseTable())),
+                   connection_->filePath());
+    scan.bindInt64(1, store_->key(0));
+    scan.bindInt64(2, store_->key(rows - 1));
+    const std::vector<char> dates{dateColumns_[std::size_t(ordinal)]};
+    RowEncoder cell;
+    std::vector<char> block;
+    std::size_t row = 0;
+    while (row < rows && scan.step()) {
+        const std::int64_t rowid = scan.columnInt64(0);
+        while (row < rows && store_->key(row) < rowid)
+            ++row; // deleted elsewhere
+        if (row == rows || store_->key(row) != rowid)
+            continue; // not one of the cursor's rows
+        ++row;
+        if (sqlite3_column_type(scan.handle(), 1) == SQLITE_NULL)
+            continue;
+        cell.clear();
+        cell.addStatementRow(scan.handle(), 1, 1, dates);
+        block.resize(cell.blockSize());
+        cell.writeTo(block.data());
+        values.append(RowEncoder::cell(block.data(), 1, 0));
+    }
+    values.finish();
+    return values;
+}
 
 } // namespace quorrin::data

@@ -3,11 +3,11 @@
 #include "CellStore.h"
 #include "Connection.h"
 #include "Source.h"
+#include "TextColumn.h"
 #include "Value.h"
 
 #include <QObject>
 #include <QStringList>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,8 +50,8 @@ public:
     CursorLocation cursorLocation() const { return location_; }
     void setCursorLocation(CursorLocation location) { location_ = location; }
 
-    void open(const Source& source, std::shared_ptr<Connection> connection, CursorType cursorType = CursorType::Keyset,
-              LockType lockType = LockType::Optimistic);
+    void open(const Source& source, std::shared_ptr<Connection> connection,
+              CursorType cursorType = CursorType::Keyset, LockType lockType = LockType::Optimistic);
     void close();
     ObjectState state() const { return store_ ? ObjectState::Open : ObjectState::Closed; }
     bool isOpen() const { return store_ != nullptr; }
@@ -95,6 +95,9 @@ public:
     // row being added, or the current row deleted).
     long currentIndex() const;
     std::size_t bytesHeld() const;
+    // The non-null values of one field, as texts, of the rows that still exist, in the recordset's
+    // order: for lists. A keyset cursor reads them in one ordered scan of its table, not row by row.
+    TextColumn listValues(int ordinal) const;
 
 Q_SIGNALS:
     void moveComplete();

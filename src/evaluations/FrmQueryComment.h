@@ -1,8 +1,11 @@
 #pragma once
 
 #include "ChildWindow.h"
+#include "FileChangeWatch.h"
 #include "QueryWindowParts.h"
 #include "Recordset.h"
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -39,7 +42,9 @@ private:
     QLineEdit* name_;
     app::DataGrid* grid_;
 
-    data::Recordset codeListRs_;
+    // The code list is read again only when the file has changed since it was read.
+    app::FileChangeWatch codeListWatch_;
+    std::optional<app::FileChangeWatch::Version> codeListVersion_;
     data::Recordset nameLookupRs_;
     data::Recordset byCodeRs_;
     data::Recordset allRowsRs_;

@@ -292,14 +292,14 @@ void FrmRecord::CmdRefresh_Click() {
 void FrmRecord::Tmr_Timer() {
     if (gridReader_->isReading())
         return; // one read at a time; the next tick looks at the file again
-    const std::optional<FileChangeWatch::Version> version = fileVersion();
+    const std::optional<app::FileChangeWatch::Version> version = fileVersion();
     if (version && version == gridVersion_)
         return; // nothing has been committed since the grid's copy was read: a new one would be the same
     versionBeingRead_ = version;
     gridReader_->start();
 }
 
-std::optional<FileChangeWatch::Version> FrmRecord::fileVersion() {
+std::optional<app::FileChangeWatch::Version> FrmRecord::fileVersion() {
     try {
         return watch_.version();
     } catch (const data::DbError&) {
@@ -307,7 +307,7 @@ std::optional<FileChangeWatch::Version> FrmRecord::fileVersion() {
     }
 }
 
-void FrmRecord::bindGrid(std::optional<FileChangeWatch::Version> versionBeforeRead) {
+void FrmRecord::bindGrid(std::optional<app::FileChangeWatch::Version> versionBeforeRead) {
     gridReader_->discard(); // a copy still being read would be older than this one
     try {
         showGridCopy(app::OpenRecordset(employeeTable()), versionBeforeRead);
@@ -317,7 +317,7 @@ void FrmRecord::bindGrid(std::optional<FileChangeWatch::Version> versionBeforeRe
 }
 
 void FrmRecord::showGridCopy(std::shared_ptr<data::Recordset> copy,
-                             std::optional<FileChangeWatch::Version> versionBeforeRead) {
+                             std::optional<app::FileChangeWatch::Version> versionBeforeRead) {
     VSDateRecord->bind(copy.get());
     gridRs_ = std::move(copy); // the previous copy and its connection go
     gridVersion_ = versionBeforeRead;

@@ -416,3 +416,56 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace {
+
+struct ListCase {
+    Kind kind;
+    int rows; // a few come from the cursor's store, many from one ordered scan of the table
+};
+
+class ListValues : public ::testing::TestWithParam<ListCase> {
+protected:
+    TestDatabase db;
+};
+
+QStringList textsOf(const TextColumn& values) {
+    QStringList texts;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        texts << values.text(i);
+    return texts;
+}
+
+} // namespace
+
+// The values a list offers: non-null texts of the rows the recordset holds, in its order. A keyset
+// sees changes and deletions made elsewhere but no rows added elsewhere; a snapshot sees none.
+TEST_P(ListValues, FollowTheRowsTheRecordsetHolds) {
+    const ListCase list = GetParam();
+    QStringList titles;
+    for (int i = 0; i < list.rows; ++i) {
+        titles << u("职务%1").arg(i);
+        db.exec(u("INSERT INTO 员工职务 VALUES ('%1')").arg(titles.back()));
+    }
+    db.exec(u("INSERT INTO 员工职务 VALUES (NULL)"));
+    const std::unique_ptr<Recordset> rs = openTable(db, u("员工职务"), list.kind);
+
+    db.exec(u("DELETE FROM 员工职务 WHERE 员工职务 = '职务1'"));
+    db.exec(u("UPDATE 员工职务 SET 员工职务 = '改名' WHERE 员工职务 = '职务2'"));
+    db.exec(u("INSERT INTO 员工职务 VALUES ('别处添加')"));
+    rs->addNew();
+    rs->setValue(0, Value(u("本处添加")));
+    rs->update();
+
+    QStringList expected = titles;
+    if (list.kind == Kind::Keyset) {
+        expected.removeAt(1);
+        expected[1] = u("改名");
+    }
+    expected << u("本处添加");
+    EXPECT_EQ(textsOf(rs->listValues(0)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(FewAndMany, ListValues,
+                         ::testing::Values(ListCase{Kind::Keyset, 5}, ListCase{Kind::Keyset, 300},
+                                           ListCase{Kind::Snapshot, 5}, ListCase{Kind::Snapshot, 300}));
