@@ -494,3 +494,26 @@ TextColumn Recordset::listValues(int ordinal) const {
 }
 
 } // namespace quorrin::data
+
+namespace quorrin::data {
+
+std::unique_ptr<Recordset> Recordset::snapshotCopy() const {
+    requireOpen();
+    const auto* snapshot = dynamic_cast<const SnapshotRows*>(store_.get());
+    if (!snapshot)
+        throw DbError(ErrorNumber::Unspecified, QStringLiteral("只有客户端记录集可以在内存中复制。"));
+    auto copy = std::make_unique<Recordset>();
+    copy->location_ = CursorLocation::Client;
+    copy->cursorType_ = cursorType_;
+    copy->lockType_ = lockType_;
+    copy->source_ = source_;
+    copy->connection_ = connection_;
+    copy->fields_ = fields_;
+    copy->dateColumns_ = dateColumns_;
+    copy->store_ = snapshot->copy();
+    copy->pending_.assign(pending_.size(), std::nullopt);
+    copy->connection_->attach(copy.get());
+    return copy;
+}
+
+} // namespace quorrin::data

@@ -98,6 +98,9 @@ public:
     // The non-null values of one field, as texts, of the rows that still exist, in the recordset's
     // order: for lists. A keyset cursor reads them in one ordered scan of its table, not row by row.
     TextColumn listValues(int ordinal) const;
+    // A second client-side snapshot of the same rows, copied in memory, on the same connection: for
+    // a grid that shows what a snapshot read without reading the table again. Only a snapshot has it.
+    std::unique_ptr<Recordset> snapshotCopy() const;
 
 Q_SIGNALS:
     void moveComplete();

@@ -122,6 +122,8 @@ FrmRecord::~FrmRecord() = default;
 
 void FrmRecord::formLoad() {
     placeInMainWindow(QPointF(mainWindowSizeTwips().width() / 5.0, 0));
+    // One reading of the table at opening: the grid shows a copy of the window's own snapshot.
+    const std::optional<app::FileChangeWatch::Version> versionBeforeRead = fileVersion();
     try {
         EmployeeRs = app::OpenRecordset(employeeTable());
     } catch (const data::DbError& error) {
@@ -129,7 +131,12 @@ void FrmRecord::formLoad() {
         app::reportDataError(error);
     }
     gridFailureReported_ = !EmployeeRs->isOpen(); // the grid would fail for the cause just shown
-    CmdRefresh_Click();
+    if (EmployeeRs->isOpen()) {
+        gridReader_->discard();
+        showGridCopy(EmployeeRs->snapshotCopy(), versionBeforeRead);
+    } else {
+        CmdRefresh_Click();
+    }
     reportingDataErrors([this] {
         if (EmployeeRs->isOpen() && EmployeeRs->recordCount() > 0)
             ShowRecord();

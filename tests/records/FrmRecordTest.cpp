@@ -9,6 +9,7 @@
 #include "Recordset.h"
 #include "SnapshotReader.h"
 #include "SpreadsheetLauncher.h"
+#include "StatementLog.h"
 #include "Twips.h"
 
 #include <QComboBox>
@@ -27,11 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <sqlite3.h>
-
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -483,6 +482,23 @@ private slots:
         QCOMPARE(w.layout(), u"Browsing"_s);
         QCOMPARE(w.grid()->model()->rowCount(), 3);
         QCOMPARE(w.grid()->model()->headerData(26, Qt::Horizontal).toString(), u"排班"_s);
+    }
+
+    // The window's record and its grid come from one reading of the table; the grid's copy is its own.
+    void opensWithOneReadOfTheTable() {
+        RecordWindow w(3);
+        const quorrin::test::StatementLog log;
+        w.open();
+        QCOMPARE(log.count({u"SELECT rowid, "_s, u"员工档案"_s}), 1);
+        QCOMPARE(w.grid()->model()->rowCount(), 3);
+        QCOMPARE(w.grid()->model()->index(2, 0).data().toString(), employee(3).at(0));
+
+        QVERIFY(w.press(u"CmdEdit"_s));
+        w.type(1, u"改名"_s);
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.grid()->model()->index(0, 1).data().toString(), employee(1).at(1)); // until a tick
+        QVERIFY(w.refresh());
+        QCOMPARE(w.grid()->model()->index(0, 1).data().toString(), u"改名"_s);
     }
 
     void addAndSaveStoresTheRowAsTyped() {
