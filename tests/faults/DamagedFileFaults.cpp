@@ -174,6 +174,7 @@ private Q_SLOTS:
         app::DbConn()->close();
 
         app::Main();
+        QTRY_VERIFY(app::startupCheckFinished()); // a damaged page is found while the login window shows
 
         QCOMPARE(programEnd.exitCodes(), std::vector<int>{2});
         QCOMPARE(messages.shown().size(), std::size_t(1));

@@ -8,6 +8,7 @@
 #include "PasswordHash.h"
 #include "ProgramEnd.h"
 #include "Recordset.h"
+#include "Startup.h"
 #include "SystemColours.h"
 #include "TextBoxes.h"
 #include "Twips.h"
@@ -132,11 +133,12 @@ void FrmLogin::closeEvent(QCloseEvent* event) {
 
 FrmLogin::Privilege FrmLogin::lookUp(const QString& name, const QString& password) const {
     data::Recordset lookup;
-    openOnDbConn(lookup,
-                 data::Source::table(QStringLiteral("管理用户"))
-                     .columns({QStringLiteral("用户名称"), QStringLiteral("用户口令"), QStringLiteral("用户权限")})
-                     .where(data::Condition::equal(QStringLiteral("用户名称"), data::Value(name))),
-                 data::LockType::Pessimistic);
+    openOnDbConn(
+        lookup,
+        data::Source::table(QStringLiteral("管理用户"))
+            .columns({QStringLiteral("用户名称"), QStringLiteral("用户口令"), QStringLiteral("用户权限")})
+            .where(data::Condition::equal(QStringLiteral("用户名称"), data::Value(name))),
+        data::LockType::Pessimistic);
     if (lookup.recordCount() == 0) {
         accounts::PasswordHash::verify(unusedHash(), password);
         return Privilege::None;
@@ -144,7 +146,7 @@ FrmLogin::Privilege FrmLogin::lookUp(const QString& name, const QString& passwor
     for (; !lookup.eof(); lookup.moveNext()) {
         if (accounts::PasswordHash::verify(lookup.value(1).toText(), password))
             return lookup.value(2).toText() == QLatin1String("Administrators") ? Privilege::Administrator
-                                                                                : Privilege::Other;
+                                                                               : Privilege::Other;
     }
     return Privilege::None;
 }
@@ -164,6 +166,8 @@ void FrmLogin::CmdLogin_Click() {
         return;
     }
     if (privilege != Privilege::None) {
+        if (!awaitStartupCheck())
+            return; // the damaged file has been reported and the program ends
         if (privilege != Privilege::Administrator)
             mainWindow_.RestrictGuestMenus();
         loggedIn_ = true;
@@ -181,6 +185,8 @@ void FrmLogin::CmdLogin_Click() {
     ++failedAttempts_;
 }
 
-void FrmLogin::CmdCancel_Click() { endProgramNow(0); }
+void FrmLogin::CmdCancel_Click() {
+    endProgramNow(0);
+}
 
 } // namespace quorrin::app
