@@ -115,6 +115,7 @@ Q_SIGNALS:
     void rowChanged(long row);
 
 private:
+    friend class RowScan;
     void requireOpen() const;
     void requireCurrentRow() const;
     void requireUpdatable() const;

@@ -5,12 +5,15 @@
 #include "MessageBox.h"
 #include "PrivateTempFolder.h"
 #include "Recordset.h"
+#include "RowScan.h"
+#include "SheetExportJob.h"
 #include "SpreadsheetLauncher.h"
 #include "XlsxSheetWriter.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
 #include <QProgressDialog>
-
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -19,15 +22,18 @@ namespace quorrin::app {
 namespace {
 
 constexpr long RowsWithoutProgress = 20'000;
-constexpr long ProgressStep = 1'000;
+constexpr int ProgressIntervalMs = 50;
 
-void report(const QString& text) { showMessage(text, applicationTitle(), MessageIcon::None); }
+void report(const QString& text) {
+    showMessage(text, applicationTitle(), MessageIcon::None);
+}
 
 std::unique_ptr<QProgressDialog> progressFor(long rows) {
     if (rows < RowsWithoutProgress)
         return nullptr;
-    auto dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在导出到电子表格……"), QStringLiteral("取消"),
-                                                    0, int(rows), QApplication::activeWindow());
+    auto dialog =
+        std::make_unique<QProgressDialog>(QStringLiteral("正在导出到电子表格……"), QStringLiteral("取消"), 0,
+                                          int(rows), QApplication::activeWindow());
     dialog->setWindowTitle(applicationTitle());
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimumDuration(300);
@@ -37,6 +43,27 @@ std::unique_ptr<QProgressDialog> progressFor(long rows) {
 void standAfterLastRecord(data::Recordset& recordset) {
     recordset.moveLast();
     recordset.moveNext();
+}
+
+// The UI thread waits for the job in the event loop, so the windows repaint. Until the progress
+// dialog shows, input is held back, so that nothing else starts meanwhile; from then on the dialog,
+// modal to the window, takes it and offers 取消.
+void waitFor(SheetExportJob& job, QProgressDialog* progress) {
+    QFutureWatcher<void> watcher; // its end wakes the wait at once
+    watcher.setFuture(job.future());
+    QTimer wake; // the progress moves even while nothing else happens
+    wake.start(ProgressIntervalMs);
+    while (!job.isFinished()) {
+        if (progress) {
+            progress->setValue(int(job.rowsDone()));
+            if (progress->wasCanceled())
+                job.cancel();
+        }
+        const bool dialogShown = progress && progress->isVisible();
+        QCoreApplication::processEvents(
+            QEventLoop::WaitForMoreEvents |
+            (dialogShown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents));
+    }
 }
 
 } // namespace
@@ -58,28 +85,20 @@ void ExportToExcel(data::Recordset* recordset) {
         XlsxSheetWriter writer(folder.newWorkbookPath());
         writer.writeHeader(names);
         const std::unique_ptr<QProgressDialog> progress = progressFor(rows);
-        std::optional<std::int64_t> sheetFullAt;
-        for (long row = 0; row < rows; ++row) {
-            if (progress && row % ProgressStep == 0) {
-                progress->setValue(int(row));
-                if (progress->wasCanceled()) {
-                    standAfterLastRecord(*recordset);
-                    return; // the unfinished workbook is removed with the writer
-                }
-            }
-            try {
-                writer.writeRow(columns, [&](int column) { return recordset->cellAt(row, column); });
-            } catch (const SheetFullError& full) {
-                sheetFullAt = full.dataRowsWritten();
-                break;
-            }
-        }
+        SheetExportJob job(data::RowScan(*recordset), writer);
+        job.start();
+        waitFor(job, progress.get());
         standAfterLastRecord(*recordset);
-        writer.close();
+        if (const auto* failure = std::get_if<ExportError>(&job.failure()))
+            throw *failure;
+        if (const auto* failure = std::get_if<data::DbError>(&job.failure()))
+            throw *failure;
+        if (job.wasCancelled())
+            return; // the unfinished workbook is removed with the writer
         if (progress)
             progress->setValue(int(rows));
         spreadsheetLauncher().open(writer.filePath());
-        if (sheetFullAt)
+        if (const std::optional<std::int64_t> sheetFullAt = job.sheetFullAt())
             report(QStringLiteral("一个工作表最多容纳 %1 行数据：已导出前 %1 行，其余 %2 行未导出。")
                        .arg(*sheetFullAt)
                        .arg(rows - *sheetFullAt));
