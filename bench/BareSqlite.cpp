@@ -76,7 +76,7 @@ Checksum bareSnapshotOfEmployees(const BenchDatabase& database) {
 
 CodeList bareCodesOfEvaluations(const BenchDatabase& database) {
     const BareFile file(database);
-    data::Statement select = file.prepare("SELECT 员工编号 FROM 员工评价");
+    data::Statement select = file.prepare("SELECT 员工编号 FROM 员工评价 ORDER BY rowid");
     CodeList codes;
     while (select.step()) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.handle(), 0));

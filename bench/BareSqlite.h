@@ -53,7 +53,8 @@ Checksum bareScanOfEmployees(const BenchDatabase& database);
 // all cells end to end in one string, with an offset per cell.
 Checksum bareSnapshotOfEmployees(const BenchDatabase& database);
 
-// The employee codes of every evaluation, in the table's order, in one string with an end offset each.
+// The employee codes of every evaluation, in the table's order (not the order of their index), in one
+// string with an end offset each.
 struct CodeList {
     std::string texts;
     std::vector<std::uint32_t> ends;

@@ -3,6 +3,7 @@
 #include "BareSqlite.h"
 #include "ProcessMemory.h"
 
+#include <CellStore.h>
 #include <Connection.h>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -81,9 +82,10 @@ Checksum bareKeysetWalkOfEvaluations(const BenchDatabase& database) {
     return sum;
 }
 
-// What the process really holds for a snapshot: the allocator's bytes in use, pooled and mapped
-// blocks included, before and after the open.
+// What the process really holds for a snapshot: the allocator's bytes in use, mapped blocks
+// included, before and after the open, with no pooled chunk left to reuse.
 double heldBytesOfEmployeeSnapshot(const BenchDatabase& database) {
+    data::CellTable::releasePooledChunks();
     const std::size_t before = heapBytesInUse();
     const std::unique_ptr<Recordset> snapshot = openSnapshot(database, Employees);
     return double(heapBytesInUse() - before);

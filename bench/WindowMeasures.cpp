@@ -42,11 +42,14 @@ void showPage(QTabWidget& pages, const QString& caption) {
     throw std::runtime_error("the window has no page " + caption.toStdString());
 }
 
-// Another program's write: one employee's remark changed and committed on a connection of its own.
+// Another program's write: the remark of a table's first row changed and committed on a connection of
+// its own.
 class CommitElsewhere {
 public:
-    explicit CommitElsewhere(const BenchDatabase& database)
-        : file_(database), change_(file_.prepare("UPDATE 员工档案 SET 其它备注 = ?1 WHERE rowid = 1")) {}
+    explicit CommitElsewhere(const BenchDatabase& database, const char* table = "员工档案")
+        : file_(database),
+          change_(file_.prepare(
+              (std::string("UPDATE ") + table + " SET 其它备注 = ?1 WHERE rowid = 1").c_str())) {}
 
     void commit() {
         bindText(change_, 1, "备注 " + std::to_string(++count_));
@@ -281,6 +284,17 @@ void addWindowMeasures(Registry& registry, const BenchDatabase& database, AppSes
                                  },
                                  {},
                                  [queryWindow] { queryWindow->unload(); }});
+    // The same after another program's commit: the code list must be read again.
+    const Lazy<CommitElsewhere> evaluationCommits(
+        [&database] { return std::make_unique<CommitElsewhere>(database, "员工评价"); });
+    registry.add(TimedComparison{
+        "window_open_FrmQueryComment_changed", [queryWindow] { return queryWindow->open(); },
+        [&database] {
+            const Checksum sum = bareCodesOfEvaluations(database).size();
+            showAndPaintPlainWindow(QSize(480, 375));
+            return sum;
+        },
+        [evaluationCommits] { evaluationCommits->commit(); }, [queryWindow] { queryWindow->unload(); }});
     const Lazy<MenuWindow<records::FrmRecord>> recordWindow(
         [&session] { return std::make_unique<MenuWindow<records::FrmRecord>>(session, "mnuAddRecord"); });
     registry.add(TimedComparison{"window_open_FrmRecord",

@@ -32,6 +32,10 @@ public:
         if (kept_.size() < MaxKept)
             kept_.push_back(std::move(chunk));
     }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        kept_.clear();
+    }
 
 private:
     static constexpr std::size_t MaxKept = 96; // MiB
@@ -243,6 +247,10 @@ void CellTable::replace(std::size_t row, const RowEncoder& encoded) {
 
 void CellTable::remove(std::size_t row) {
     rows_.erase(rows_.begin() + std::ptrdiff_t(row));
+}
+
+void CellTable::releasePooledChunks() {
+    pool().release();
 }
 
 CellTable::~CellTable() {

@@ -93,6 +93,8 @@ public:
     std::unique_ptr<CellTable> copy() const;
 
     std::size_t bytesHeld() const;
+    // Gives the chunks that released tables left for the next ones back to the allocator.
+    static void releasePooledChunks();
 
 private:
     struct RowRef {
