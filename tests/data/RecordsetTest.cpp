@@ -1,27 +1,29 @@
+#include "Recordset.h"
+
 #include "Connection.h"
 #include "ConnectionString.h"
 #include "DbError.h"
-#include "Recordset.h"
 #include "RecordsetModel.h"
+#include "RowScan.h"
 #include "Schema.h"
 #include "TestDatabase.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QFile>
-
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
-
 #include <memory>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace quorrin::data;
 using quorrin::test::TestDatabase;
 
 namespace {
 
-QString u(const char* text) { return QString::fromUtf8(text); }
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 std::shared_ptr<Connection> connect(const TestDatabase& db, int busyMs = Connection::DefaultBusyTimeoutMs) {
     auto connection = std::make_shared<Connection>(db.connectionString());
@@ -45,7 +47,9 @@ void addTitles(const TestDatabase& db, std::initializer_list<const char*> titles
         db.exec(u("INSERT INTO 员工职务 VALUES ('%1')").arg(u(title)));
 }
 
-QString current(const Recordset& rs) { return rs.value(0).toText(); }
+QString current(const Recordset& rs) {
+    return rs.value(0).toText();
+}
 
 template <class F> std::int32_t errorNumberOf(F&& f) {
     try {
@@ -68,7 +72,8 @@ TEST(ConnectionStringTest, DataSourceIsParsedAsTheProgramWritesIt) {
         QString text, expected;
     } cases[] = {
         {ConnectionString::forApplicationFolder(u("/opt/q")), u("/opt/q/DateBase/DateBase.mdb")},
-        {ConnectionString::forApplicationFolder(u("/opt/a;b \"c\"")), u("/opt/a;b \"c\"/DateBase/DateBase.mdb")},
+        {ConnectionString::forApplicationFolder(u("/opt/a;b \"c\"")),
+         u("/opt/a;b \"c\"/DateBase/DateBase.mdb")},
         {u("provider=x; data source = C:\\app\\x.mdb ;Persist Security Info=False"), u("C:/app/x.mdb")},
         {u("Provider=x;Persist Security Info=False"), QString()},
     };
@@ -214,15 +219,15 @@ TEST_P(EveryCursor, BookmarksReturnToTheirRowAlsoAfterRequery) {
 }
 
 TEST_P(EveryCursor, RefusedWriteNamesTableAndColumnAndCanBeCancelled) {
-    db.exec(u("INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) VALUES ('A1', '男', '已婚', '部', '职')"));
+    db.exec(u("INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) VALUES ('A1', '男', '已婚', "
+              "'部', '职')"));
     auto rs = openTable(db, u("员工档案"), GetParam());
     struct Case {
         const char* column;
         Value value;
         const char* named;
-    } cases[] = {{"员工编号", Value(u("a1")), "员工编号"},
-                 {"性别", Value(u("")), "性别"},
-                 {"职称", Value(), "职称"}};
+    } cases[] = {
+        {"员工编号", Value(u("a1")), "员工编号"}, {"性别", Value(u("")), "性别"}, {"职称", Value(), "职称"}};
     for (const Case& c : cases) {
         rs->addNew();
         for (const char* column : {"员工编号", "性别", "婚姻状况", "所在部门", "职称"})
@@ -301,7 +306,9 @@ TEST(SourceTest, ConditionsAreBoundIgnoreCaseAndMatchLiterally) {
     } cases[] = {{u("admin"), 1}, {u("ADMIN"), 1}, {u("o'brien"), 1}, {u("x' OR '1'='1"), 0}, {u("%"), 0}};
     for (const Case& c : cases) {
         Recordset rs;
-        rs.open(Source::table(u("管理用户")).columns({u("用户名称"), u("用户权限")}).where(Condition::equal(u("用户名称"), c.name)),
+        rs.open(Source::table(u("管理用户"))
+                    .columns({u("用户名称"), u("用户权限")})
+                    .where(Condition::equal(u("用户名称"), c.name)),
                 connection, CursorType::Keyset, LockType::Pessimistic);
         EXPECT_EQ(rs.recordCount(), c.count) << c.name.toStdString();
         EXPECT_EQ(rs.fieldCount(), 2);
@@ -341,8 +348,9 @@ TEST(WriteTest, ALockedFileFailsClearlyAndASecondTryStores) {
     rs->open(Source::table(u("员工职务")), connect(db, 100));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(db.filePath().toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO 员工职务 VALUES ('锁')", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO 员工职务 VALUES ('锁')", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     rs->setValue(0, Value(u("乙")));
     EXPECT_EQ(errorNumberOf([&] { rs->update(); }), ErrorNumber::DatabaseLocked);
     EXPECT_EQ(rs->editMode(), EditMode::Editing);
@@ -469,3 +477,28 @@ TEST_P(ListValues, FollowTheRowsTheRecordsetHolds) {
 INSTANTIATE_TEST_SUITE_P(FewAndMany, ListValues,
                          ::testing::Values(ListCase{Kind::Keyset, 5}, ListCase{Kind::Keyset, 300},
                                            ListCase{Kind::Snapshot, 5}, ListCase{Kind::Snapshot, 300}));
+
+// Every row for an export, read on another thread: a keyset's rows in one scan on a connection of
+// its own (rows deleted elsewhere empty, changes seen, rows added elsewhere not), a snapshot's as read.
+TEST_P(EveryCursor, RowScanGivesEveryRowInOrderOnAnotherThread) {
+    addTitles(db, {"甲", "乙", "丙", "丁"});
+    const std::unique_ptr<Recordset> rs = openTable(db, u("员工职务"), GetParam());
+    db.exec(u("DELETE FROM 员工职务 WHERE 员工职务 = '乙'"));
+    db.exec(u("UPDATE 员工职务 SET 员工职务 = '改' WHERE 员工职务 = '丙'"));
+    db.exec(u("INSERT INTO 员工职务 VALUES ('别处')"));
+
+    const RowScan scan(*rs);
+    QStringList rows;
+    std::thread worker([&] {
+        scan.run([&](long row, const RowScan::CellAt& cells) {
+            const CellView cell = cells(0);
+            rows << u("%1:%2").arg(row).arg(cell.type == ValueType::Null ? u("空") : cell.toValue().toText());
+            return row < 2; // the visit ends the scan
+        });
+    });
+    worker.join();
+    const QStringList expected = GetParam() == Kind::Keyset ? QStringList{u("0:甲"), u("1:空"), u("2:改")}
+                                                            : QStringList{u("0:甲"), u("1:乙"), u("2:丙")};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(scan.rowCount(), 4);
+}
