@@ -1,5 +1,6 @@
 #include "ExportToExcel.h"
 
+#include "BackgroundWait.h"
 #include "DbError.h"
 #include "ExportError.h"
 #include "MessageBox.h"
@@ -11,9 +12,7 @@
 #include "XlsxSheetWriter.h"
 
 #include <QApplication>
-#include <QFutureWatcher>
 #include <QProgressDialog>
-#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -22,7 +21,6 @@ namespace quorrin::app {
 namespace {
 
 constexpr long RowsWithoutProgress = 20'000;
-constexpr int ProgressIntervalMs = 50;
 
 void report(const QString& text) {
     showMessage(text, applicationTitle(), MessageIcon::None);
@@ -43,27 +41,6 @@ std::unique_ptr<QProgressDialog> progressFor(long rows) {
 void standAfterLastRecord(data::Recordset& recordset) {
     recordset.moveLast();
     recordset.moveNext();
-}
-
-// The UI thread waits for the job in the event loop, so the windows repaint. Until the progress
-// dialog shows, input is held back, so that nothing else starts meanwhile; from then on the dialog,
-// modal to the window, takes it and offers 取消.
-void waitFor(SheetExportJob& job, QProgressDialog* progress) {
-    QFutureWatcher<void> watcher; // its end wakes the wait at once
-    watcher.setFuture(job.future());
-    QTimer wake; // the progress moves even while nothing else happens
-    wake.start(ProgressIntervalMs);
-    while (!job.isFinished()) {
-        if (progress) {
-            progress->setValue(int(job.rowsDone()));
-            if (progress->wasCanceled())
-                job.cancel();
-        }
-        const bool dialogShown = progress && progress->isVisible();
-        QCoreApplication::processEvents(
-            QEventLoop::WaitForMoreEvents |
-            (dialogShown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents));
-    }
 }
 
 } // namespace
@@ -87,7 +64,13 @@ void ExportToExcel(data::Recordset* recordset) {
         const std::unique_ptr<QProgressDialog> progress = progressFor(rows);
         SheetExportJob job(data::RowScan(*recordset), writer);
         job.start();
-        waitFor(job, progress.get());
+        waitKeepingWindowsPainted(job.future(), progress.get(), [&] {
+            if (!progress)
+                return;
+            progress->setValue(int(job.rowsDone()));
+            if (progress->wasCanceled())
+                job.cancel();
+        });
         standAfterLastRecord(*recordset);
         if (const auto* failure = std::get_if<ExportError>(&job.failure()))
             throw *failure;
