@@ -11,7 +11,8 @@ namespace quorrin::bench {
 namespace {
 
 // Paired runs go on until the median ratio is known to within ±TargetSpread, or the measure has
-// had its time; never fewer than MinRuns, so that even the slowest measure has a median and a spread.
+// had its time (on the clock, its untimed preparations included); never fewer than MinRuns, so that
+// even the slowest measure has a median and a spread.
 constexpr int MinRuns = 7;
 constexpr int MaxRuns = 301;
 constexpr double SecondsPerMeasure = 20.0;
@@ -64,7 +65,7 @@ Timing measure(const TimedComparison& comparison) {
     runOurs(); // warm-up: fixtures made, code paged in
     runBaseline();
     Timing timing;
-    double spent = 0;
+    const auto began = std::chrono::steady_clock::now();
     for (int run = 0; run < MaxRuns; ++run) {
         double ours, baseline;
         if (run % 2 == 0) {
@@ -74,10 +75,10 @@ Timing measure(const TimedComparison& comparison) {
             baseline = runBaseline();
             ours = runOurs();
         }
-        spent += ours + baseline;
         timing.ours.push_back(ours);
         timing.baseline.push_back(baseline);
         timing.ratios.push_back(ours / baseline);
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         if (run + 1 >= MinRuns && (medianSpread(timing.ratios) <= TargetSpread || spent >= SecondsPerMeasure))
             break;
     }
