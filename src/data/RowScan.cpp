@@ -6,7 +6,13 @@
 #include "Sqlite.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 namespace quorrin::data {
 
@@ -36,16 +42,118 @@ void RowScan::run(const std::function<bool(long, const CellAt&)>& visit) const {
     }
 }
 
+namespace {
+
+// Encoded rows handed from the thread that reads the file to the thread that visits them, in batches,
+// so that reading and visiting (writing a workbook) overlap. At most a few batches wait at a time.
+class RowPipe {
+public:
+    struct Batch {
+        std::vector<char> bytes;
+        std::vector<std::size_t> starts; // each block begins 8-byte aligned
+    };
+
+    // On the reading thread; false once the visitor has stopped.
+    bool push(const std::vector<char>& block) {
+        if (!filling_)
+            filling_ = std::make_unique<Batch>();
+        const std::size_t start = (filling_->bytes.size() + 7) & ~std::size_t(7);
+        filling_->bytes.resize(start + block.size());
+        std::memcpy(filling_->bytes.data() + start, block.data(), block.size());
+        filling_->starts.push_back(start);
+        if (filling_->starts.size() >= RowsPerBatch)
+            return hand(std::move(filling_));
+        return !stopped_;
+    }
+    void close() {
+        if (filling_)
+            hand(std::move(filling_));
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    // On the visiting thread: the next batch, or null at the end.
+    std::unique_ptr<Batch> next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !waiting_.empty() || closed_; });
+        if (waiting_.empty())
+            return nullptr;
+        auto batch = std::move(waiting_.front());
+        waiting_.pop_front();
+        changed_.notify_all();
+        return batch;
+    }
+    void stop() {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    static constexpr std::size_t RowsPerBatch = 2048;
+    static constexpr std::size_t MaxWaiting = 4;
+
+    bool hand(std::unique_ptr<Batch> batch) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return waiting_.size() < MaxWaiting || stopped_; });
+        if (!stopped_)
+            waiting_.push_back(std::move(batch));
+        changed_.notify_all();
+        return !stopped_;
+    }
+
+    std::unique_ptr<Batch> filling_; // the reading thread's alone
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Batch>> waiting_;
+    bool closed_ = false;
+    bool stopped_ = false;
+};
+
+} // namespace
+
 void RowScan::runOnKeys(const std::function<bool(long, const CellAt&)>& visit) const {
     if (keys_.empty())
         return;
+    RowPipe pipe;
+    std::exception_ptr failure;
+    std::thread reader([&] {
+        try {
+            readKeyedRows([&pipe](const std::vector<char>& block) { return pipe.push(block); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        pipe.close();
+    });
+    long row = 0;
+    const char* block = nullptr;
+    const CellAt cells = [&](int column) { return RowEncoder::cell(block, columns_, column); };
+    bool visiting = true;
+    while (visiting) {
+        const std::unique_ptr<RowPipe::Batch> batch = pipe.next();
+        if (!batch)
+            break;
+        for (const std::size_t start : batch->starts) {
+            block = batch->bytes.data() + start;
+            if (!visit(row++, cells)) {
+                visiting = false;
+                break;
+            }
+        }
+    }
+    pipe.stop();
+    reader.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void RowScan::readKeyedRows(const std::function<bool(const std::vector<char>& block)>& handOver) const {
     Connection connection(connectionString_);
     connection.open();
     sqlite3* db = connection.handle();
     const QString& file = connection.filePath();
     std::vector<char> block;
     RowEncoder encoder;
-    const CellAt cells = [&](int column) { return RowEncoder::cell(block.data(), columns_, column); };
     const auto encodeCurrent = [&](Statement& statement) {
         encoder.clear();
         encoder.addStatementRow(statement.handle(), 1, columns_, dateColumns_);
@@ -72,7 +180,7 @@ void RowScan::runOnKeys(const std::function<bool(long, const CellAt&)>& visit) c
                 encodeCurrent(fetch);
             else
                 encodeMissing();
-            if (!visit(long(row), cells))
+            if (!handOver(block))
                 break;
         }
         fetch.reset();
@@ -90,7 +198,7 @@ void RowScan::runOnKeys(const std::function<bool(long, const CellAt&)>& visit) c
             encodeCurrent(scan);
         else
             encodeMissing(); // deleted elsewhere
-        if (!visit(long(row), cells))
+        if (!handOver(block))
             return;
     }
 }

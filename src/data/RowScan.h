@@ -31,7 +31,9 @@ public:
     void run(const std::function<bool(long row, const CellAt& cells)>& visit) const;
 
 private:
+    // A keyset's rows are read and encoded on a thread of their own while the caller visits them.
     void runOnKeys(const std::function<bool(long, const CellAt&)>& visit) const;
+    void readKeyedRows(const std::function<bool(const std::vector<char>& block)>& handOver) const;
 
     long rows_ = 0;
     int columns_ = 0;
