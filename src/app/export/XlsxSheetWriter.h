@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CellStore.h"
 #include "ExportError.h"
+#include "CellStore.h"
 #include "Value.h"
 
 #include <QString>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+
 #include <cstdint>
 
 class QLineEdit;
@@ -22,7 +23,7 @@ public:
     explicit FrmLogin(Frmmdimain& mainWindow);
 
 protected:
-    void reject() override {}                     // Escape does nothing
+    void reject() override {}                    // Escape does nothing
     void closeEvent(QCloseEvent* event) override; // the window has no close button
 
 private:
