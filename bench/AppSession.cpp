@@ -2,6 +2,7 @@
 
 #include "kit/database/Database.h"
 #include <stdexcept>
+#include <utility>
 
 namespace quorrin::bench {
 
@@ -42,6 +43,14 @@ void AppSession::requireNoMessages() {
     const app::Message first = shown_.front();
     shown_.clear();
     throw std::runtime_error("a measured window reported: " + first.text.toStdString());
+}
+
+} // namespace quorrin::bench
+
+namespace quorrin::bench {
+
+std::vector<app::Message> AppSession::takeMessages() {
+    return std::exchange(shown_, {});
 }
 
 } // namespace quorrin::bench

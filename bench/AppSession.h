@@ -20,6 +20,8 @@ public:
 
     // Throws std::runtime_error with the first message shown since the last call.
     void requireNoMessages();
+    // The messages shown since the last call, for a measure whose code reports its success.
+    std::vector<app::Message> takeMessages();
 
 private:
     std::vector<app::Message> shown_;

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorrin::bench {
 
@@ -37,10 +39,27 @@ template <class Visit> void forEachTextCell(sqlite3_stmt* statement, Visit&& vis
     }
 }
 
+// Every column of the current row read in its own type (integer, double, text, blob), summed as our
+// cells are: size and first byte.
+Checksum readTypedRow(sqlite3_stmt* statement);
+
 // Steps the statement to its end, every column of every row read as text.
 Checksum readEveryCellAsText(data::Statement& statement);
 
 // "SELECT * FROM 员工档案" on a connection of its own, every cell read as text.
 Checksum bareScanOfEmployees(const BenchDatabase& database);
+
+// "SELECT * FROM 员工档案" into storage such as a programmer would write to keep it: the texts of
+// all cells end to end in one string, with an offset per cell.
+Checksum bareSnapshotOfEmployees(const BenchDatabase& database);
+
+// The employee codes of every evaluation, in the table's order (not the order of their index), in one
+// string with an end offset each.
+struct CodeList {
+    std::string texts;
+    std::vector<std::uint32_t> ends;
+    std::size_t size() const { return ends.size(); }
+};
+CodeList bareCodesOfEvaluations(const BenchDatabase& database);
 
 } // namespace quorrin::bench

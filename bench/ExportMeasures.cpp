@@ -1,7 +1,9 @@
 #include "ExportMeasures.h"
 
 #include "BareSqlite.h"
+#include "BenchUi.h"
 #include "Lazy.h"
+#include "Workbooks.h"
 
 #include "kit/database/Database.h"
 #include "kit/export/ExportToExcel.h"
@@ -9,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include "kit/export/SpreadsheetLauncher.h"
+#include "evaluations/FrmQueryComment.h"
+#include <QMdiArea>
+#include <QPushButton>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,55 +23,57 @@ namespace quorrin::bench {
 
 namespace {
 
-// Removes a written workbook and gives its size, so that every run leaves the disk as it found it.
-Checksum removeWorkbook(const QString& path) {
-    const qint64 size = QFileInfo(path).size();
-    if (size <= 0 || !QFile::remove(path))
-        throw std::runtime_error("no workbook was written at " + path.toStdString());
-    return Checksum(size);
-}
-
-// Instead of starting a spreadsheet application: notes the workbook it was given.
-class WorkbookCatcher final : public app::SpreadsheetLauncher {
-public:
-    explicit WorkbookCatcher(QString& opened) : opened_(opened) {}
-    void open(const QString& workbookPath) override { opened_ = workbookPath; }
-
-private:
-    QString& opened_;
-};
-
 // "打印" under the grid of FrmRecord: ExportToExcel of a snapshot of the employees.
 class EmployeeExport {
 public:
     explicit EmployeeExport(AppSession& session)
-        : session_(session), snapshot_(app::OpenRecordset(QStringLiteral("员工档案"))),
-          previousLauncher_(app::setSpreadsheetLauncher(std::make_unique<WorkbookCatcher>(opened_))) {}
-    ~EmployeeExport() { app::setSpreadsheetLauncher(std::move(previousLauncher_)); }
-    EmployeeExport(const EmployeeExport&) = delete;
-    EmployeeExport& operator=(const EmployeeExport&) = delete;
+        : session_(session), snapshot_(app::OpenRecordset(QStringLiteral("员工档案"))) {}
 
     Checksum run() {
-        opened_.clear();
         app::ExportToExcel(snapshot_.get());
         session_.requireNoMessages();
-        return removeWorkbook(opened_);
+        return workbooks_.removeLast();
     }
 
 private:
     AppSession& session_;
     std::unique_ptr<data::Recordset> snapshot_;
-    QString opened_;
-    std::unique_ptr<app::SpreadsheetLauncher> previousLauncher_;
+    CaughtWorkbooks workbooks_;
 };
 
-// The employee table as a program holds it that has every cell ready to write: numbers, and texts
+// "打印" in 查询工作评价 after a query of every evaluation: the grid holds 1,000,000 rows.
+class EvaluationQueryExport {
+public:
+    explicit EvaluationQueryExport(AppSession& session) : session_(session) {
+        area_.resize(1200, 900);
+        area_.show();
+        auto window = std::make_unique<evaluations::FrmQueryComment>();
+        window->showIn(area_);
+        window_ = window.release(); // the area owns it
+        control<QPushButton>(*window_, "CmdQuery").click();
+        session_.requireNoMessages();
+    }
+
+    Checksum run() {
+        control<QPushButton>(*window_, "cmdExcel").click();
+        session_.requireNoMessages();
+        return workbooks_.removeLast();
+    }
+
+private:
+    AppSession& session_;
+    QMdiArea area_;
+    evaluations::FrmQueryComment* window_ = nullptr;
+    CaughtWorkbooks workbooks_;
+};
+
+// A table as a program holds it that has every cell ready to write: numbers, and texts
 // in UTF-8 with their terminating NUL; the dates as the text the file stores them in.
 class CellsInMemory {
 public:
-    explicit CellsInMemory(const BenchDatabase& database) {
+    CellsInMemory(const BenchDatabase& database, const char* table) {
         const BareFile file(database);
-        data::Statement select = file.prepare("SELECT * FROM 员工档案");
+        data::Statement select = file.prepare((std::string("SELECT * FROM ") + table).c_str());
         sqlite3_stmt* statement = select.handle();
         columns_ = sqlite3_column_count(statement);
         for (int column = 0; column < columns_; ++column)
@@ -141,8 +148,8 @@ private:
 // libxlsxwriter alone, writing into the same private folder as the export.
 class BareExport {
 public:
-    explicit BareExport(const BenchDatabase& database)
-        : cells_(database), folder_(), tempFolder_(QFile::encodeName(folder_.path())) {}
+    BareExport(const BenchDatabase& database, const char* table)
+        : cells_(database, table), folder_(), tempFolder_(QFile::encodeName(folder_.path())) {}
 
     Checksum run() const {
         const QString path = folder_.newWorkbookPath();
@@ -160,9 +167,16 @@ private:
 
 void addExportMeasures(Registry& registry, const BenchDatabase& database, AppSession& session) {
     const Lazy<EmployeeExport> ours([&session] { return std::make_unique<EmployeeExport>(session); });
-    const Lazy<BareExport> baseline([&database] { return std::make_unique<BareExport>(database); });
+    const Lazy<BareExport> baseline(
+        [&database] { return std::make_unique<BareExport>(database, "员工档案"); });
     registry.add(TimedComparison{"export_employees", [ours] { return ours->run(); },
                                  [baseline] { return baseline->run(); }});
+    const Lazy<EvaluationQueryExport> query(
+        [&session] { return std::make_unique<EvaluationQueryExport>(session); });
+    const Lazy<BareExport> bareQuery(
+        [&database] { return std::make_unique<BareExport>(database, "员工评价"); });
+    registry.add(TimedComparison{"export_query_evaluations", [query] { return query->run(); },
+                                 [bareQuery] { return bareQuery->run(); }});
 }
 
 } // namespace quorrin::bench

@@ -6,6 +6,7 @@
 #include "kit/database/Database.h"
 #include <QDate>
 #include "data/Source.h"
+#include "data/TextColumn.h"
 
 namespace quorrin::bench {
 
@@ -52,11 +53,26 @@ Checksum bareJoinDateRangeQuery(const BenchDatabase& database) {
     return readEveryCellAsText(select);
 }
 
+// The list of 查询工作评价's code box: the code of every evaluation, in the table's order, as the
+// window reads it.
+Checksum codeListOfEvaluations() {
+    const data::TextColumn codes =
+        data::readTextColumn(*app::DbConn(), QStringLiteral("员工评价"), QStringLiteral("员工编号"));
+    return codes.size() + (codes.empty() ? 0 : codes.utf8(codes.size() - 1).size());
+}
+
+Checksum bareCodeListOfEvaluations(const BenchDatabase& database) {
+    const CodeList codes = bareCodesOfEvaluations(database);
+    return codes.texts.size() + codes.size();
+}
+
 } // namespace
 
 void addQueryMeasures(Registry& registry, const BenchDatabase& database) {
     registry.add(TimedComparison{"query_star_level", starLevelQuery,
                                  [&database] { return bareStarLevelQuery(database); }});
+    registry.add(TimedComparison{"code_list_evaluations", codeListOfEvaluations,
+                                 [&database] { return bareCodeListOfEvaluations(database); }});
     registry.add(TimedComparison{"query_join_date_range", joinDateRangeQuery,
                                  [&database] { return bareJoinDateRangeQuery(database); }});
 }

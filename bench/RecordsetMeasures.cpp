@@ -1,8 +1,10 @@
 #include "RecordsetMeasures.h"
 
 #include "BareSqlite.h"
+#include "ProcessMemory.h"
 
 #include "data/Connection.h"
+#include "data/CellStore.h"
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -59,11 +61,13 @@ Checksum keysetWalkOfEvaluations(const BenchDatabase& database) {
     return sum;
 }
 
+// The same walk by hand: the row ids in rowid order, as the cursor keeps them, then one fetch per row,
+// each value read in its own type.
 Checksum bareKeysetWalkOfEvaluations(const BenchDatabase& database) {
     const BareFile file(database);
     std::vector<std::int64_t> rowids;
     {
-        data::Statement keys = file.prepare("SELECT rowid FROM 员工评价");
+        data::Statement keys = file.prepare("SELECT rowid FROM 员工评价 ORDER BY rowid");
         while (keys.step())
             rowids.push_back(keys.columnInt64(0));
     }
@@ -72,11 +76,19 @@ Checksum bareKeysetWalkOfEvaluations(const BenchDatabase& database) {
     for (const std::int64_t rowid : rowids) {
         sqlite3_bind_int64(fetch.handle(), 1, rowid);
         if (fetch.step())
-            forEachTextCell(fetch.handle(),
-                            [&sum](const char* text, std::size_t size) { sum += touch(text, size); });
+            sum += readTypedRow(fetch.handle());
         sqlite3_reset(fetch.handle());
     }
     return sum;
+}
+
+// What the process really holds for a snapshot: the allocator's bytes in use, mapped blocks
+// included, before and after the open, with no pooled chunk left to reuse.
+double heldBytesOfEmployeeSnapshot(const BenchDatabase& database) {
+    data::CellTable::releasePooledChunks();
+    const std::size_t before = heapBytesInUse();
+    const std::unique_ptr<Recordset> snapshot = openSnapshot(database, Employees);
+    return double(heapBytesInUse() - before);
 }
 
 double payloadBytesOfEmployees(const BenchDatabase& database) {
@@ -131,16 +143,19 @@ void addRecordsetMeasures(Registry& registry, const BenchDatabase& database) {
     registry.add(TimedComparison{"open_snapshot_employees",
                                  [&database] { return snapshotOfEmployees(database); },
                                  [&database] { return bareScanOfEmployees(database); }});
+    // A first open: the allocator has given its free memory back, so every block is a new page.
+    registry.add(
+        TimedComparison{"open_snapshot_employees_cold", [&database] { return snapshotOfEmployees(database); },
+                        [&database] { return bareScanOfEmployees(database); }, [] { releaseFreeHeap(); }});
     registry.add(TimedComparison{"open_keyset_evaluations",
                                  [&database] { return keysetWalkOfEvaluations(database); },
                                  [&database] { return bareKeysetWalkOfEvaluations(database); }});
     registry.add(TimedComparison{"peer_qtsql_employees",
                                  [&database] { return snapshotOfEmployees(database); },
                                  [&database] { return qtSqlRowsOfEmployees(database); }});
-    registry.add(
-        MemoryComparison{"snapshot_bytes_employees",
-                         [&database] { return double(openSnapshot(database, Employees)->bytesHeld()); },
-                         [&database] { return payloadBytesOfEmployees(database); }});
+    registry.add(MemoryComparison{"snapshot_bytes_employees",
+                                  [&database] { return heldBytesOfEmployeeSnapshot(database); },
+                                  [&database] { return payloadBytesOfEmployees(database); }});
 }
 
 } // namespace quorrin::bench

@@ -6,10 +6,14 @@
 #include "kit/services/MessageBox.h"
 #include "backup/OnlineBackup.h"
 #include "backup/StagedFile.h"
+#include "kit/services/BackgroundWait.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QProgressDialog>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <optional>
 
 namespace quorrin::app {
 
@@ -79,8 +83,24 @@ void DatabaseBackup::reopenDbConn() {
 void DatabaseBackup::copyTo(const QString& targetPath) {
     StagedFile copy(targetPath);
     BackupProgressDialog progress(window_ ? window_.data() : QApplication::activeWindow());
-    copyDatabaseFile(data::ConnectionString::dataSource(connectionString()), copy.path(),
-                     [&progress](int copied, int total) { progress.report(copied, total); });
+    // The copy and its check run on a worker thread, and the windows repaint meanwhile.
+    std::atomic<int> copied{0}, total{0};
+    std::optional<data::DbError> failure;
+    const QFuture<void> work = QtConcurrent::run(
+        [&, source = data::ConnectionString::dataSource(connectionString()), path = copy.path()] {
+            try {
+                copyDatabaseFile(source, path, [&](int pages, int of) {
+                    total = of;
+                    copied = pages;
+                });
+            } catch (const data::DbError& error) {
+                failure = error;
+            }
+        });
+    waitKeepingWindowsPainted(work, &progress, [&] { progress.report(copied, total); });
+    if (failure)
+        throw *failure;
+    progress.report(copied, total);
     copy.commit();
 }
 

@@ -1,10 +1,10 @@
 #include "data/CellStore.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <sqlite3.h>
+#include <utility>
 
 namespace quorrin::data {
 
@@ -32,6 +32,10 @@ public:
         if (kept_.size() < MaxKept)
             kept_.push_back(std::move(chunk));
     }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        kept_.clear();
+    }
 
 private:
     static constexpr std::size_t MaxKept = 96; // MiB
@@ -44,7 +48,6 @@ ChunkPool& pool() {
     static ChunkPool* const instance = new ChunkPool;
     return *instance;
 }
-
 
 std::int64_t readInt64(const char* p) {
     std::int64_t v;
@@ -123,7 +126,8 @@ void RowEncoder::add(const Value& value) {
     }
 }
 
-void RowEncoder::addStatementRow(sqlite3_stmt* statement, int first, int count, const std::vector<char>& dateColumns) {
+void RowEncoder::addStatementRow(sqlite3_stmt* statement, int first, int count,
+                                 const std::vector<char>& dateColumns) {
     const std::size_t base = cells_.size();
     cells_.resize(base + std::size_t(count));
     Pending* out = cells_.data() + base;
@@ -200,7 +204,8 @@ char* CellTable::allocate(std::size_t bytes) {
     bytes = (bytes + 3) & ~std::size_t(3);
     if (bytes > freeLeft_) {
         const std::size_t size = std::max(bytes, ChunkSize);
-        chunks_.push_back({size == ChunkSize ? pool().take() : std::make_unique_for_overwrite<char[]>(size), size});
+        chunks_.push_back(
+            {size == ChunkSize ? pool().take() : std::make_unique_for_overwrite<char[]>(size), size});
         chunkBytes_ += size;
         free_ = chunks_.back().bytes.get();
         freeLeft_ = size;
@@ -219,15 +224,47 @@ void CellTable::append(std::int64_t key, const RowEncoder& row) {
     rows_.push_back({key, block});
 }
 
+std::unique_ptr<CellTable> CellTable::copy() const {
+    auto table = std::make_unique<CellTable>(columns_);
+    table->rows_.reserve(rows_.size());
+    const std::size_t header = RowEncoder::headerSize(columns_);
+    for (const RowRef& row : rows_) {
+        const auto* ends = reinterpret_cast<const std::uint32_t*>(row.block);
+        const std::size_t bytes = header + (columns_ > 0 ? ends[columns_ - 1] : 0);
+        char* block = table->allocate(bytes);
+        std::memcpy(block, row.block, bytes);
+        table->rows_.push_back({row.key, block});
+    }
+    table->keysAscending_ = keysAscending_;
+    return table;
+}
+
 void CellTable::replace(std::size_t row, const RowEncoder& encoded) {
     char* block = allocate(encoded.blockSize());
     encoded.writeTo(block);
     rows_[row].block = block;
 }
 
-void CellTable::remove(std::size_t row) { rows_.erase(rows_.begin() + std::ptrdiff_t(row)); }
+void CellTable::remove(std::size_t row) {
+    rows_.erase(rows_.begin() + std::ptrdiff_t(row));
+}
 
-CellTable::~CellTable() { clear(); }
+void CellTable::releasePooledChunks() {
+    pool().release();
+}
+
+CellTable::~CellTable() {
+    clear();
+}
+
+// The blocks stay where they are: only their owner changes.
+CellTable::CellTable(CellTable&& other) noexcept
+    : columns_(other.columns_), rows_(std::move(other.rows_)), chunks_(std::move(other.chunks_)),
+      chunkBytes_(std::exchange(other.chunkBytes_, 0)), free_(std::exchange(other.free_, nullptr)),
+      freeLeft_(std::exchange(other.freeLeft_, 0)), keysAscending_(other.keysAscending_) {
+    other.rows_.clear();
+    other.chunks_.clear();
+}
 
 void CellTable::clear() {
     rows_.clear();
@@ -255,6 +292,8 @@ std::optional<std::size_t> CellTable::find(std::int64_t key) const {
     return std::nullopt;
 }
 
-std::size_t CellTable::bytesHeld() const { return chunkBytes_ + rows_.capacity() * sizeof(RowRef); }
+std::size_t CellTable::bytesHeld() const {
+    return chunkBytes_ + rows_.capacity() * sizeof(RowRef);
+}
 
 } // namespace quorrin::data

@@ -57,9 +57,9 @@ public:
 private:
     struct Pending {
         ValueType type;
-        const char* data;     // text, or null for the fixed-size kinds
+        const char* data; // text, or null for the fixed-size kinds
         std::uint32_t size;
-        std::int64_t number;  // integer, double bits or date key
+        std::int64_t number; // integer, double bits or date key
     };
     std::vector<Pending> cells_;
     std::vector<QByteArray> keepAlive_; // UTF-8 of texts added from Values
@@ -73,11 +73,15 @@ public:
     ~CellTable();
     CellTable(const CellTable&) = delete;
     CellTable& operator=(const CellTable&) = delete;
+    CellTable(CellTable&& other) noexcept;
+    CellTable& operator=(CellTable&&) = delete;
 
     int columnCount() const { return columns_; }
     std::size_t size() const { return rows_.size(); }
     std::int64_t key(std::size_t row) const { return rows_[row].key; }
-    CellView cell(std::size_t row, int column) const { return RowEncoder::cell(rows_[row].block, columns_, column); }
+    CellView cell(std::size_t row, int column) const {
+        return RowEncoder::cell(rows_[row].block, columns_, column);
+    }
     std::optional<std::size_t> find(std::int64_t key) const;
 
     void append(std::int64_t key, const RowEncoder& row);
@@ -85,8 +89,12 @@ public:
     void remove(std::size_t row);
     void clear();
     void finishLoading() { rows_.shrink_to_fit(); }
+    // A table of the same rows with blocks of its own, copied in memory: no reading of the file.
+    std::unique_ptr<CellTable> copy() const;
 
     std::size_t bytesHeld() const;
+    // Gives the chunks that released tables left for the next ones back to the allocator.
+    static void releasePooledChunks();
 
 private:
     struct RowRef {

@@ -569,4 +569,75 @@ std::size_t Recordset::bytesHeld() const {
     return store_ ? store_->bytesHeld() : 0;
 }
 
+TextColumn Recordset::listValues(int ordinal) const {
+    fieldName(ordinal); // checks open and range
+    const std::size_t rows = store_->size();
+    TextColumn values;
+    values.reserve(rows);
+    const auto fromStore = [&] {
+        for (std::size_t row = 0; row < rows; ++row) {
+            const CellView cell = store_->cell(row, ordinal);
+            if (cell.type != ValueType::Null) // a keyset row deleted elsewhere reads as null
+                values.append(cell);
+        }
+        values.finish();
+        return values;
+    };
+    // Below a screenful a keyset's rows come from its cache or a few fetches.
+    constexpr std::size_t ScanFrom = 64;
+    if (!dynamic_cast<const KeysetRows*>(store_.get()) || rows < ScanFrom)
+        return fromStore();
+    for (std::size_t row = 1; row < rows; ++row)
+        if (store_->key(row) <= store_->key(row - 1))
+            return fromStore(); // rows appended out of rowid order: no merge with an ordered scan
+    // The table in rowid order, merged with the cursor's row ids: rows added elsewhere are passed
+    // over, rows deleted elsewhere are missing.
+    Statement scan(connection_->handle(),
+                   QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
+                       .arg(quoteIdentifier(fields_.at(ordinal)), quoteIdentifier(source_->baseTable())),
+                   connection_->filePath());
+    scan.bindInt64(1, store_->key(0));
+    scan.bindInt64(2, store_->key(rows - 1));
+    const std::vector<char> dates{dateColumns_[std::size_t(ordinal)]};
+    RowEncoder cell;
+    std::vector<char> block;
+    std::size_t row = 0;
+    while (row < rows && scan.step()) {
+        const std::int64_t rowid = scan.columnInt64(0);
+        while (row < rows && store_->key(row) < rowid)
+            ++row; // deleted elsewhere
+        if (row == rows || store_->key(row) != rowid)
+            continue; // not one of the cursor's rows
+        ++row;
+        if (sqlite3_column_type(scan.handle(), 1) == SQLITE_NULL)
+            continue;
+        cell.clear();
+        cell.addStatementRow(scan.handle(), 1, 1, dates);
+        block.resize(cell.blockSize());
+        cell.writeTo(block.data());
+        values.append(RowEncoder::cell(block.data(), 1, 0));
+    }
+    values.finish();
+    return values;
+}
+
+std::unique_ptr<Recordset> Recordset::snapshotCopy() const {
+    requireOpen();
+    const auto* snapshot = dynamic_cast<const SnapshotRows*>(store_.get());
+    if (!snapshot)
+        throw DbError(ErrorNumber::Unspecified, QStringLiteral("只有客户端记录集可以在内存中复制。"));
+    auto copy = std::make_unique<Recordset>();
+    copy->location_ = CursorLocation::Client;
+    copy->cursorType_ = cursorType_;
+    copy->lockType_ = lockType_;
+    copy->source_ = source_;
+    copy->connection_ = connection_;
+    copy->fields_ = fields_;
+    copy->dateColumns_ = dateColumns_;
+    copy->store_ = snapshot->copy();
+    copy->pending_.assign(pending_.size(), std::nullopt);
+    copy->connection_->attach(copy.get());
+    return copy;
+}
+
 } // namespace quorrin::data

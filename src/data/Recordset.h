@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/Source.h"
 #include "data/Value.h"
+#include "data/TextColumn.h"
 
 #include <QObject>
 #include <QStringList>
@@ -103,6 +104,12 @@ public:
     // row being added, or the current row deleted).
     long currentIndex() const;
     std::size_t bytesHeld() const;
+    // The non-null values of one field, as texts, of the rows that still exist, in the recordset's
+    // order: for lists. A keyset cursor reads them in one ordered scan of its table, not row by row.
+    TextColumn listValues(int ordinal) const;
+    // A second client-side snapshot of the same rows, copied in memory, on the same connection: for
+    // a grid that shows what a snapshot read without reading the table again. Only a snapshot has it.
+    std::unique_ptr<Recordset> snapshotCopy() const;
 
 Q_SIGNALS:
     void moveComplete();
@@ -121,6 +128,7 @@ private:
     void releaseStatements();
     void prepareStatements();
 
+    friend class RowScan;
     void requireOpen() const;
     void requireCurrentRow() const;
     void requireUpdatable() const;

@@ -40,6 +40,8 @@ class SnapshotRows final : public RowStore {
 public:
     // Steps the statement to its end. With keyColumn true the statement's first column is the rowid.
     SnapshotRows(Statement& select, bool keyColumn, const std::vector<char>& dateColumns);
+    explicit SnapshotRows(std::unique_ptr<CellTable> table) : table_(std::move(*table)) {}
+    std::unique_ptr<SnapshotRows> copy() const { return std::make_unique<SnapshotRows>(table_.copy()); }
 
     std::size_t size() const override { return table_.size(); }
     std::int64_t key(std::size_t row) const override { return table_.key(row); }

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <vector>
 
 struct sqlite3;
@@ -32,7 +31,11 @@ void createDatabaseFile(const QString& path);
 // the file, the table or the column that differs.
 void verify(Connection& connection);
 
-// SQLite's quick check, then verify(): a damaged file is refused before anything works on it.
+// SQLite's quick check of every page; throws DbError naming the file when it fails. It reads the whole
+// file: start-up runs it in the background.
+void quickCheck(Connection& connection);
+
+// quickCheck(), then verify(): a damaged file is refused before anything works on it.
 void verifyIntegrity(Connection& connection);
 
 } // namespace Schema

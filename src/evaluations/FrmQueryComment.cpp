@@ -5,6 +5,8 @@
 #include "data/DbError.h"
 #include "data/Source.h"
 #include "kit/windowkit/TypedTextCombo.h"
+#include "data/TextColumn.h"
+#include "kit/windowkit/TextListModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,21 +104,27 @@ void FrmQueryComment::formLoad() {
 }
 
 // One entry per evaluation, in the table's order: a code occurs as often as it was evaluated. The code
-// box stays empty, and no lookup runs for it.
+// box stays empty, and no lookup runs for it. The list is read in one statement, and only when a commit
+// (of this program or another) has changed the file since the last reading.
 void FrmQueryComment::fillCodeList() {
     const QSignalBlocker quiet(code_);
-    code_->clear();
     code_->setEditText(QString());
-    reopen(codeListRs_, data::Source::table(evaluations()), data::LockType::Pessimistic);
-    const long rows = codeListRs_.recordCount();
-    if (rows <= 0)
-        return;
-    const int column = codeListRs_.fieldIndex(codeColumn());
-    QStringList codes;
-    codes.reserve(rows);
-    for (long row = 0; row < rows; ++row)
-        codes << codeListRs_.cellAt(row, column).toValue().toText();
-    code_->addItems(codes);
+    std::optional<app::FileChangeWatch::Version> version;
+    try {
+        version = codeListWatch_.version(); // before the reading: a commit during it shows next time
+    } catch (const data::DbError&) {
+        // Unknown: the list is read; a failing reading reports itself.
+    }
+    if (!version || version != codeListVersion_) {
+        codeListVersion_.reset();
+        try {
+            app::setComboList(*code_, data::readTextColumn(*app::DbConn(), evaluations(), codeColumn()));
+        } catch (const data::DbError&) {
+            app::setComboList(*code_, {}); // nothing offered that the file may no longer hold
+            throw;
+        }
+        codeListVersion_ = version;
+    }
     code_->setCurrentIndex(-1);
     code_->setEditText(QString());
 }

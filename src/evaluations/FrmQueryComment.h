@@ -3,6 +3,9 @@
 #include "kit/services/ChildWindow.h"
 #include "kit/windowkit/QueryWindowParts.h"
 #include "data/Recordset.h"
+#include "kit/database/FileChangeWatch.h"
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -39,7 +42,9 @@ private:
     QLineEdit* name_;
     app::DataGrid* grid_;
 
-    data::Recordset codeListRs_;
+    // The code list is read again only when the file has changed since it was read.
+    app::FileChangeWatch codeListWatch_;
+    std::optional<app::FileChangeWatch::Version> codeListVersion_;
     data::Recordset nameLookupRs_;
     data::Recordset byCodeRs_;
     data::Recordset allRowsRs_;

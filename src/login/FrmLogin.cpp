@@ -11,6 +11,7 @@
 #include "kit/services/TextBoxes.h"
 #include "kit/services/Twips.h"
 #include "kit/services/UntrappedError.h"
+#include "login/StartupCheck.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -141,11 +142,12 @@ void FrmLogin::closeEvent(QCloseEvent* event) {
 
 FrmLogin::Privilege FrmLogin::lookUp(const QString& name, const QString& password) const {
     data::Recordset lookup;
-    openOnDbConn(lookup,
-                 data::Source::table(QStringLiteral("管理用户"))
-                     .columns({QStringLiteral("用户名称"), QStringLiteral("用户口令"), QStringLiteral("用户权限")})
-                     .where(data::Condition::equal(QStringLiteral("用户名称"), data::Value(name))),
-                 data::LockType::Pessimistic);
+    openOnDbConn(
+        lookup,
+        data::Source::table(QStringLiteral("管理用户"))
+            .columns({QStringLiteral("用户名称"), QStringLiteral("用户口令"), QStringLiteral("用户权限")})
+            .where(data::Condition::equal(QStringLiteral("用户名称"), data::Value(name))),
+        data::LockType::Pessimistic);
     if (lookup.recordCount() == 0) {
         accounts::PasswordHash::verify(accounts::PasswordHash::decoyHash(), password);
         return Privilege::None;
@@ -153,7 +155,7 @@ FrmLogin::Privilege FrmLogin::lookUp(const QString& name, const QString& passwor
     for (; !lookup.eof(); lookup.moveNext()) {
         if (accounts::PasswordHash::verify(lookup.value(1).toText(), password))
             return lookup.value(2).toText() == QLatin1String("Administrators") ? Privilege::Administrator
-                                                                                : Privilege::Other;
+                                                                               : Privilege::Other;
     }
     return Privilege::None;
 }
@@ -173,6 +175,8 @@ void FrmLogin::CmdLogin_Click() {
         return;
     }
     if (privilege != Privilege::None) {
+        if (!awaitStartupCheck())
+            return; // the damaged file has been reported and the program ends
         loggedIn_ = true;
         close();
         openMainWindow_(privilege == Privilege::Administrator ? MenuAccess::Full : MenuAccess::Restricted);
@@ -188,6 +192,8 @@ void FrmLogin::CmdLogin_Click() {
     ++failedAttempts_;
 }
 
-void FrmLogin::CmdCancel_Click() { endProgramNow(0); }
+void FrmLogin::CmdCancel_Click() {
+    endProgramNow(0);
+}
 
 } // namespace quorrin::app

@@ -122,6 +122,8 @@ FrmRecord::~FrmRecord() = default;
 
 void FrmRecord::formLoad() {
     placeInMainWindow(QPointF(mainWindowSizeTwips().width() / 5.0, 0));
+    // One reading of the table at opening: the grid shows a copy of the window's own snapshot.
+    const std::optional<app::FileChangeWatch::Version> versionBeforeRead = fileVersion();
     try {
         EmployeeRs = app::OpenRecordset(employeeTable());
     } catch (const data::DbError& error) {
@@ -129,7 +131,12 @@ void FrmRecord::formLoad() {
         app::reportDataError(error);
     }
     gridFailureReported_ = !EmployeeRs->isOpen(); // the grid would fail for the cause just shown
-    CmdRefresh_Click();
+    if (EmployeeRs->isOpen()) {
+        gridReader_->discard();
+        showGridCopy(EmployeeRs->snapshotCopy(), versionBeforeRead);
+    } else {
+        CmdRefresh_Click();
+    }
     reportingDataErrors([this] {
         if (EmployeeRs->isOpen() && EmployeeRs->recordCount() > 0)
             ShowRecord();
@@ -302,14 +309,14 @@ void FrmRecord::CmdRefresh_Click() {
 void FrmRecord::Tmr_Timer() {
     if (gridReader_->isReading())
         return; // one read at a time; the next tick looks at the file again
-    const std::optional<FileChangeWatch::Version> version = fileVersion();
+    const std::optional<app::FileChangeWatch::Version> version = fileVersion();
     if (version && version == gridVersion_)
         return; // nothing has been committed since the grid's copy was read: a new one would be the same
     versionBeingRead_ = version;
     gridReader_->start();
 }
 
-std::optional<FileChangeWatch::Version> FrmRecord::fileVersion() {
+std::optional<app::FileChangeWatch::Version> FrmRecord::fileVersion() {
     try {
         return watch_.version();
     } catch (const data::DbError&) {
@@ -317,7 +324,7 @@ std::optional<FileChangeWatch::Version> FrmRecord::fileVersion() {
     }
 }
 
-void FrmRecord::bindGrid(std::optional<FileChangeWatch::Version> versionBeforeRead) {
+void FrmRecord::bindGrid(std::optional<app::FileChangeWatch::Version> versionBeforeRead) {
     gridReader_->discard(); // a copy still being read would be older than this one
     try {
         showGridCopy(app::OpenRecordset(employeeTable()), versionBeforeRead);
@@ -327,7 +334,7 @@ void FrmRecord::bindGrid(std::optional<FileChangeWatch::Version> versionBeforeRe
 }
 
 void FrmRecord::showGridCopy(std::shared_ptr<data::Recordset> copy,
-                             std::optional<FileChangeWatch::Version> versionBeforeRead) {
+                             std::optional<app::FileChangeWatch::Version> versionBeforeRead) {
     VSDateRecord->bind(copy.get());
     gridRs_ = std::move(copy); // the previous copy and its connection go
     gridVersion_ = versionBeforeRead;

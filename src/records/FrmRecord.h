@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kit/services/ChildWindow.h"
-#include "records/FileChangeWatch.h"
+#include "kit/database/FileChangeWatch.h"
 #include "data/Recordset.h"
 
 #include <memory>
@@ -71,10 +71,10 @@ private:
     void attachLists();
     void leaveEditing(); // page 基本信息, browse buttons, controls disabled
     void keepTypedRowAfterRefusal();
-    std::optional<FileChangeWatch::Version> fileVersion();
-    void bindGrid(std::optional<FileChangeWatch::Version> versionBeforeRead);
+    std::optional<app::FileChangeWatch::Version> fileVersion();
+    void bindGrid(std::optional<app::FileChangeWatch::Version> versionBeforeRead);
     void showGridCopy(std::shared_ptr<data::Recordset> copy,
-                      std::optional<FileChangeWatch::Version> versionBeforeRead);
+                      std::optional<app::FileChangeWatch::Version> versionBeforeRead);
     void reportGridFailure(const data::DbError& error);
 
     QTabWidget* SSTRecord;
@@ -92,11 +92,11 @@ private:
     data::Recordset TitleListRs;
 
     std::shared_ptr<data::Recordset> gridRs_;
-    FileChangeWatch watch_;
+    app::FileChangeWatch watch_;
     // The file's version just before the grid's copy was read; none when it could not be told.
-    std::optional<FileChangeWatch::Version> gridVersion_;
+    std::optional<app::FileChangeWatch::Version> gridVersion_;
     // The same for the copy that gridReader_ is reading.
-    std::optional<FileChangeWatch::Version> versionBeingRead_;
+    std::optional<app::FileChangeWatch::Version> versionBeingRead_;
     // A failing read of the grid is reported once, not at every tick, until a read succeeds again.
     bool gridFailureReported_ = false;
 };

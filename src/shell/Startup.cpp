@@ -4,6 +4,7 @@
 #include "kit/database/Database.h"
 #include "data/DbError.h"
 #include "login/FrmLogin.h"
+#include "login/StartupCheck.h"
 #include "shell/Frmmdimain.h"
 #include "backup/InterruptedBackups.h"
 #include "kit/services/MessageBox.h"
@@ -16,6 +17,12 @@ namespace quorrin::app {
 namespace {
 constexpr int CannotOpenDatabase = 2;
 constexpr int NotTheOnlyCopy = 3;
+
+void refuse(const data::DbError& error) {
+    DbConn()->close();
+    showMessage(error.description(), applicationTitle(), MessageIcon::Error);
+    endProgramNow(CannotOpenDatabase);
+}
 
 // Whether this is the one copy of the program on its database file; if not, says so. Two copies
 // would each write rows the other still shows as they were.
@@ -42,6 +49,8 @@ bool isOnlyCopy(const QString& databaseFile) {
 }
 } // namespace
 
+// The header and the tables with their columns are checked before any window shows; the check of
+// every page, which reads the whole file, runs while the login window is shown.
 void Main() {
     const auto& connection = DbConn();
     connection->setConnectionString(connectionString());
@@ -51,15 +60,21 @@ void Main() {
     }
     try {
         connection->open();
-        data::Schema::verifyIntegrity(*connection);
+        data::Schema::verify(*connection);
     } catch (const data::DbError& error) {
-        connection->close();
-        showMessage(error.description(), applicationTitle(), MessageIcon::Error);
-        endProgramNow(CannotOpenDatabase);
+        refuse(error);
         return;
     }
     removeInterruptedBackups(applicationFolder());
     auto* login = new FrmLogin(mainWindowOpener(mainWindow())); // deletes itself when it closes
+    auto* check = new StartupCheck(connection->connectionString(), login);
+    QObject::connect(check, &StartupCheck::failed, login, [login](const data::DbError& error) {
+        login->hide();
+        login->deleteLater();
+        refuse(error);
+    });
+    setRunningStartupCheck(check);
+    check->start();
     login->show();
 }
 

@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "data/RecordsetModel.h"
 #include "data/Schema.h"
+#include "data/RowScan.h"
 #include "TestDatabase.h"
 
 #include <QAbstractItemModelTester>
@@ -16,6 +17,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <tuple>
+#include <thread>
 
 using namespace quorrin::data;
 using quorrin::test::TestDatabase;
@@ -697,4 +699,82 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+namespace {
+
+struct ListCase {
+    Kind kind;
+    int rows; // a few come from the cursor's store, many from one ordered scan of the table
+};
+
+class ListValues : public ::testing::TestWithParam<ListCase> {
+protected:
+    TestDatabase db;
+};
+
+QStringList textsOf(const TextColumn& values) {
+    QStringList texts;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        texts << values.text(i);
+    return texts;
+}
+
+} // namespace
+
+// The values a list offers: non-null texts of the rows the recordset holds, in its order. A keyset
+// sees changes and deletions made elsewhere but no rows added elsewhere; a snapshot sees none.
+TEST_P(ListValues, FollowTheRowsTheRecordsetHolds) {
+    const ListCase list = GetParam();
+    QStringList titles;
+    for (int i = 0; i < list.rows; ++i) {
+        titles << u("职务%1").arg(i);
+        db.exec(u("INSERT INTO 员工职务 VALUES ('%1')").arg(titles.back()));
+    }
+    db.exec(u("INSERT INTO 员工职务 VALUES (NULL)"));
+    const std::unique_ptr<Recordset> rs = openTable(db, u("员工职务"), list.kind);
+
+    db.exec(u("DELETE FROM 员工职务 WHERE 员工职务 = '职务1'"));
+    db.exec(u("UPDATE 员工职务 SET 员工职务 = '改名' WHERE 员工职务 = '职务2'"));
+    db.exec(u("INSERT INTO 员工职务 VALUES ('别处添加')"));
+    rs->addNew();
+    rs->setValue(0, Value(u("本处添加")));
+    rs->update();
+
+    QStringList expected = titles;
+    if (list.kind == Kind::Keyset) {
+        expected.removeAt(1);
+        expected[1] = u("改名");
+    }
+    expected << u("本处添加");
+    EXPECT_EQ(textsOf(rs->listValues(0)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(FewAndMany, ListValues,
+                         ::testing::Values(ListCase{Kind::Keyset, 5}, ListCase{Kind::Keyset, 300},
+                                           ListCase{Kind::Snapshot, 5}, ListCase{Kind::Snapshot, 300}));
+
+// Every row for an export, read on another thread: a keyset's rows in one scan on a connection of
+// its own (rows deleted elsewhere empty, changes seen, rows added elsewhere not), a snapshot's as read.
+TEST_P(EveryCursor, RowScanGivesEveryRowInOrderOnAnotherThread) {
+    addTitles(db, {"甲", "乙", "丙", "丁"});
+    const std::unique_ptr<Recordset> rs = openTable(db, u("员工职务"), GetParam());
+    db.exec(u("DELETE FROM 员工职务 WHERE 员工职务 = '乙'"));
+    db.exec(u("UPDATE 员工职务 SET 员工职务 = '改' WHERE 员工职务 = '丙'"));
+    db.exec(u("INSERT INTO 员工职务 VALUES ('别处')"));
+
+    const RowScan scan(*rs);
+    QStringList rows;
+    std::thread worker([&] {
+        scan.run([&](long row, const RowScan::CellAt& cells) {
+            const CellView cell = cells(0);
+            rows << u("%1:%2").arg(row).arg(cell.type == ValueType::Null ? u("空") : cell.toValue().toText());
+            return row < 2; // the visit ends the scan
+        });
+    });
+    worker.join();
+    const QStringList expected = GetParam() == Kind::Keyset ? QStringList{u("0:甲"), u("1:空"), u("2:改")}
+                                                            : QStringList{u("0:甲"), u("1:乙"), u("2:丙")};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(scan.rowCount(), 4);
 }

@@ -7,6 +7,7 @@
 #include "evaluations/FrmQueryPB.h"
 #include "QueryTestSupport.h"
 #include "kit/services/Twips.h"
+#include "data/Sqlite.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -358,6 +360,45 @@ private slots:
         query(window);
         QCOMPARE(codesIn(window, "VSDataComment"), QStringList{u"E3"_s});
         QCOMPARE(count(window), u"1"_s);
+    }
+
+    // The list is read again at an opening only when a commit has changed the file since it was read:
+    // by another program, by the program's own shared connection, or not at all.
+    void codeListIsReadAgainOnlyAfterACommit_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("codes");
+        const QStringList unchanged{u"E1"_s, u"E2"_s, u"E1"_s, u"E3"_s, u"E2"_s};
+        QTest::newRow("nothing committed") << u"none"_s << QString() << unchanged;
+        QTest::newRow("added elsewhere") << u"other"_s << u"INSERT INTO 员工评价 (员工编号) VALUES ('E7')"_s
+                                         << (unchanged + QStringList{u"E7"_s});
+        QTest::newRow("deleted elsewhere") << u"other"_s << u"DELETE FROM 员工评价 WHERE 员工编号 = 'E2'"_s
+                                           << QStringList{u"E1"_s, u"E1"_s, u"E3"_s};
+        QTest::newRow("added on the shared connection")
+            << u"shared"_s << u"INSERT INTO 员工评价 (员工编号) VALUES ('E8')"_s
+            << (unchanged + QStringList{u"E8"_s});
+    }
+    void codeListIsReadAgainOnlyAfterACommit() {
+        QFETCH(QString, writer);
+        QFETCH(QString, sql);
+        QFETCH(QStringList, codes);
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        window.unloadWindow();
+        QSignalSpy readings(codeBox(window)->model(), &QAbstractItemModel::modelReset);
+
+        if (writer == u"other"_s)
+            app.db.exec(sql);
+        else if (writer == u"shared"_s)
+            quorrin::data::execute(quorrin::app::DbConn()->handle(), sql.toUtf8().constData(),
+                                   quorrin::app::DbConn()->filePath());
+        window.showIn(app.mdiArea());
+
+        QCOMPARE(listOf(*codeBox(window)), codes);
+        QCOMPARE(readings.count(), writer == u"none"_s ? 0 : 1);
+        QCOMPARE(codeBox(window)->currentText(), QString());
     }
 
     void enterRunsTheQuery() {

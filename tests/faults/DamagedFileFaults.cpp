@@ -11,6 +11,7 @@
 #include "ProgramEndRecorder.h"
 #include "data/Schema.h"
 #include "ScriptedMessageBox.h"
+#include "login/StartupCheck.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -174,6 +175,7 @@ private Q_SLOTS:
         app::DbConn()->close();
 
         app::Main();
+        QTRY_VERIFY(app::startupCheckFinished()); // a damaged page is found while the login window shows
 
         QCOMPARE(programEnd.exitCodes(), std::vector<int>{2});
         QCOMPARE(messages.shown().size(), std::size_t(1));

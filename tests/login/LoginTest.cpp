@@ -1,4 +1,8 @@
 #include "AppFixture.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/Schema.h"
+#include "login/StartupCheck.h"
 #include "ChildControl.h"
 #include "kit/services/ChineseFonts.h"
 #include "kit/database/Database.h"
@@ -121,6 +125,16 @@ bool noLoginShown() {
 }
 void closeLogins() {
     qDeleteAll(loginWindows());
+}
+
+// Overwrites the page header of a page halfway through the file: a table's page, not the schema's.
+void damageAPageInTheMiddle(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        QFAIL("cannot open the file to damage it");
+    const qint64 pageSize = 4096;
+    file.seek((file.size() / pageSize / 2) * pageSize);
+    file.write(QByteArray(64, char(0x7f)));
 }
 
 } // namespace
@@ -366,6 +380,62 @@ private Q_SLOTS:
         QCOMPARE(fixture.programEnd.exitCodes(), std::vector<int>{3});
         QVERIFY(fixture.messages.last().text.contains(runtime.path()));
         QVERIFY(!app::DbConn()->isOpen());
+    }
+
+    // A page damaged inside a table: the tables and columns are sound, so the login window shows at
+    // once; the check of every page fails behind it and is reported as a refused file at start-up.
+    // A login given before the check has ended waits for it and never opens the main window.
+    void aDamagedPageIsRefusedWhileTheLoginWindowShows_data() {
+        QTest::addColumn<bool>("logInAtOnce");
+        QTest::newRow("nobody logs in") << false;
+        QTest::newRow("a login before the check ends") << true;
+    }
+    void aDamagedPageIsRefusedWhileTheLoginWindowShows() {
+        QFETCH(bool, logInAtOnce);
+        test::AppFixture fixture;
+        addAccount(fixture.db, QStringLiteral("管理员"), QStringLiteral("秘密"),
+                   QStringLiteral("Administrators"));
+        fixture.db.exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                           "INSERT INTO 员工评价 (员工编号, 顾客评语) SELECT printf('E%04d', i), "
+                           "printf('%0600d', i) FROM n"));
+        app::DbConn()->close();
+        const QString expected = [&] {
+            damageAPageInTheMiddle(fixture.db.filePath());
+            data::Connection connection(fixture.db.connectionString());
+            connection.open();
+            data::Schema::verify(connection); // the structure is sound
+            try {
+                data::Schema::quickCheck(connection);
+            } catch (const data::DbError& error) {
+                return error.description();
+            }
+            return QString();
+        }();
+        QVERIFY(!expected.isEmpty());
+
+        app::Main();
+        QPointer<app::FrmLogin> login;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<app::FrmLogin*>(window); shown && shown->isVisible())
+                login = shown;
+        QVERIFY(login);
+        QVERIFY(fixture.programEnd.exitCodes().empty());
+        if (logInAtOnce) {
+            test::child<QLineEdit>(login.data(), "TxtUserName")->setText(QStringLiteral("管理员"));
+            test::child<QLineEdit>(login.data(), "TxtPassword")->setText(QStringLiteral("秘密"));
+            test::child<QPushButton>(login.data(), "CmdLogin")->click();
+        }
+        QTRY_VERIFY(app::startupCheckFinished());
+
+        QCOMPARE(fixture.programEnd.exitCodes(), std::vector<int>{2});
+        QCOMPARE(fixture.messages.shown().size(), std::size_t(1));
+        QCOMPARE(fixture.messages.last().text, expected);
+        QCOMPARE(fixture.messages.last().title, app::applicationTitle());
+        QCOMPARE(fixture.messages.last().icon, MessageIcon::Error);
+        QVERIFY(!app::DbConn()->isOpen());
+        QVERIFY(!app::mainWindow().isVisible());
+        QVERIFY(!login || !login->isVisible());
     }
 
     void startupRefusesAFileItCannotUse_data() {

@@ -12,6 +12,7 @@
 #include "records/SnapshotReader.h"
 #include "kit/export/SpreadsheetLauncher.h"
 #include "kit/services/Twips.h"
+#include "StatementLog.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -512,6 +513,23 @@ private slots:
         QCOMPARE(w.layout(), u"Browsing"_s);
         QCOMPARE(w.grid()->model()->rowCount(), 3);
         QCOMPARE(w.grid()->model()->headerData(26, Qt::Horizontal).toString(), u"排班"_s);
+    }
+
+    // The window's record and its grid come from one reading of the table; the grid's copy is its own.
+    void opensWithOneReadOfTheTable() {
+        RecordWindow w(3);
+        const quorrin::test::StatementLog log;
+        w.open();
+        QCOMPARE(log.count({u"SELECT rowid, "_s, u"员工档案"_s}), 1);
+        QCOMPARE(w.grid()->model()->rowCount(), 3);
+        QCOMPARE(w.grid()->model()->index(2, 0).data().toString(), employee(3).at(0));
+
+        QVERIFY(w.press(u"CmdEdit"_s));
+        w.type(1, u"改名"_s);
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.grid()->model()->index(0, 1).data().toString(), employee(1).at(1)); // until a tick
+        QVERIFY(w.refresh());
+        QCOMPARE(w.grid()->model()->index(0, 1).data().toString(), u"改名"_s);
     }
 
     void addAndSaveStoresTheRowAsTyped() {

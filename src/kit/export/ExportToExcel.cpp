@@ -7,6 +7,9 @@
 #include "data/Recordset.h"
 #include "kit/export/SpreadsheetLauncher.h"
 #include "kit/export/XlsxSheetWriter.h"
+#include "kit/services/BackgroundWait.h"
+#include "data/RowScan.h"
+#include "kit/export/SheetExportJob.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -18,7 +21,6 @@ namespace quorrin::app {
 namespace {
 
 constexpr long RowsWithoutProgress = 20'000;
-constexpr long ProgressStep = 1'000;
 
 void report(const QString& text) {
     showMessage(text, applicationTitle(), MessageIcon::None);
@@ -60,28 +62,26 @@ void ExportToExcel(data::Recordset* recordset) {
         XlsxSheetWriter writer(folder.newWorkbookPath());
         writer.writeHeader(names);
         const std::unique_ptr<QProgressDialog> progress = progressFor(rows);
-        std::optional<std::int64_t> sheetFullAt;
-        for (long row = 0; row < rows; ++row) {
-            if (progress && row % ProgressStep == 0) {
-                progress->setValue(int(row));
-                if (progress->wasCanceled()) {
-                    standAfterLastRecord(*recordset);
-                    return; // the unfinished workbook is removed with the writer
-                }
-            }
-            try {
-                writer.writeRow(columns, [&](int column) { return recordset->cellAt(row, column); });
-            } catch (const SheetFullError& full) {
-                sheetFullAt = full.dataRowsWritten();
-                break;
-            }
-        }
+        SheetExportJob job(data::RowScan(*recordset), writer);
+        job.start();
+        waitKeepingWindowsPainted(job.future(), progress.get(), [&] {
+            if (!progress)
+                return;
+            progress->setValue(int(job.rowsDone()));
+            if (progress->wasCanceled())
+                job.cancel();
+        });
         standAfterLastRecord(*recordset);
-        writer.close();
+        if (const auto* failure = std::get_if<ExportError>(&job.failure()))
+            throw *failure;
+        if (const auto* failure = std::get_if<data::DbError>(&job.failure()))
+            throw *failure;
+        if (job.wasCancelled())
+            return; // the unfinished workbook is removed with the writer
         if (progress)
             progress->setValue(int(rows));
         spreadsheetLauncher().open(writer.filePath());
-        if (sheetFullAt)
+        if (const std::optional<std::int64_t> sheetFullAt = job.sheetFullAt())
             report(QStringLiteral("一个工作表最多容纳 %1 行数据：已导出前 %1 行，其余 %2 行未导出。")
                        .arg(*sheetFullAt)
                        .arg(rows - *sheetFullAt));

@@ -82,7 +82,10 @@ void makeTypedTextCombo(QComboBox& combo) {
     suggestions->setWidget(edit);
     QAbstractItemView* popup = suggestions->popup(); // made now, with the completer's own filter on it
     popup->installEventFilter(new PopupKeysReachTheBox(*popup, combo)); // runs before that filter
-    QObject::connect(edit, &QLineEdit::textEdited, suggestions, [suggestions](const QString& text) {
+    QObject::connect(edit, &QLineEdit::textEdited, suggestions, [suggestions, &combo](const QString& text) {
+        // A long list is given to the combo as a model of its own later; suggest from the list it has.
+        if (suggestions->model() != combo.model())
+            suggestions->setModel(combo.model());
         suggestions->setCompletionPrefix(text);
         if (text.isEmpty())
             suggestions->popup()->hide();

@@ -6,14 +6,18 @@
 #include "data/Recordset.h"
 #include "kit/export/SpreadsheetLauncher.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -170,6 +174,55 @@ private slots:
         QVERIFY(recordset->eof());
         QVERIFY(!recordset->bof());
         QCOMPARE(recordset->currentIndex(), -1);
+    }
+
+    // A long export from a grid on the shared connection (a keyset cursor): every row in the cursor's
+    // order, a row deleted elsewhere as an empty row, a row added elsewhere left out; the progress
+    // dialog's 取消 ends it with nothing opened and no file left.
+    void longExportOfACursor_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("取消 in the progress dialog") << true;
+    }
+    void longExportOfACursor() {
+        QFETCH(bool, cancel);
+        constexpr int Rows = 20'500;
+        AppFixture app;
+        app.db.exec(kCreateSample +
+                    u"; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                    u"WHERE i < %1) INSERT INTO 样例 (姓名, 年龄) SELECT '员工' || i, i FROM n"_s.arg(Rows));
+        const Launches launches(Launch::Opens);
+        quorrin::data::Recordset cursor;
+        quorrin::app::openOnDbConn(cursor, quorrin::data::Source::table(u"样例"_s),
+                                   quorrin::data::LockType::Optimistic);
+        app.db.exec(u"DELETE FROM 样例 WHERE 年龄 = 2; INSERT INTO 样例 (姓名) VALUES ('别处')"_s);
+        QTimer pressCancel; // runs while the export waits in the event loop
+        QObject::connect(&pressCancel, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(window))
+                    if (auto* button = progress->findChild<QPushButton*>();
+                        button && button->text() == u"取消"_s)
+                        button->click();
+        });
+        if (cancel)
+            pressCancel.start(0);
+        const QStringList filesBefore = exportedFiles();
+
+        ExportToExcel(&cursor);
+
+        QCOMPARE(app.messages.shown(), std::vector<Message>{});
+        QVERIFY(cursor.eof());
+        if (cancel) {
+            QCOMPARE(launches.opened, QStringList());
+            QCOMPARE(exportedFiles(), filesBefore);
+            return;
+        }
+        QCOMPARE(launches.opened.size(), 1);
+        const QJsonArray rows = readSheet(launches.opened.front());
+        QCOMPARE(rows.size(), Rows + 1);
+        QCOMPARE(rows.at(1).toArray().at(0), text(u"员工1"_s));
+        QCOMPARE(rows.at(2).toArray().at(0), empty);
+        QCOMPARE(rows.at(Rows).toArray().at(0), text(u"员工%1"_s.arg(Rows)));
     }
 
     void nothingToExportDoesNothing_data() {

@@ -1,10 +1,10 @@
-#include "records/FileChangeWatch.h"
+#include "kit/database/FileChangeWatch.h"
 
 #include "data/Connection.h"
 #include "kit/database/Database.h"
 #include "data/Sqlite.h"
 
-namespace quorrin::records {
+namespace quorrin::app {
 
 FileChangeWatch::FileChangeWatch() = default;
 
@@ -12,7 +12,7 @@ FileChangeWatch::~FileChangeWatch() = default;
 
 FileChangeWatch::Version FileChangeWatch::version() {
     if (!connection_) {
-        auto connection = std::make_unique<data::Connection>(app::connectionString());
+        auto connection = std::make_unique<data::Connection>(connectionString());
         connection->open();
         connection_ = std::move(connection);
     }
@@ -26,4 +26,4 @@ void FileChangeWatch::close() {
     connection_.reset();
 }
 
-} // namespace quorrin::records
+} // namespace quorrin::app

@@ -8,7 +8,7 @@ namespace quorrin::data {
 class Connection;
 }
 
-namespace quorrin::records {
+namespace quorrin::app {
 
 // Tells cheaply whether the database file has changed: SQLite's data version, read on a connection
 // kept for the purpose, changes whenever any other connection (of this program or another) commits to
@@ -31,4 +31,4 @@ private:
     std::unique_ptr<data::Connection> connection_;
 };
 
-} // namespace quorrin::records
+} // namespace quorrin::app

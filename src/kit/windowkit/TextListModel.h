@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/TextColumn.h"
+
+#include <QAbstractListModel>
+
+class QComboBox;
+
+namespace quorrin::app {
+
+// A read-only list over a TextColumn: a drop-down of a million codes is one model over one buffer,
+// each entry made into a QString only when a view asks for it.
+class TextListModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit TextListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    void setValues(data::TextColumn values);
+    const data::TextColumn& values() const { return values_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    data::TextColumn values_;
+};
+
+// Gives the combo box `values` as its drop-down list, in a TextListModel of its own, and leaves its
+// text as it was: the list offers values, it never chooses one. The combo box stays what it is (its
+// editing, completion and case rules are untouched); its popup lays the entries out as rows of one
+// height, and its size is not measured from the entries.
+void setComboList(QComboBox& combo, data::TextColumn values);
+
+} // namespace quorrin::app
