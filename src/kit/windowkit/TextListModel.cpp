@@ -1,5 +1,7 @@
 #include "kit/windowkit/TextListModel.h"
 
+#include "kit/windowkit/TypedTextCombo.h"
+
 #include <QComboBox>
 #include <QListView>
 #include <utility>
@@ -30,6 +32,7 @@ void setComboList(QComboBox& combo, data::TextColumn values) {
         // Sizing the box to its longest entry would measure every entry of a long list.
         combo.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo.setModel(model);
+        followComboModel(combo); // the typed-text rule's suggestions read the new list
         if (auto* view = qobject_cast<QListView*>(combo.view()))
             view->setUniformItemSizes(true);
     }

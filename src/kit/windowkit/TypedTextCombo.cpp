@@ -25,8 +25,13 @@ public:
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
             return QObject::eventFilter(watched, event);
         const auto* key = static_cast<const QKeyEvent*>(event);
-        if (staysWithThePopup(*key))
+        if (staysWithThePopup(*key)) {
+            if (event->type() == QEvent::KeyPress && !leavesTheBox(*key))
+                moved_ = true;
             return QObject::eventFilter(watched, event);
+        }
+        if (event->type() == QEvent::KeyPress)
+            moved_ = false; // typing again: no entry is chosen until the keys move to one
         if (leavesTheBox(*key))
             popup_.hide();
         QKeyEvent again(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
@@ -49,12 +54,14 @@ private:
         case Qt::Key_Escape:
             return true;
         default:
-            return leavesTheBox(key) && popup_.currentIndex().isValid(); // the pick of that entry
+            // The pick of the entry the keys moved to; an entry a model makes current by itself is none.
+            return leavesTheBox(key) && moved_ && popup_.currentIndex().isValid();
         }
     }
 
     QAbstractItemView& popup_;
     QComboBox& combo_;
+    bool moved_ = false;
 };
 
 void pick(QComboBox& combo, const QString& entry) {
@@ -81,11 +88,11 @@ void makeTypedTextCombo(QComboBox& combo) {
     suggestions->setCaseSensitivity(Qt::CaseInsensitive);
     suggestions->setWidget(edit);
     QAbstractItemView* popup = suggestions->popup(); // made now, with the completer's own filter on it
-    popup->installEventFilter(new PopupKeysReachTheBox(*popup, combo)); // runs before that filter
-    QObject::connect(edit, &QLineEdit::textEdited, suggestions, [suggestions, &combo](const QString& text) {
-        // A long list is given to the combo as a model of its own later; suggest from the list it has.
-        if (suggestions->model() != combo.model())
-            suggestions->setModel(combo.model());
+    auto* keys = new PopupKeysReachTheBox(*popup, combo);
+    keys->setObjectName(QStringLiteral("typedTextKeys"));
+    popup->installEventFilter(keys); // runs before that filter
+    suggestions->setObjectName(QStringLiteral("typedTextSuggestions"));
+    QObject::connect(edit, &QLineEdit::textEdited, suggestions, [suggestions](const QString& text) {
         suggestions->setCompletionPrefix(text);
         if (text.isEmpty())
             suggestions->popup()->hide();
@@ -94,6 +101,22 @@ void makeTypedTextCombo(QComboBox& combo) {
     });
     QObject::connect(suggestions, qOverload<const QString&>(&QCompleter::activated), &combo,
                      [&combo](const QString& entry) { pick(combo, entry); });
+}
+
+void followComboModel(QComboBox& combo) {
+    auto* suggestions =
+        combo.findChild<QCompleter*>(QStringLiteral("typedTextSuggestions"), Qt::FindDirectChildrenOnly);
+    if (!suggestions || suggestions->model() == combo.model())
+        return;
+    // A new model makes the completer put its own filter on the popup again, in front of ours: ours
+    // goes back in front, so that it still sees the keys first.
+    suggestions->setModel(combo.model());
+    QAbstractItemView* popup = suggestions->popup();
+    if (auto* keys =
+            popup->findChild<QObject*>(QStringLiteral("typedTextKeys"), Qt::FindDirectChildrenOnly)) {
+        popup->removeEventFilter(keys);
+        popup->installEventFilter(keys);
+    }
 }
 
 } // namespace quorrin::app

@@ -12,8 +12,11 @@ namespace quorrin::app {
 // suggests: while the user types, the entries that begin with the text, in any letter case, drop down
 // in a popup, and the text changes only when the user picks one of them there (Enter on an entry, or a
 // click) or in the combo's own list, which then reports the pick as `activated`. Moving through the
-// popup changes nothing, and Enter never adds the typed text to the list. Call it once; the suggestions
-// follow the combo's model, also one set later.
+// popup changes nothing, and Enter never adds the typed text to the list. Call it once, before the list
+// is filled; the combo keeps its model.
 void makeTypedTextCombo(QComboBox& combo);
+
+// After the combo of such a box was given a new model: the suggestions come from it from now on.
+void followComboModel(QComboBox& combo);
 
 } // namespace quorrin::app
