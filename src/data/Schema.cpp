@@ -5,11 +5,8 @@
 #include "data/DbError.h"
 #include "data/Sqlite.h"
 
-#include <sqlite3.h>
-
 #include <QFileInfo>
-
-#include <memory>
+#include <sqlite3.h>
 
 namespace quorrin::data::Schema {
 
@@ -26,12 +23,13 @@ const std::vector<Table>& tables() {
     static const std::vector<Table> all = {
         {QStringLiteral("管理用户"), names({"用户名称", "用户口令", "用户权限"})},
         {QStringLiteral("员工档案"),
-         names({"员工编号", "员工姓名", "性别", "籍贯", "出生日期", "学历", "专业", "身份证号", "婚姻状况",
-                "政治面貌", "电话号码", "邮政编码", "电子邮箱", "家庭地址", "进入公司时间", "起薪时间",
-                "所在部门", "调入部门时间", "职称", "职称时间", "原身份", "原职务", "原来工作单位",
-                "参加工作时间", "工作经验", "其它备注", "排班"})},
-        {QStringLiteral("员工评价"), names({"员工编号", "员工姓名", "所在部门", "评价日期", "顾客评语", "出勤",
-                                           "工作业绩", "业务技能", "其它备注", "星级", "得分"})},
+         names({"员工编号", "员工姓名", "性别",         "籍贯",     "出生日期",     "学历",
+                "专业",     "身份证号", "婚姻状况",     "政治面貌", "电话号码",     "邮政编码",
+                "电子邮箱", "家庭地址", "进入公司时间", "起薪时间", "所在部门",     "调入部门时间",
+                "职称",     "职称时间", "原身份",       "原职务",   "原来工作单位", "参加工作时间",
+                "工作经验", "其它备注", "排班"})},
+        {QStringLiteral("员工评价"), names({"员工编号", "员工姓名", "所在部门", "评价日期", "顾客评语",
+                                            "出勤", "工作业绩", "业务技能", "其它备注", "星级", "得分"})},
         {QStringLiteral("部门管理"), names({"部门名称"})},
         {QStringLiteral("员工职务"), names({"员工职务"})},
     };
@@ -110,13 +108,8 @@ void createDatabaseFile(const QString& path) {
     // The rows are personal data: the file, and with it its -wal and -shm, is the owner's alone.
     if (!createPrivateFile(path))
         throw DbError(ErrorNumber::AccessDenied, QStringLiteral("无法创建数据库文件“%1”。").arg(path));
-    sqlite3* db = nullptr;
-    const QByteArray utf8 = path.toUtf8();
-    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> owner(db, &sqlite3_close_v2);
-    if (rc != SQLITE_OK)
-        throwSqliteError(db, rc, path);
-    execute(db, creationSql(), path);
+    const DatabaseHandle db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    execute(db.get(), creationSql(), path);
 }
 
 void verify(Connection& connection) {
@@ -127,7 +120,7 @@ void verify(Connection& connection) {
         info.bind(1, table.name);
         QStringList actual;
         while (info.step())
-            actual << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), 0)));
+            actual << info.columnText(0);
         if (actual.isEmpty())
             throw DbError(ErrorNumber::NoSuchTable,
                           QStringLiteral("数据库文件“%1”中缺少表“%2”，不能使用。").arg(file, table.name));
@@ -137,16 +130,14 @@ void verify(Connection& connection) {
                               QStringLiteral("数据库文件“%1”中表“%2”的第 %3 列应为“%4”，实际为“%5”。")
                                   .arg(file, table.name)
                                   .arg(i + 1)
-                                  .arg(table.columns.at(i), i < actual.size() ? actual.at(i) : QStringLiteral("（无）")));
+                                  .arg(table.columns.at(i),
+                                       i < actual.size() ? actual.at(i) : QStringLiteral("（无）")));
         }
     }
 }
 
 void verifyIntegrity(Connection& connection) {
-    Statement check(connection.handle(), QStringLiteral("PRAGMA quick_check(1)"), connection.filePath());
-    const QString verdict =
-        check.step() ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.handle(), 0))) : QString();
-    if (verdict != QLatin1String("ok"))
+    if (!passesQuickCheck(connection.handle(), connection.filePath()))
         throw DbError(ErrorNumber::NotADatabase,
                       QStringLiteral("数据库文件“%1”已损坏（完整性检查未通过），为免丢失数据，程序不使用它。"
                                      "请用最近的备份恢复。")
