@@ -104,6 +104,7 @@ TEST(DatabaseHandleTest, AMissingFileIsNotCreatedUnlessAsked) {
 }
 
 struct VfsCase {
+    const char* label;
     const char* requested;
     const char* used;
 };
@@ -117,8 +118,12 @@ TEST_P(DatabaseHandleVfsTest, OpensThroughTheNamedVfs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, DatabaseHandleVfsTest,
-                         ::testing::Values(VfsCase{"", "unix"}, VfsCase{"unix-dotfile", "unix-dotfile"},
-                                           VfsCase{"unix-none", "unix-none"}));
+                         ::testing::Values(VfsCase{"default", "", "unix"},
+                                           VfsCase{"dot_file_locks", "unix-dotfile", "unix-dotfile"},
+                                           VfsCase{"no_locks", "unix-none", "unix-none"}),
+                         [](const ::testing::TestParamInfo<VfsCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(DatabaseHandleTest, AnUnknownVfsIsRefused) {
     TestDatabase db;
