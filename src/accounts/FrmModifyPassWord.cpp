@@ -1,12 +1,13 @@
 #include "accounts/FrmModifyPassWord.h"
 
-#include "passwords/AccountLookup.h"
-#include "data/DbError.h"
 #include "accounts/FieldPanel.h"
-#include "kit/services/MessageBox.h"
 #include "accounts/PasswordAttempts.h"
-#include "kit/windowkit/RecordCommands.h"
+#include "data/DbError.h"
+#include "kit/database/Database.h"
+#include "kit/services/MessageBox.h"
 #include "kit/services/UntrappedError.h"
+#include "kit/windowkit/RecordCommands.h"
+#include "passwords/AccountLookup.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -125,7 +126,7 @@ void FrmModifyPassWord::CmdOK_Click() {
     }
     bool changed = false;
     try {
-        AccountLookup account(name, oldPassword);
+        AccountLookup account(app::DbConn(), name, oldPassword);
         if (account.found()) {
             account.changePassword(newPassword);
             changed = true;
@@ -157,7 +158,7 @@ void FrmModifyPassWord::CmdDelUser_Click() {
     enum class Outcome { NoAccount, Kept, Deleted };
     Outcome outcome = Outcome::NoAccount;
     try {
-        AccountLookup account(name, password);
+        AccountLookup account(app::DbConn(), name, password);
         if (account.found()) {
             outcome = Outcome::Kept;
             if (app::showMessage(u"确定删除该用户？"_s, u"删除用户"_s, MessageIcon::Information,

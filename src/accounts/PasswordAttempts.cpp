@@ -22,7 +22,7 @@ std::chrono::milliseconds PasswordAttempts::delayAfterFailure(int failures) {
 
 PasswordAttempts::PasswordAttempts(QObject* parent) : QObject(parent) {
     delay_.setSingleShot(true);
-    connect(&delay_, &QTimer::timeout, this, [this] { enableButtons(true); });
+    connect(&delay_, &QTimer::timeout, this, [this] { setButtonsEnabled(true); });
 }
 
 void PasswordAttempts::guard(QWidget* button) {
@@ -33,11 +33,11 @@ void PasswordAttempts::failed() {
     ++failures_;
     if (exhausted())
         return;
-    enableButtons(false);
+    setButtonsEnabled(false);
     delay_.start(delayAfterFailure(failures_));
 }
 
-void PasswordAttempts::enableButtons(bool enabled) {
+void PasswordAttempts::setButtonsEnabled(bool enabled) {
     for (const QPointer<QWidget>& button : buttons_)
         if (button)
             button->setEnabled(enabled);

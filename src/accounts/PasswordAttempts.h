@@ -38,7 +38,7 @@ public:
     bool waiting() const { return delay_.isActive(); }
 
 private:
-    void enableButtons(bool enabled);
+    void setButtonsEnabled(bool enabled);
 
     QList<QPointer<QWidget>> buttons_;
     QTimer delay_;

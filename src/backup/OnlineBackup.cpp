@@ -1,6 +1,5 @@
 #include "backup/OnlineBackup.h"
 
-#include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Sqlite.h"
 
@@ -12,11 +11,6 @@ namespace quorrin::app {
 
 namespace {
 
-struct CloseDatabase {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DatabaseHandle = std::unique_ptr<sqlite3, CloseDatabase>;
-
 // A backup that ends without finishing is abandoned; its destination keeps whatever it had.
 struct AbandonBackup {
     void operator()(sqlite3_backup* backup) const { sqlite3_backup_finish(backup); }
@@ -25,29 +19,19 @@ using BackupHandle = std::unique_ptr<sqlite3_backup, AbandonBackup>;
 
 constexpr int kRetryPauseMs = 20;
 
-DatabaseHandle openDatabase(const QString& path, int flags) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
-    DatabaseHandle db(raw);
-    data::check(db.get(), rc, path);
-    sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_timeout(db.get(), data::Connection::DefaultBusyTimeoutMs);
-    return db;
-}
-
 void copyPages(sqlite3* source, sqlite3* copy, const QString& copyPath, const BackupProgress& progress,
                int pagesPerStep) {
     BackupHandle backup(sqlite3_backup_init(copy, "main", source, "main"));
     if (!backup)
         data::throwSqliteError(copy, sqlite3_errcode(copy), copyPath);
     // A step that finds the file locked is tried again for as long as a statement would wait.
-    QDeadlineTimer patience(data::Connection::DefaultBusyTimeoutMs);
+    QDeadlineTimer patience(data::DatabaseHandle::DefaultBusyTimeoutMs);
     for (;;) {
         const int rc = sqlite3_backup_step(backup.get(), pagesPerStep);
         if (rc == SQLITE_DONE)
             break;
         if (rc == SQLITE_OK) {
-            patience.setRemainingTime(data::Connection::DefaultBusyTimeoutMs);
+            patience.setRemainingTime(data::DatabaseHandle::DefaultBusyTimeoutMs);
             const int total = sqlite3_backup_pagecount(backup.get());
             progress(total - sqlite3_backup_remaining(backup.get()), total);
         } else if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !patience.hasExpired()) {
@@ -63,11 +47,8 @@ void copyPages(sqlite3* source, sqlite3* copy, const QString& copyPath, const Ba
 
 void checkCopyOpens(const QString& copyPath) {
     // Read-write, so that closing removes the side files that opening a WAL database makes.
-    const DatabaseHandle copy = openDatabase(copyPath, SQLITE_OPEN_READWRITE);
-    data::Statement check(copy.get(), QStringLiteral("PRAGMA quick_check(1)"), copyPath);
-    const bool sound = check.step() && QString::fromUtf8(reinterpret_cast<const char*>(
-                                           sqlite3_column_text(check.handle(), 0))) == QLatin1String("ok");
-    if (!sound)
+    const data::DatabaseHandle copy(copyPath, SQLITE_OPEN_READWRITE);
+    if (!data::passesQuickCheck(copy.get(), copyPath))
         throw data::DbError(data::ErrorNumber::NotADatabase,
                             QStringLiteral("备份的副本没有通过完整性检查。"));
 }
@@ -77,8 +58,8 @@ void checkCopyOpens(const QString& copyPath) {
 void copyDatabaseFile(const QString& sourcePath, const QString& copyPath, const BackupProgress& progress,
                       int pagesPerStep) {
     {
-        const DatabaseHandle source = openDatabase(sourcePath, SQLITE_OPEN_READONLY);
-        const DatabaseHandle copy = openDatabase(copyPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const data::DatabaseHandle source(sourcePath, SQLITE_OPEN_READONLY);
+        const data::DatabaseHandle copy(copyPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         // One read transaction across every step: the copy is one moment of the file, and no step has
         // to start over because another connection wrote in between.
         data::execute(source.get(), "BEGIN; SELECT count(*) FROM sqlite_schema", sourcePath);

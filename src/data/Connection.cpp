@@ -14,6 +14,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace quorrin::data {
 
@@ -80,46 +81,27 @@ void Connection::open() {
 }
 
 void Connection::openHandle() {
-    sqlite3* db = nullptr;
-    const QByteArray path = filePath_.toUtf8();
-    const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                   vfsName_.isEmpty() ? nullptr : vfsName_.constData());
-    auto closeOnFailure = [&db] {
-        sqlite3_close_v2(db);
-        db = nullptr;
-    };
-    if (rc != SQLITE_OK) {
-        const DbError error = sqliteError(db, rc, filePath_);
-        closeOnFailure();
-        throw error;
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, busyTimeoutMs_);
-    try {
-        // Reading the schema proves the file is a database. No memory-mapped I/O: an I/O error would
-        // become a crash. FULL sync: a save that was reported survives a power cut.
-        // Nothing here writes: a file that is then refused stays exactly as it was. Files in our
-        // format are in WAL mode already, so readers and the one writer work side by side.
-        execute(db, "PRAGMA mmap_size=0; PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_schema",
-                filePath_);
-    } catch (...) {
-        closeOnFailure();
-        throw;
-    }
+    DatabaseHandle db(filePath_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, vfsName_);
+    db.setBusyTimeout(busyTimeoutMs_);
+    // Reading the schema proves the file is a database. No memory-mapped I/O: an I/O error would
+    // become a crash. FULL sync: a save that was reported survives a power cut.
+    // Nothing here writes: a file that is then refused stays exactly as it was. Files in our
+    // format are in WAL mode already, so readers and the one writer work side by side.
+    execute(db.get(), "PRAGMA mmap_size=0; PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_schema",
+            filePath_);
     struct stat opened {};
     const bool known = statFile(filePath_, opened);
     // A reopen must find the file that was opened first, not one put in its place.
     const bool replaced = inode_ != 0 && known &&
                           (std::uint64_t(opened.st_dev) != device_ || std::uint64_t(opened.st_ino) != inode_);
     if (!known || replaced) {
-        closeOnFailure();
         if (replaced)
             throwFileReplaced();
         throw DbError(ErrorNumber::FileNotFound, QStringLiteral("无法打开数据库文件“%1”。").arg(filePath_));
     }
     device_ = std::uint64_t(opened.st_dev);
     inode_ = std::uint64_t(opened.st_ino);
-    db_ = db;
+    db_ = std::move(db);
     openedOn_ = std::this_thread::get_id();
     {
         OpenConnections& connections = openConnections();
@@ -142,10 +124,11 @@ void Connection::requireSameFile() const {
 }
 
 void Connection::throwFileReplaced() const {
-    throw DbError(ErrorNumber::FileReplaced,
-                  QStringLiteral("数据库文件“%1”在程序运行期间被移动、删除、替换或截断了，这次的更改没有保存。"
-                                 "请关闭程序，确认数据库文件完好后重新启动。")
-                      .arg(filePath_));
+    throw DbError(
+        ErrorNumber::FileReplaced,
+        QStringLiteral("数据库文件“%1”在程序运行期间被移动、删除、替换或截断了，这次的更改没有保存。"
+                       "请关闭程序，确认数据库文件完好后重新启动。")
+            .arg(filePath_));
 }
 
 void Connection::closeHandle() {
@@ -160,8 +143,7 @@ void Connection::closeHandle() {
     // Statements left open would keep the file open after the close.
     for (Recordset* recordset : recordsets_)
         recordset->releaseStatements();
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    db_.reset();
 }
 
 sqlite3* Connection::handleForWriting() {
@@ -225,7 +207,7 @@ void Connection::closeEveryConnection() {
 sqlite3* Connection::handle() const {
     if (!db_)
         throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("数据库连接已关闭。"));
-    return db_;
+    return db_->get();
 }
 
 void Connection::attach(Recordset* recordset) {

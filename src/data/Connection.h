@@ -1,12 +1,13 @@
 #pragma once
 
+#include "data/Sqlite.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <thread>
 #include <vector>
-
-struct sqlite3;
 
 namespace quorrin::data {
 
@@ -19,7 +20,7 @@ enum class ObjectState { Closed = 0, Open = 1 };
 class Connection {
 public:
     // How long a statement waits for another connection's lock before it fails.
-    static constexpr int DefaultBusyTimeoutMs = 5000;
+    static constexpr int DefaultBusyTimeoutMs = DatabaseHandle::DefaultBusyTimeoutMs;
 
     Connection() = default;
     explicit Connection(const QString& connectionString) : connectionString_(connectionString) {}
@@ -38,7 +39,7 @@ public:
     void open();
     void close();
     ObjectState state() const { return db_ ? ObjectState::Open : ObjectState::Closed; }
-    bool isOpen() const { return db_ != nullptr; }
+    bool isOpen() const { return db_.has_value(); }
 
     const QString& filePath() const { return filePath_; }
     sqlite3* handle() const; // throws when closed
@@ -72,7 +73,7 @@ private:
     int busyTimeoutMs_ = defaultBusyTimeout();
     QByteArray vfsName_;
     static int& defaultBusyTimeout();
-    sqlite3* db_ = nullptr;
+    std::optional<DatabaseHandle> db_;
     // The identity of the file opened, taken right after opening it.
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;

@@ -99,7 +99,7 @@ void Recordset::load() {
             fields << select.columnName(i);
             dates.push_back(select.columnIsDate(i));
         }
-        store = std::make_unique<SnapshotRows>(select, false, dates);
+        store = std::make_unique<SnapshotRows>(select, SnapshotKey::Sequence, dates);
         fields_ = fields;
         dateColumns_ = dates;
     } else {
@@ -131,7 +131,7 @@ void Recordset::load() {
                 file);
             for (std::size_t i = 0; i < parameters.size(); ++i)
                 select.bind(int(i) + 1, parameters[i]);
-            store = std::make_unique<SnapshotRows>(select, true, dates);
+            store = std::make_unique<SnapshotRows>(select, SnapshotKey::RowidColumn, dates);
         }
         fields_ = fields;
         dateColumns_ = dates;

@@ -5,15 +5,15 @@
 
 namespace quorrin::data {
 
-SnapshotRows::SnapshotRows(Statement& select, bool keyColumn, const std::vector<char>& dateColumns)
-    : table_(select.columnCount() - (keyColumn ? 1 : 0)) {
+SnapshotRows::SnapshotRows(Statement& select, SnapshotKey key, const std::vector<char>& dateColumns)
+    : table_(select.columnCount() - (key == SnapshotKey::RowidColumn ? 1 : 0)) {
     RowEncoder row;
-    const int first = keyColumn ? 1 : 0;
+    const int first = key == SnapshotKey::RowidColumn ? 1 : 0;
     std::int64_t sequence = 0;
     while (select.step()) {
         row.clear();
         row.addStatementRow(select.handle(), first, table_.columnCount(), dateColumns);
-        table_.append(keyColumn ? select.columnInt64(0) : ++sequence, row);
+        table_.append(key == SnapshotKey::RowidColumn ? select.columnInt64(0) : ++sequence, row);
     }
     table_.finishLoading();
 }

@@ -35,11 +35,15 @@ public:
     virtual void prepareStatements(sqlite3* /*db*/, const QString& /*filePath*/) {}
 };
 
+// What identifies a snapshot's rows: the rowid that the statement reads as its first column, or, for a
+// statement without a base table, the rows' order.
+enum class SnapshotKey { RowidColumn, Sequence };
+
 // A client-side static snapshot: every value read at open, detached from the file until it writes.
 class SnapshotRows final : public RowStore {
 public:
-    // Steps the statement to its end. With keyColumn true the statement's first column is the rowid.
-    SnapshotRows(Statement& select, bool keyColumn, const std::vector<char>& dateColumns);
+    // Steps the statement to its end.
+    SnapshotRows(Statement& select, SnapshotKey key, const std::vector<char>& dateColumns);
     explicit SnapshotRows(std::unique_ptr<CellTable> table) : table_(std::move(*table)) {}
     std::unique_ptr<SnapshotRows> copy() const { return std::make_unique<SnapshotRows>(table_.copy()); }
 

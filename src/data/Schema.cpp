@@ -6,7 +6,6 @@
 #include "data/Sqlite.h"
 
 #include <QFileInfo>
-#include <memory>
 #include <sqlite3.h>
 
 namespace quorrin::data::Schema {
@@ -109,14 +108,8 @@ void createDatabaseFile(const QString& path) {
     // The rows are personal data: the file, and with it its -wal and -shm, is the owner's alone.
     if (!createPrivateFile(path))
         throw DbError(ErrorNumber::AccessDenied, QStringLiteral("无法创建数据库文件“%1”。").arg(path));
-    sqlite3* db = nullptr;
-    const QByteArray utf8 = path.toUtf8();
-    const int rc =
-        sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> owner(db, &sqlite3_close_v2);
-    if (rc != SQLITE_OK)
-        throwSqliteError(db, rc, path);
-    execute(db, creationSql(), path);
+    const DatabaseHandle db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    execute(db.get(), creationSql(), path);
 }
 
 void verify(Connection& connection) {
@@ -127,7 +120,7 @@ void verify(Connection& connection) {
         info.bind(1, table.name);
         QStringList actual;
         while (info.step())
-            actual << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), 0)));
+            actual << info.columnText(0);
         if (actual.isEmpty())
             throw DbError(ErrorNumber::NoSuchTable,
                           QStringLiteral("数据库文件“%1”中缺少表“%2”，不能使用。").arg(file, table.name));
@@ -144,12 +137,7 @@ void verify(Connection& connection) {
 }
 
 void quickCheck(Connection& connection) {
-    Statement check(connection.handle(), QStringLiteral("PRAGMA quick_check(1)"), connection.filePath());
-    const QString verdict =
-        check.step()
-            ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.handle(), 0)))
-            : QString();
-    if (verdict != QLatin1String("ok"))
+    if (!passesQuickCheck(connection.handle(), connection.filePath()))
         throw DbError(ErrorNumber::NotADatabase,
                       QStringLiteral("数据库文件“%1”已损坏（完整性检查未通过），为免丢失数据，程序不使用它。"
                                      "请用最近的备份恢复。")

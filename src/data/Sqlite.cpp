@@ -1,10 +1,9 @@
 #include "data/Sqlite.h"
 
-#include <sqlite3.h>
-
 #include <QRegularExpression>
-
 #include <cerrno>
+#include <sqlite3.h>
+#include <utility>
 
 namespace quorrin::data {
 
@@ -20,7 +19,8 @@ DbError constraintError(int extended, const QString& message) {
     const int colon = message.indexOf(QLatin1Char(':'));
     const QString subject = colon >= 0 ? message.mid(colon + 1).trimmed() : QString();
     const QString first = subject.section(QLatin1Char(','), 0, 0).trimmed();
-    const QString table = first.contains(QLatin1Char('.')) ? first.section(QLatin1Char('.'), 0, 0) : QString();
+    const QString table =
+        first.contains(QLatin1Char('.')) ? first.section(QLatin1Char('.'), 0, 0) : QString();
     const QString column = first.contains(QLatin1Char('.')) ? first.section(QLatin1Char('.'), 1) : first;
     const QString where = table.isEmpty() ? QStringLiteral("字段“%1”").arg(column)
                                           : QStringLiteral("表“%1”的字段“%2”").arg(table, column);
@@ -45,45 +45,53 @@ DbError constraintError(int extended, const QString& message) {
 
 DbError sqliteError(sqlite3* db, int rc, const QString& filePath) {
     const int extended = db ? sqlite3_extended_errcode(db) : rc;
-    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString message =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const QString file = fileText(filePath);
     // The system's own reason tells a full disk or a read-only medium apart from other I/O failures,
     // which SQLite reports alike (e.g. when the first connection cannot create its shared-memory file).
     const int systemError = db ? sqlite3_system_errno(db) : 0;
     if (((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_CANTOPEN) && systemError == ENOSPC)
         rc = SQLITE_FULL;
-    else if ((rc & 0xff) == SQLITE_IOERR && (systemError == EROFS || systemError == EACCES || systemError == EPERM))
+    else if ((rc & 0xff) == SQLITE_IOERR &&
+             (systemError == EROFS || systemError == EACCES || systemError == EPERM))
         rc = SQLITE_READONLY;
     switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:
         return constraintError(extended, message);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return DbError(ErrorNumber::DatabaseLocked,
-                       QStringLiteral("%1正被其他程序或窗口锁定，等待超时，操作未完成。请稍后重试。").arg(file));
+        return DbError(
+            ErrorNumber::DatabaseLocked,
+            QStringLiteral("%1正被其他程序或窗口锁定，等待超时，操作未完成。请稍后重试。").arg(file));
     case SQLITE_READONLY:
     case SQLITE_PERM:
         return DbError(ErrorNumber::AccessDenied,
                        QStringLiteral("%1或其所在文件夹是只读的，无法保存更改。").arg(file));
     case SQLITE_FULL:
-        return DbError(ErrorNumber::DiskFull, QStringLiteral("磁盘空间已满，无法写入%1，操作未完成。").arg(file));
+        return DbError(ErrorNumber::DiskFull,
+                       QStringLiteral("磁盘空间已满，无法写入%1，操作未完成。").arg(file));
     case SQLITE_IOERR:
         return DbError(ErrorNumber::Unspecified, QStringLiteral("读写%1时发生错误，操作未完成。").arg(file));
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return DbError(ErrorNumber::NotADatabase, QStringLiteral("%1不是有效的数据库文件，或已损坏。").arg(file));
+        return DbError(ErrorNumber::NotADatabase,
+                       QStringLiteral("%1不是有效的数据库文件，或已损坏。").arg(file));
     case SQLITE_CANTOPEN:
         return DbError(ErrorNumber::FileNotFound, QStringLiteral("无法打开%1。").arg(file));
     case SQLITE_ERROR:
         if (message.startsWith(QLatin1String("no such table")))
             return DbError(ErrorNumber::NoSuchTable,
-                           QStringLiteral("%1中找不到表“%2”。").arg(file, message.section(QLatin1Char(':'), 1).trimmed()));
+                           QStringLiteral("%1中找不到表“%2”。")
+                               .arg(file, message.section(QLatin1Char(':'), 1).trimmed()));
         if (message.startsWith(QLatin1String("no such column")))
-            return DbError(ErrorNumber::NoSuchField,
-                           QStringLiteral("找不到字段“%1”。").arg(message.section(QLatin1Char(':'), 1).trimmed()));
+            return DbError(
+                ErrorNumber::NoSuchField,
+                QStringLiteral("找不到字段“%1”。").arg(message.section(QLatin1Char(':'), 1).trimmed()));
         return DbError(ErrorNumber::BadStatement, QStringLiteral("数据库无法执行该查询：%1").arg(message));
     default:
-        return DbError(ErrorNumber::Unspecified, QStringLiteral("数据库操作失败（%1）：%2").arg(file, message));
+        return DbError(ErrorNumber::Unspecified,
+                       QStringLiteral("数据库操作失败（%1）：%2").arg(file, message));
     }
 }
 
@@ -97,11 +105,59 @@ int check(sqlite3* db, int rc, const QString& filePath) {
     return rc;
 }
 
-Statement::Statement(sqlite3* db, const QString& sql, const QString& filePath) : db_(db), filePath_(filePath) {
+DatabaseHandle::DatabaseHandle(const QString& path, int flags, const QByteArray& vfsName) : path_(path) {
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags,
+                                   vfsName.isEmpty() ? nullptr : vfsName.constData());
+    if (rc != SQLITE_OK) {
+        // SQLite hands out a handle even when the open fails; it holds the reason.
+        const DbError error = sqliteError(db_, rc, path_);
+        sqlite3_close_v2(db_);
+        throw error;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    setBusyTimeout(DefaultBusyTimeoutMs);
+}
+
+DatabaseHandle::DatabaseHandle(DatabaseHandle&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
+
+DatabaseHandle& DatabaseHandle::operator=(DatabaseHandle&& other) noexcept {
+    if (this != &other) {
+        sqlite3_close_v2(db_);
+        db_ = std::exchange(other.db_, nullptr);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+DatabaseHandle::~DatabaseHandle() {
+    sqlite3_close_v2(db_);
+}
+
+void DatabaseHandle::setBusyTimeout(int milliseconds) {
+    sqlite3_busy_timeout(db_, milliseconds);
+}
+
+void DatabaseHandle::close() {
+    if (!db_)
+        return;
+    check(db_, sqlite3_close(db_), path_);
+    db_ = nullptr;
+}
+
+bool passesQuickCheck(sqlite3* db, const QString& filePath) {
+    Statement check(db, QStringLiteral("PRAGMA quick_check(1)"), filePath);
+    return check.step() && check.columnText(0) == QLatin1String("ok");
+}
+
+Statement::Statement(sqlite3* db, const QString& sql, const QString& filePath)
+    : db_(db), filePath_(filePath) {
     const QByteArray utf8 = sql.toUtf8();
     const char* tail = nullptr;
-    check(db_, sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, &tail),
-          filePath_);
+    check(
+        db_,
+        sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, &tail),
+        filePath_);
     if (!stmt_)
         throw DbError(ErrorNumber::BadStatement, QStringLiteral("查询语句是空的。"));
     // One statement per text: a second one after a semicolon is never run.
@@ -113,7 +169,9 @@ Statement::Statement(sqlite3* db, const QString& sql, const QString& filePath) :
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 void Statement::bind(int index, const Value& value) {
     int rc = SQLITE_OK;
@@ -129,23 +187,27 @@ void Statement::bind(int index, const Value& value) {
         break;
     case ValueType::Text: {
         const QByteArray utf8 = value.toText().toUtf8();
-        rc = sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        rc = sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     }
     case ValueType::DateTime: {
         const QByteArray utf8 = DateText::format(value.toDateTime()).toUtf8();
-        rc = sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        rc = sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     }
     }
     check(db_, rc, filePath_);
 }
 
-void Statement::bindInt64(int index, std::int64_t value) { check(db_, sqlite3_bind_int64(stmt_, index, value), filePath_); }
+void Statement::bindInt64(int index, std::int64_t value) {
+    check(db_, sqlite3_bind_int64(stmt_, index, value), filePath_);
+}
 
-bool Statement::step() { return check(db_, sqlite3_step(stmt_), filePath_) == SQLITE_ROW; }
+bool Statement::step() {
+    return check(db_, sqlite3_step(stmt_), filePath_) == SQLITE_ROW;
+}
 
 void Statement::reset() {
     sqlite3_reset(stmt_);
@@ -157,18 +219,32 @@ void Statement::run() {
     }
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
 
-QString Statement::columnName(int column) const { return QString::fromUtf8(sqlite3_column_name(stmt_, column)); }
+QString Statement::columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(stmt_, column));
+}
 
 bool Statement::columnIsDate(int column) const {
     const char* declared = sqlite3_column_decltype(stmt_, column);
     return declared && QByteArray(declared).toUpper().contains("DATE");
 }
 
-std::int64_t Statement::columnInt64(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Statement::columnInt64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
 
-bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
+QString Statement::columnText(int column) const {
+    // The text first, then its length: asking for the text may convert the value and change it.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
+}
+
+bool Statement::isReadOnly() const {
+    return sqlite3_stmt_readonly(stmt_) != 0;
+}
 
 Transaction::Transaction(sqlite3* db, const QString& filePath) : db_(db), filePath_(filePath) {
     execute(db_, "BEGIN IMMEDIATE", filePath_);

@@ -1,17 +1,16 @@
 #include "login/FrmLogin.h"
 
-#include "kit/services/ChineseFonts.h"
 #include "kit/database/Database.h"
-#include "data/DbError.h"
+#include "kit/services/ChineseFonts.h"
 #include "kit/services/MessageBox.h"
-#include "passwords/PasswordHash.h"
 #include "kit/services/ProgramEnd.h"
-#include "data/Recordset.h"
 #include "kit/services/SystemColours.h"
 #include "kit/services/TextBoxes.h"
 #include "kit/services/Twips.h"
 #include "kit/services/UntrappedError.h"
 #include "login/StartupCheck.h"
+#include "passwords/AccountLookup.h"
+#include "passwords/PasswordHash.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -22,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <optional>
 #include <utility>
 
 namespace quorrin::app {
@@ -55,7 +55,8 @@ QLineEdit* field(const char* objectName, int maxLength, QWidget* parent) {
 // A caption and a fixed border, no system menu, no minimise, maximise or close button. A tool window
 // is one that task bars do not list.
 FrmLogin::FrmLogin(OpenMainWindow openMainWindow)
-    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), openMainWindow_(std::move(openMainWindow)) {
+    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      openMainWindow_(std::move(openMainWindow)) {
     setObjectName(QStringLiteral("FrmLogin"));
     setWindowTitle(QStringLiteral("系统登录") + QString(21, QLatin1Char(' ')));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -140,26 +141,6 @@ void FrmLogin::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
-FrmLogin::Privilege FrmLogin::lookUp(const QString& name, const QString& password) const {
-    data::Recordset lookup;
-    openOnDbConn(
-        lookup,
-        data::Source::table(QStringLiteral("管理用户"))
-            .columns({QStringLiteral("用户名称"), QStringLiteral("用户口令"), QStringLiteral("用户权限")})
-            .where(data::Condition::equal(QStringLiteral("用户名称"), data::Value(name))),
-        data::LockType::Pessimistic);
-    if (lookup.recordCount() == 0) {
-        accounts::PasswordHash::verify(accounts::PasswordHash::decoyHash(), password);
-        return Privilege::None;
-    }
-    for (; !lookup.eof(); lookup.moveNext()) {
-        if (accounts::PasswordHash::verify(lookup.value(1).toText(), password))
-            return lookup.value(2).toText() == QLatin1String("Administrators") ? Privilege::Administrator
-                                                                               : Privilege::Other;
-    }
-    return Privilege::None;
-}
-
 void FrmLogin::CmdLogin_Click() {
     const QString name = userName_->text().trimmed();
     const QString password = password_->text().trimmed();
@@ -167,19 +148,22 @@ void FrmLogin::CmdLogin_Click() {
         showMessage(QStringLiteral("用户名密码不能为空"), QStringLiteral("登录失败"), MessageIcon::Warning);
         return;
     }
-    Privilege privilege = Privilege::None;
+    std::optional<MenuAccess> access;
     try {
-        privilege = lookUp(name, password);
+        // Closed at the end of this block: no lookup outlives the attempt.
+        const accounts::AccountLookup account(DbConn(), name, password);
+        if (account.found())
+            access = account.isAdministrator() ? MenuAccess::Full : MenuAccess::Restricted;
     } catch (const std::exception& error) {
         endOnUntrappedError(error);
         return;
     }
-    if (privilege != Privilege::None) {
+    if (access) {
         if (!awaitStartupCheck())
             return; // the damaged file has been reported and the program ends
         loggedIn_ = true;
         close();
-        openMainWindow_(privilege == Privilege::Administrator ? MenuAccess::Full : MenuAccess::Restricted);
+        openMainWindow_(*access);
         return;
     }
     if (failedAttempts_ >= 2) {

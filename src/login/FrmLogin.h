@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-
 #include <cstdint>
 #include <functional>
 
@@ -33,8 +32,6 @@ protected:
 private:
     void CmdLogin_Click();
     void CmdCancel_Click();
-    enum class Privilege { None, Administrator, Other };
-    Privilege lookUp(const QString& name, const QString& password) const;
 
     OpenMainWindow openMainWindow_;
     QLineEdit* userName_;

@@ -1,8 +1,9 @@
 #include "passwords/AccountLookup.h"
 
-#include "kit/database/Database.h"
-#include "passwords/PasswordHash.h"
 #include "data/Source.h"
+#include "passwords/PasswordHash.h"
+
+#include <utility>
 
 namespace quorrin::accounts {
 
@@ -12,14 +13,17 @@ namespace {
 const QString kTable = u"管理用户"_s;
 const QString kName = u"用户名称"_s;
 const QString kPassword = u"用户口令"_s;
+const QString kPrivilege = u"用户权限"_s;
 } // namespace
 
-AccountLookup::AccountLookup(const QString& name, const QString& password) {
+AccountLookup::AccountLookup(std::shared_ptr<data::Connection> connection, const QString& name,
+                             const QString& password) {
     // The password is never part of the query: only its stored hash can tell whether it is right.
-    app::openOnDbConn(
-        rows_,
-        data::Source::table(kTable).columns({kName, kPassword}).where(data::Condition::equal(kName, name)),
-        data::LockType::Pessimistic);
+    rows_.setCursorLocation(data::CursorLocation::Server);
+    rows_.open(data::Source::table(kTable)
+                   .columns({kName, kPassword, kPrivilege})
+                   .where(data::Condition::equal(kName, name)),
+               std::move(connection), data::CursorType::Keyset, data::LockType::Pessimistic);
     if (rows_.recordCount() == 0) {
         PasswordHash::verify(PasswordHash::decoyHash(), password); // an unknown name takes as long
         return;
@@ -30,6 +34,10 @@ AccountLookup::AccountLookup(const QString& name, const QString& password) {
             return;
         }
     }
+}
+
+bool AccountLookup::isAdministrator() const {
+    return found_ && rows_.value(kPrivilege).toText() == QLatin1String("Administrators");
 }
 
 void AccountLookup::changePassword(const QString& newPassword) {

@@ -1,14 +1,14 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
-#include "kit/windowkit/DataGrid.h"
-#include "kit/database/Database.h"
-#include "backup/DatabaseBackup.h"
-#include "data/DbError.h"
-#include "evaluations/FrmQueryComment.h"
-#include "backup/OnlineBackup.h"
 #include "QueryTestSupport.h"
+#include "backup/DatabaseBackup.h"
+#include "backup/OnlineBackup.h"
+#include "data/DbError.h"
 #include "data/Recordset.h"
 #include "data/Source.h"
+#include "evaluations/FrmQueryComment.h"
+#include "kit/database/Database.h"
+#include "kit/windowkit/DataGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -212,6 +212,20 @@ private slots:
         QCOMPARE(shown.icon, MessageIcon::Error);
         QCOMPARE(backupFolderEntries(app), entries);
         QVERIFY(!QFileInfo(targetPath(app)).isFile());
+        addDepartmentThroughDbConn(u"信贷部"_s);
+        QCOMPARE(departmentsIn(app.db.filePath()), (QStringList{u"营业部"_s, u"信贷部"_s}));
+    }
+
+    // A copy that fails the integrity check is no backup: it is not kept, and the message says why.
+    void aCopyFailingTheIntegrityCheckIsNotKept() {
+        AppFixture app;
+        addDepartments(app, {u"营业部"_s});
+        app.db.addRowBreakingATableRule();
+        runBackupAt(kMoment);
+        QCOMPARE(app.messages.shown().size(), std::size_t(1));
+        QCOMPARE(app.messages.last().text, u"备份失败，没有生成备份文件：备份的副本没有通过完整性检查。"_s);
+        QCOMPARE(app.messages.last().icon, MessageIcon::Error);
+        QCOMPARE(backupFolderEntries(app), QStringList());
         addDepartmentThroughDbConn(u"信贷部"_s);
         QCOMPARE(departmentsIn(app.db.filePath()), (QStringList{u"营业部"_s, u"信贷部"_s}));
     }

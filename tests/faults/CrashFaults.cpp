@@ -2,18 +2,17 @@
 // the file is sound and holds every save that had been reported as done. A kill leaves the system's
 // cache to reach the disk, so it cannot tell a durable save from one that is not: PowerCutFaults does.
 
-#include "data/Connection.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
+#include "WriterProcess.h"
+#include "WriterProtocol.h"
+#include "data/Connection.h"
 #include "data/Recordset.h"
 #include "data/Source.h"
 #include "data/Sqlite.h"
-#include "WriterProcess.h"
-#include "WriterProtocol.h"
 
 #include <QTest>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 using namespace quorrin::data;
@@ -30,9 +29,7 @@ constexpr long kNumbersPerRound = 100'000;
 
 QString pragma(Connection& connection, const QString& name) {
     Statement statement(connection.handle(), u"PRAGMA "_s + name, connection.filePath());
-    return statement.step()
-               ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), 0)))
-               : QString();
+    return statement.step() ? statement.columnText(0) : QString();
 }
 
 class CrashFaults : public FaultCases {

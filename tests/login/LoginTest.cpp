@@ -4,14 +4,14 @@
 #include "data/Schema.h"
 #include "login/StartupCheck.h"
 #include "ChildControl.h"
-#include "kit/services/ChineseFonts.h"
 #include "kit/database/Database.h"
-#include "login/FrmLogin.h"
-#include "shell/Frmmdimain.h"
-#include "passwords/PasswordHash.h"
 #include "kit/database/RunningCopyLock.h"
-#include "shell/Startup.h"
+#include "kit/services/ChineseFonts.h"
 #include "kit/services/Twips.h"
+#include "login/FrmLogin.h"
+#include "passwords/PasswordHash.h"
+#include "shell/Frmmdimain.h"
+#include "shell/Startup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -443,6 +443,7 @@ private Q_SLOTS:
         QTest::newRow("missing file") << "remove";
         QTest::newRow("not a database") << "garbage";
         QTest::newRow("a table missing") << "DROP TABLE 员工职务";
+        QTest::newRow("a row breaking a table rule") << "broken rule";
     }
     void startupRefusesAFileItCannotUse() {
         QFETCH(QString, damage);
@@ -454,10 +455,13 @@ private Q_SLOTS:
             QFile file(fixture.db.filePath());
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(QByteArray(8192, 'Q'));
+        } else if (damage == QLatin1String("broken rule")) {
+            fixture.db.addRowBreakingATableRule();
         } else {
             fixture.db.exec(damage);
         }
         app::Main();
+        QTRY_VERIFY(app::startupCheckFinished()); // a broken row is found by the check behind the login
         QCOMPARE(fixture.programEnd.exitCodes(), std::vector<int>{2});
         QCOMPARE(fixture.messages.shown().size(), std::size_t(1));
         QVERIFY(fixture.messages.last().text.contains(fixture.db.filePath()));

@@ -62,6 +62,19 @@ std::vector<QStringList> TestDatabase::rows(const QString& sql) const {
     return result;
 }
 
+void TestDatabase::addRowBreakingATableRule() const {
+    // The rule is taken out of the stored schema for the insert and put back after it; each step on a
+    // connection of its own, which reads the schema as it then stands.
+    const QString required = QStringLiteral("性别 TEXT COLLATE NOCASE NOT NULL");
+    const QString optional = QStringLiteral("性别 TEXT COLLATE NOCASE");
+    const QString rewrite = QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = "
+                                           "replace(sql, '%1', '%2') WHERE name = '员工档案'");
+    exec(rewrite.arg(required, optional));
+    exec(QStringLiteral(
+        "INSERT INTO 员工档案 (员工编号, 婚姻状况, 所在部门, 职称) VALUES ('A1', '已婚', '营业部', '柜员')"));
+    exec(rewrite.arg(optional, required));
+}
+
 QString TestDatabase::scalar(const QString& sql) const {
     const auto result = rows(sql);
     return result.empty() || result.front().isEmpty() ? QString() : result.front().front();

@@ -22,6 +22,9 @@ public:
     // Rows of a query, every value as text ("NULL" for null).
     std::vector<QStringList> rows(const QString& sql) const;
     QString scalar(const QString& sql) const;
+    // Adds a row of 员工档案 without its required 性别, written past the table's rule: the file's pages
+    // are sound, its content is not, and SQLite's integrity checks say so.
+    void addRowBreakingATableRule() const;
 
 private:
     QTemporaryDir dir_;

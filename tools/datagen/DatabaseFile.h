@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <memory>
+#include "data/Sqlite.h"
 
-struct sqlite3;
+#include <QString>
 
 namespace quorrin::tools {
 
@@ -18,16 +17,12 @@ public:
     ~DatabaseFile() = default;
 
     sqlite3* handle() const { return db_.get(); }
-    const QString& path() const { return path_; }
+    const QString& path() const { return db_.path(); }
 
     void close(); // throws DbError when the log cannot be folded back or the file not closed
 
 private:
-    struct Closer {
-        void operator()(sqlite3* db) const;
-    };
-    QString path_;
-    std::unique_ptr<sqlite3, Closer> db_;
+    data::DatabaseHandle db_;
 };
 
 } // namespace quorrin::tools
