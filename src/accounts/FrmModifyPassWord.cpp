@@ -1,12 +1,11 @@
 #include "accounts/FrmModifyPassWord.h"
 
-#include "passwords/AccountLookup.h"
-#include "data/DbError.h"
 #include "accounts/FieldPanel.h"
-#include "kit/services/MessageBox.h"
 #include "accounts/PasswordAttempts.h"
+#include "data/DbError.h"
+#include "kit/services/MessageBox.h"
 #include "kit/windowkit/RecordCommands.h"
-#include "kit/services/UntrappedError.h"
+#include "passwords/AccountLookup.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -124,19 +123,17 @@ void FrmModifyPassWord::CmdOK_Click() {
         return;
     }
     bool changed = false;
-    try {
-        AccountLookup account(name, oldPassword);
-        if (account.found()) {
-            account.changePassword(newPassword);
-            changed = true;
-        }
-    } catch (const data::DbError& error) {
-        app::reportWriteRefusalOrEnd(error);
+    const bool looked = app::guardData(
+        [&] {
+            AccountLookup account(name, oldPassword);
+            if (account.found()) {
+                account.changePassword(newPassword);
+                changed = true;
+            }
+        },
+        app::reportWriteRefusalOrEnd);
+    if (!looked)
         return;
-    } catch (const std::exception& error) {
-        app::endOnUntrappedError(error);
-        return;
-    }
     if (!changed) {
         refuseAttempt(u"没有该用户"_s, u"验证失败"_s, MessageIcon::Warning);
         return;
@@ -156,23 +153,21 @@ void FrmModifyPassWord::CmdDelUser_Click() {
     }
     enum class Outcome { NoAccount, Kept, Deleted };
     Outcome outcome = Outcome::NoAccount;
-    try {
-        AccountLookup account(name, password);
-        if (account.found()) {
-            outcome = Outcome::Kept;
-            if (app::showMessage(u"确定删除该用户？"_s, u"删除用户"_s, MessageIcon::Information,
-                                 MessageButtons::YesNo) == MessageAnswer::Yes) {
-                account.deleteAccount();
-                outcome = Outcome::Deleted;
+    const bool looked = app::guardData(
+        [&] {
+            AccountLookup account(name, password);
+            if (account.found()) {
+                outcome = Outcome::Kept;
+                if (app::showMessage(u"确定删除该用户？"_s, u"删除用户"_s, MessageIcon::Information,
+                                     MessageButtons::YesNo) == MessageAnswer::Yes) {
+                    account.deleteAccount();
+                    outcome = Outcome::Deleted;
+                }
             }
-        }
-    } catch (const data::DbError& error) {
-        app::reportWriteRefusalOrEnd(error);
+        },
+        app::reportWriteRefusalOrEnd);
+    if (!looked)
         return;
-    } catch (const std::exception& error) {
-        app::endOnUntrappedError(error);
-        return;
-    }
     switch (outcome) {
     case Outcome::NoAccount:
         refuseAttempt(u"没有该用户"_s, u"删除失败"_s, MessageIcon::None);

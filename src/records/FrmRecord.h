@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/Recordset.h"
 #include "kit/services/ChildWindow.h"
 #include "records/FileChangeWatch.h"
-#include "data/Recordset.h"
 
 #include <memory>
 #include <optional>
@@ -70,6 +70,7 @@ private:
     void focusFirstField();
     void attachLists();
     void leaveEditing(); // page 基本信息, browse buttons, controls disabled
+    void reportRefusedSave(const data::DbError& error);
     void keepTypedRowAfterRefusal();
     std::optional<FileChangeWatch::Version> fileVersion();
     void bindGrid(std::optional<FileChangeWatch::Version> versionBeforeRead);

@@ -1,12 +1,12 @@
 #include "kit/export/ExportToExcel.h"
 
-#include "data/DbError.h"
-#include "kit/export/ExportError.h"
-#include "kit/services/MessageBox.h"
-#include "kit/export/PrivateTempFolder.h"
+#include "data/Error.h"
 #include "data/Recordset.h"
+#include "kit/export/ExportError.h"
+#include "kit/export/PrivateTempFolder.h"
 #include "kit/export/SpreadsheetLauncher.h"
 #include "kit/export/XlsxSheetWriter.h"
+#include "kit/services/MessageBox.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -69,10 +69,8 @@ void ExportToExcel(data::Recordset* recordset) {
                     return; // the unfinished workbook is removed with the writer
                 }
             }
-            try {
-                writer.writeRow(columns, [&](int column) { return recordset->cellAt(row, column); });
-            } catch (const SheetFullError& full) {
-                sheetFullAt = full.dataRowsWritten();
+            if (!writer.writeRow(columns, [&](int column) { return recordset->cellAt(row, column); })) {
+                sheetFullAt = writer.dataRowsWritten();
                 break;
             }
         }
@@ -89,9 +87,7 @@ void ExportToExcel(data::Recordset* recordset) {
             report(QStringLiteral("有 %1 个单元格的文字超过 %2 个字符，超出的部分未导出。")
                        .arg(writer.truncatedCells())
                        .arg(XlsxSheetWriter::CellTextLimit));
-    } catch (const ExportError& error) {
-        report(error.description());
-    } catch (const data::DbError& error) {
+    } catch (const Error& error) { // a failed export step or read of the recordset
         report(error.description());
     }
 }
