@@ -131,7 +131,8 @@ void writeWorkbook(const BenchDatabase& database) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.handle(), column));
             row[std::size_t(column)] = text ? data::Value(QString::fromUtf8(text)) : data::Value();
         }
-        writer.writeRow(row);
+        if (!writer.writeRow(row))
+            break; // the benchmark's rows fit a sheet; a full one ends the workbook as the export does
     }
     writer.close();
 }

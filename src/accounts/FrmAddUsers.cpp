@@ -1,12 +1,12 @@
 #include "accounts/FrmAddUsers.h"
 
-#include "kit/database/Database.h"
-#include "data/DbError.h"
 #include "accounts/FieldPanel.h"
+#include "data/DbError.h"
+#include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
-#include "passwords/PasswordHash.h"
 #include "kit/windowkit/RecordCommands.h"
 #include "kit/windowkit/TypedTextCombo.h"
+#include "passwords/PasswordHash.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,14 +23,14 @@ using app::MessageIcon;
 
 namespace {
 
-const QString kPasswordTip = u"用户密码字符长度不能超过15"_s;
-constexpr int kLongest = 15;
+const QString PasswordTip = u"用户密码字符长度不能超过15"_s;
+constexpr int Longest = 15;
 
 std::optional<Message> refusal(const QString& name, const QString& password, const QString& confirmation) {
     if (name.isEmpty() || password.isEmpty() || confirmation.isEmpty())
         return Message{u"请输入要添加的用户名及密码 "_s, u"错误提示"_s, MessageIcon::Information};
     // The confirmation is not measured: it has to equal the password anyway.
-    if (name.size() > kLongest || password.size() > kLongest)
+    if (name.size() > Longest || password.size() > Longest)
         return Message{u"用户名与密码长度不能大于15"_s, u"验证错误"_s, MessageIcon::Information};
     if (confirmation != password)
         return Message{u"两次密码不一致 "_s, u"验证错误"_s, MessageIcon::Warning};
@@ -47,10 +47,10 @@ FrmAddUsers::FrmAddUsers()
     userName_ = panel->addTextField(u"LblUserName"_s, u"用户名称："_s, u"TxtUserName"_s, 15, Echo::Normal);
     userName_->setToolTip(u"用户名称字符长度不能超过15"_s);
     password_ = panel->addTextField(u"LblPassWord"_s, u"用户密码："_s, u"TxtPassWord"_s, 10, Echo::Password);
-    password_->setToolTip(kPasswordTip);
-    panel->findChild<QLabel*>(u"LblPassWord"_s)->setToolTip(kPasswordTip);
+    password_->setToolTip(PasswordTip);
+    panel->findChild<QLabel*>(u"LblPassWord"_s)->setToolTip(PasswordTip);
     confirmation_ = panel->addTextField(u"LblOkPwd"_s, u"确认密码："_s, u"TxtOkPwd"_s, 10, Echo::Password);
-    confirmation_->setToolTip(kPasswordTip);
+    confirmation_->setToolTip(PasswordTip);
 
     privilege_ = new QComboBox(panel);
     privilege_->setObjectName(u"CmbPopedom"_s);
@@ -116,28 +116,32 @@ void FrmAddUsers::CmdOK_Click() {
 }
 
 bool FrmAddUsers::addAccount(const Entries& typed) {
+    // Only the password's hash is stored, never the password itself.
+    QString storedPassword;
     try {
-        // Only the password's hash is stored, never the password itself.
-        const QString storedPassword = PasswordHash::hash(typed.password);
-        openTableIfClosed(); // a database backup closes it
-        usersRs_.addNew();
-        usersRs_.setValue(u"用户名称"_s, typed.name);
-        usersRs_.setValue(u"用户口令"_s, storedPassword);
-        usersRs_.setValue(u"用户权限"_s, typed.privilege);
-        usersRs_.update();
-        return true;
-    } catch (const data::DbError& error) {
-        if (usersRs_.editMode() == data::EditMode::Adding)
-            usersRs_.cancelUpdate();
-        // The one rule of the table is its unique name; any other failure has a text of its own.
-        if (error.isConstraintViolation())
-            app::showMessage(u"用户已存在 "_s, u"提示信息"_s, MessageIcon::Information);
-        else
-            app::reportDataError(error);
+        storedPassword = PasswordHash::hash(typed.password);
     } catch (const std::exception&) { // hashing ran out of memory; nothing was begun
         app::showMessage(u"内存不足，用户未添加。"_s, app::applicationTitle(), MessageIcon::None);
+        return false;
     }
-    return false;
+    return app::guardData(
+        [&] {
+            openTableIfClosed(); // a database backup closes it
+            usersRs_.addNew();
+            usersRs_.setValue(u"用户名称"_s, typed.name);
+            usersRs_.setValue(u"用户口令"_s, storedPassword);
+            usersRs_.setValue(u"用户权限"_s, typed.privilege);
+            usersRs_.update();
+        },
+        [this](const data::DbError& error) {
+            if (usersRs_.editMode() == data::EditMode::Adding)
+                usersRs_.cancelUpdate();
+            // The one rule of the table is its unique name; any other failure has a text of its own.
+            if (error.isConstraintViolation())
+                app::showMessage(u"用户已存在 "_s, u"提示信息"_s, MessageIcon::Information);
+            else
+                app::reportDataError(error);
+        });
 }
 
 } // namespace quorrin::accounts

@@ -125,19 +125,17 @@ void FrmModifyPassWord::CmdOK_Click() {
         return;
     }
     bool changed = false;
-    try {
-        AccountLookup account(app::DbConn(), name, oldPassword);
-        if (account.found()) {
-            account.changePassword(newPassword);
-            changed = true;
-        }
-    } catch (const data::DbError& error) {
-        app::reportWriteRefusalOrEnd(error);
+    const bool looked = app::guardData(
+        [&] {
+            AccountLookup account(app::DbConn(), name, oldPassword);
+            if (account.found()) {
+                account.changePassword(newPassword);
+                changed = true;
+            }
+        },
+        app::reportWriteRefusalOrEnd);
+    if (!looked)
         return;
-    } catch (const std::exception& error) {
-        app::endOnUntrappedError(error);
-        return;
-    }
     if (!changed) {
         refuseAttempt(u"没有该用户"_s, u"验证失败"_s, MessageIcon::Warning);
         return;
@@ -157,23 +155,21 @@ void FrmModifyPassWord::CmdDelUser_Click() {
     }
     enum class Outcome { NoAccount, Kept, Deleted };
     Outcome outcome = Outcome::NoAccount;
-    try {
-        AccountLookup account(app::DbConn(), name, password);
-        if (account.found()) {
-            outcome = Outcome::Kept;
-            if (app::showMessage(u"确定删除该用户？"_s, u"删除用户"_s, MessageIcon::Information,
-                                 MessageButtons::YesNo) == MessageAnswer::Yes) {
-                account.deleteAccount();
-                outcome = Outcome::Deleted;
+    const bool looked = app::guardData(
+        [&] {
+            AccountLookup account(app::DbConn(), name, password);
+            if (account.found()) {
+                outcome = Outcome::Kept;
+                if (app::showMessage(u"确定删除该用户？"_s, u"删除用户"_s, MessageIcon::Information,
+                                     MessageButtons::YesNo) == MessageAnswer::Yes) {
+                    account.deleteAccount();
+                    outcome = Outcome::Deleted;
+                }
             }
-        }
-    } catch (const data::DbError& error) {
-        app::reportWriteRefusalOrEnd(error);
+        },
+        app::reportWriteRefusalOrEnd);
+    if (!looked)
         return;
-    } catch (const std::exception& error) {
-        app::endOnUntrappedError(error);
-        return;
-    }
     switch (outcome) {
     case Outcome::NoAccount:
         refuseAttempt(u"没有该用户"_s, u"删除失败"_s, MessageIcon::None);

@@ -1,12 +1,13 @@
 #include "backup/DatabaseBackup.h"
 
-#include "data/ConnectionString.h"
-#include "kit/database/Database.h"
-#include "data/DbError.h"
-#include "kit/services/MessageBox.h"
 #include "backup/OnlineBackup.h"
 #include "backup/StagedFile.h"
 #include "kit/services/BackgroundWait.h"
+#include "data/ConnectionString.h"
+#include "data/DbError.h"
+#include "kit/database/Database.h"
+#include "kit/services/MessageBox.h"
+#include "kit/windowkit/DataGuard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,14 +58,16 @@ void DatabaseBackup::run() {
     // DbConn stays open: the online backup copies consistently beside open connections, and closing
     // it would close the recordsets that open windows show.
     const QString target = applicationFolder() + u'/' + fileName(clock_());
-    try {
-        copyTo(target);
-        showMessage(u"备份成功!"_s + u"备份的数据库位置为: "_s + target, applicationTitle(),
-                    MessageIcon::None);
-    } catch (const data::DbError& error) {
-        showMessage(u"备份失败，没有生成备份文件："_s + error.description(), applicationTitle(),
-                    MessageIcon::Error);
-    }
+    guardData(
+        [&] {
+            copyTo(target);
+            showMessage(u"备份成功!"_s + u"备份的数据库位置为: "_s + target, applicationTitle(),
+                        MessageIcon::None);
+        },
+        [](const data::DbError& error) {
+            showMessage(u"备份失败，没有生成备份文件："_s + error.description(), applicationTitle(),
+                        MessageIcon::Error);
+        });
     reopenDbConn();
 }
 
@@ -72,12 +75,12 @@ void DatabaseBackup::reopenDbConn() {
     if (DbConn()->isOpen())
         return;
     DbConn()->setConnectionString(connectionString());
-    try {
-        DbConn()->open();
-    } catch (const data::DbError& error) {
-        // The windows open it again when they next need it.
-        showMessage(u"无法重新打开数据库："_s + error.description(), applicationTitle(), MessageIcon::Error);
-    }
+    // When it cannot be opened here, the windows open it again when they next need it.
+    guardData([] { DbConn()->open(); },
+              [](const data::DbError& error) {
+                  showMessage(u"无法重新打开数据库："_s + error.description(), applicationTitle(),
+                              MessageIcon::Error);
+              });
 }
 
 void DatabaseBackup::copyTo(const QString& targetPath) {

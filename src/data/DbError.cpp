@@ -2,7 +2,6 @@
 
 namespace quorrin::data {
 
-DbError::DbError(std::int32_t number, const QString& description)
-    : std::runtime_error(description.toStdString()), number_(number), description_(description) {}
+DbError::DbError(std::int32_t number, const QString& description) : Error(description), number_(number) {}
 
 } // namespace quorrin::data

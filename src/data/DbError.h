@@ -1,8 +1,9 @@
 #pragma once
 
+#include "data/Error.h"
+
 #include <QString>
 #include <cstdint>
-#include <stdexcept>
 
 namespace quorrin::data {
 
@@ -33,12 +34,11 @@ inline constexpr std::int32_t TypeMismatch = -2147352571;
 
 // The one error type of the data layer: a number the windows may test, and a Chinese description
 // that can be shown to the user as it stands.
-class DbError : public std::runtime_error {
+class DbError : public Error {
 public:
     DbError(std::int32_t number, const QString& description);
 
     std::int32_t number() const noexcept { return number_; }
-    const QString& description() const noexcept { return description_; }
     bool isConstraintViolation() const noexcept { return number_ == ErrorNumber::ConstraintViolation; }
     // The file was locked, read-only or full: the same write may succeed once that passes.
     bool isRetryable() const noexcept {
@@ -55,7 +55,6 @@ public:
 
 private:
     std::int32_t number_;
-    QString description_;
 };
 
 } // namespace quorrin::data

@@ -1,9 +1,9 @@
 #include "evaluations/FrmQueryComment.h"
 
-#include "kit/windowkit/DataGrid.h"
-#include "kit/database/Database.h"
-#include "data/DbError.h"
 #include "data/Source.h"
+#include "kit/database/Database.h"
+#include "kit/windowkit/DataGrid.h"
+#include "kit/windowkit/DataGuard.h"
 #include "kit/windowkit/TypedTextCombo.h"
 #include "data/TextColumn.h"
 #include "kit/windowkit/TextListModel.h"
@@ -100,7 +100,7 @@ void FrmQueryComment::formLoad() {
         box->setChecked(false);
     name_->clear();
     result_.clear();
-    app::withDataErrorsReported([this] { fillCodeList(); });
+    app::guardData([this] { fillCodeList(); });
 }
 
 // One entry per evaluation, in the table's order: a code occurs as often as it was evaluated. The code
@@ -131,18 +131,19 @@ void FrmQueryComment::fillCodeList() {
 
 void FrmQueryComment::CmbCode_Change(const QString& code) {
     name_->clear(); // no evaluation has the code: no name
-    try {
-        reopen(nameLookupRs_, evaluationsOf(code), data::LockType::Optimistic);
-        if (!nameLookupRs_.eof())
-            name_->setText(nameLookupRs_.value(NameOrdinal).toText());
-    } catch (const data::DbError&) {
-        // The lookup runs at every key typed: a message each time would stop the typing. The name stays
-        // empty, and the query, which the user asks for, reports the error.
-    }
+    // The lookup runs at every key typed: a message each time would stop the typing. On a data error
+    // the name stays empty, and the query, which the user asks for, reports the error.
+    app::guardData(
+        [&] {
+            reopen(nameLookupRs_, evaluationsOf(code), data::LockType::Optimistic);
+            if (!nameLookupRs_.eof())
+                name_->setText(nameLookupRs_.value(NameOrdinal).toText());
+        },
+        app::ignoreDbError);
 }
 
 void FrmQueryComment::CmdQuery_Click() {
-    app::withDataErrorsReported([this] {
+    app::guardData([this] {
         result_.show(openResult());
         code_->setCurrentIndex(-1);
         code_->setEditText(QString());

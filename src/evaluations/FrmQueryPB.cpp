@@ -1,10 +1,11 @@
 #include "evaluations/FrmQueryPB.h"
 
-#include "kit/windowkit/DataGrid.h"
-#include "kit/database/Database.h"
-#include "scoring/ScoringModel.h"
 #include "data/Source.h"
+#include "kit/database/Database.h"
+#include "kit/windowkit/DataGrid.h"
+#include "kit/windowkit/DataGuard.h"
 #include "kit/windowkit/TypedTextCombo.h"
+#include "scoring/ScoringModel.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -61,7 +62,7 @@ void FrmQueryPB::formLoad() {
 }
 
 void FrmQueryPB::CmdQuery_Click() {
-    app::withDataErrorsReported([this] {
+    app::guardData([this] {
         const QString level = level_->currentText().trimmed();
         result_.show(app::OpenRecordset(data::Source::table(QStringLiteral("员工评价"))
                                             .where(data::Condition::equal(QStringLiteral("星级"), level))));

@@ -1,15 +1,16 @@
 #include "evaluations/FrmWorkComment.h"
 
-#include "kit/database/Database.h"
 #include "data/DbError.h"
-#include "kit/windowkit/ListCombo.h"
-#include "kit/services/MessageBox.h"
+#include "data/Source.h"
+#include "data/Value.h"
 #include "evaluations/RatingFrames.h"
+#include "kit/database/Database.h"
+#include "kit/services/MessageBox.h"
+#include "kit/windowkit/DataGuard.h"
+#include "kit/windowkit/ListCombo.h"
 #include "kit/windowkit/RecordButtonRow.h"
 #include "kit/windowkit/RecordCommands.h"
-#include "data/Source.h"
 #include "kit/windowkit/TypedTextCombo.h"
-#include "data/Value.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -47,9 +48,9 @@ constexpr int Name = 1;
 constexpr int Department = 16;
 } // namespace EmployeeColumn
 
-constexpr QSize kClientSizeTwips(7215, 5460);
-constexpr double kTopTwips = 200.0;
-constexpr int kMargin = 6; // pixels around the controls
+constexpr QSize ClientSizeTwips(7215, 5460);
+constexpr double TopTwips = 200.0;
+constexpr int Margin = 6; // pixels around the controls
 
 QLabel* makeLabel(QWidget* parent, int index, const QString& caption, QWidget* buddy) {
     auto* label = new QLabel(caption, parent);
@@ -65,7 +66,7 @@ QDateTime todayWithoutTime() {
 } // namespace
 
 FrmWorkComment::FrmWorkComment()
-    : ChildWindow(u"员工评价"_s, kClientSizeTwips, app::Border::Fixed, app::ControlBox::Hidden) {
+    : ChildWindow(u"员工评价"_s, ClientSizeTwips, app::Border::Fixed, app::ControlBox::Hidden) {
     setObjectName(u"FrmWorkComment"_s);
     buildControls();
     setTabOrderOfControls();
@@ -147,7 +148,7 @@ void FrmWorkComment::buildControls() {
     buttons_ = new app::RecordButtonRow(this);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->setContentsMargins(Margin, Margin, Margin, Margin);
     layout->addWidget(PicFrame, 1);
     layout->addWidget(buttons_);
 }
@@ -167,16 +168,18 @@ void FrmWorkComment::setTabOrderOfControls() {
 // ---- Loading -------------------------------------------------------------------------------------
 
 void FrmWorkComment::formLoad() {
-    placeInMainWindow(QPointF(mainWindowSizeTwips().width() / 5.0, kTopTwips));
+    placeInMainWindow(QPointF(mainWindowSizeTwips().width() / 5.0, TopTwips));
     enterBrowsing();
     ratings_->model().reset(); // the choices of an earlier opening are not carried into this one
-    try {
-        openCommentRs();
-        showFirstOrBlank();
-    } catch (const data::DbError& error) {
-        ClearRecord();
-        app::reportDataError(error);
-    }
+    app::guardData(
+        [this] {
+            openCommentRs();
+            showFirstOrBlank();
+        },
+        [this](const data::DbError& error) {
+            ClearRecord();
+            app::reportDataError(error);
+        });
 }
 
 void FrmWorkComment::openCommentRs() {
@@ -312,7 +315,7 @@ void FrmWorkComment::enterBrowsing() {
 void FrmWorkComment::lookUpEmployee(const QString& code) {
     QString name;
     QString department;
-    try {
+    app::guardData([&] {
         EmpLookupRs.close();
         app::openOnDbConn(
             EmpLookupRs,
@@ -322,9 +325,7 @@ void FrmWorkComment::lookUpEmployee(const QString& code) {
             name = EmpLookupRs.value(EmployeeColumn::Name).toText();
             department = EmpLookupRs.value(EmployeeColumn::Department).toText();
         }
-    } catch (const data::DbError& error) {
-        app::reportDataError(error);
-    }
+    });
     TxtName->setText(name);
     TxtBranch->setText(department);
 }
@@ -333,26 +334,23 @@ void FrmWorkComment::lookUpEmployee(const QString& code) {
 // backup closes it, and the next 添加 opens it again). If it cannot be read, the list stays as it was
 // and a code can still be typed.
 void FrmWorkComment::attachEmployeeList() {
-    try {
+    app::guardData([this] {
         if (EmpListRs.state() == data::ObjectState::Closed)
             app::openOnDbConn(EmpListRs, data::Source::table(u"员工档案"_s), data::LockType::Pessimistic);
         const QSignalBlocker ownChange(CmbCode); // the new evaluation's code stays blank
         app::attachList(*CmbCode, EmpListRs, u"员工编号"_s);
-    } catch (const data::DbError& error) {
-        app::reportDataError(error);
-    }
+    });
 }
 
 // ---- The commands --------------------------------------------------------------------------------
 
 void FrmWorkComment::addRecord() {
-    try {
+    const bool begun = app::guardData([this] {
         ensureCommentRsOpen();
         CommentRs.addNew();
-    } catch (const data::DbError& error) {
-        app::reportDataError(error);
+    });
+    if (!begun)
         return;
-    }
     state_ = EntryState::Adding;
     ClearRecord();
     EnableFields();
@@ -361,20 +359,16 @@ void FrmWorkComment::addRecord() {
 }
 
 void FrmWorkComment::editRecord() {
-    try {
-        if (!browseOnShownRow())
-            return;
-    } catch (const data::DbError& error) {
-        app::reportDataError(error);
+    bool onShownRow = false;
+    if (!app::guardData([&] { onShownRow = browseOnShownRow(); }) || !onShownRow)
         return;
-    }
     state_ = EntryState::Editing;
     SetEditButtons();
     EnableFields();
 }
 
 void FrmWorkComment::deleteRecord() {
-    try {
+    app::guardData([this] {
         if (!browseOnShownRow())
             return;
         const bool deleted = app::RecordCommands::deleteWithQuestion(
@@ -382,18 +376,14 @@ void FrmWorkComment::deleteRecord() {
         // When the only row went, the move that follows finds nothing to show; the form must not keep it.
         if (deleted && CommentRs.recordCount() == 0)
             ClearRecord();
-    } catch (const data::DbError& error) {
-        app::reportDataError(error);
-    }
+    });
 }
 
 void FrmWorkComment::moveRecord() {
-    try {
+    app::guardData([this] {
         if (browseOnShownRow())
             app::RecordCommands::moveNextWrapping(CommentRs, [this] { ShowRecord(); });
-    } catch (const data::DbError& error) {
-        app::reportDataError(error);
-    }
+    });
 }
 
 void FrmWorkComment::saveRecord() {
@@ -403,33 +393,29 @@ void FrmWorkComment::saveRecord() {
         return;
     }
     Stored stored = Stored::Yes;
-    try {
-        stored = storeRow();
-    } catch (const data::DbError& error) {
-        // The window stays as it is, with what was typed and the change still pending in CommentRs, so
-        // that the next 保存 stores it; unless, for a row changed elsewhere, the user takes the row as
-        // it now is.
-        if (!error.isChangedElsewhere())
-            app::reportDataError(error);
-        else if (app::RecordCommands::offerFreshRow(
-                     CommentRs, error, [this] { ShowRecord(); }, [this] { ClearRecord(); }) ==
-                 app::RecordCommands::AfterConflict::ShowFresh)
-            enterBrowsing();
+    if (!app::guardData([&] { stored = storeRow(); },
+                        [this](const data::DbError& error) { reportRefusedSave(error); }))
         return;
-    }
     if (stored == Stored::NoRowToEdit) {
         app::showMessage(u"要修改的记录不存在，修改未保存。"_s, u"保存记录"_s, app::MessageIcon::None);
         enterBrowsing();
-        try {
-            showFirstOrBlank();
-        } catch (const data::DbError& error) {
-            app::reportDataError(error);
-        }
+        app::guardData([this] { showFirstOrBlank(); });
         return;
     }
     moveAfterSave();
     app::RecordCommands::reportSaved();
     enterBrowsing();
+}
+
+// The window stays as it is, with what was typed and the change still pending in CommentRs, so that
+// the next 保存 stores it; unless, for a row changed elsewhere, the user takes the row as it now is.
+void FrmWorkComment::reportRefusedSave(const data::DbError& error) {
+    if (!error.isChangedElsewhere())
+        app::reportDataError(error);
+    else if (app::RecordCommands::offerFreshRow(
+                 CommentRs, error, [this] { ShowRecord(); }, [this] { ClearRecord(); }) ==
+             app::RecordCommands::AfterConflict::ShowFresh)
+        enterBrowsing();
 }
 
 FrmWorkComment::Stored FrmWorkComment::storeRow() {
@@ -450,12 +436,10 @@ FrmWorkComment::Stored FrmWorkComment::storeRow() {
 // The row is stored by now: a failure to show the next one is reported, and the form keeps showing the
 // row just stored.
 void FrmWorkComment::moveAfterSave() {
-    try {
+    app::guardData([this] {
         shownRow_ = CommentRs.bookmark();
         app::RecordCommands::moveNextWrapping(CommentRs, [this] { ShowRecord(); });
-    } catch (const data::DbError& error) {
-        app::reportDataError(error);
-    }
+    });
 }
 
 } // namespace quorrin::evaluations

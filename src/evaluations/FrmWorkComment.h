@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/Recordset.h"
 #include "kit/services/ChildWindow.h"
 #include "kit/services/MultiLineTextBox.h"
-#include "data/Recordset.h"
 
 #include <QList>
 #include <cstdint>
@@ -12,6 +12,10 @@
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
+
+namespace quorrin::data {
+class DbError;
+}
 
 namespace quorrin::app {
 class RecordButtonRow;
@@ -74,6 +78,7 @@ private:
     bool standOnShownRow();
     bool browseOnShownRow();
     Stored storeRow();
+    void reportRefusedSave(const data::DbError& error);
     void moveAfterSave();
 
     data::Recordset CommentRs;

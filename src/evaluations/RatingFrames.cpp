@@ -21,10 +21,10 @@ QString indexedName(const char* array, int index) {
 }
 
 // Two rows in a wide left and a narrower right column.
-constexpr int kLeftColumnStretch = 3;
-constexpr int kRightColumnStretch = 2;
+constexpr int LeftColumnStretch = 3;
+constexpr int RightColumnStretch = 2;
 // Tight, so that the longest captions fit two abreast in the window's fixed width.
-constexpr int kFrameMargin = 4;
+constexpr int FrameMargin = 4;
 
 } // namespace
 
@@ -54,10 +54,10 @@ void RatingFrames::buildGroup(int group, QWidget* parent) {
     frame->setAccessibleName(rating);
     frame->setAutoFillBackground(true); // covers the holder lying under it
     auto* layout = new QGridLayout(frame);
-    layout->setContentsMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin);
-    layout->setHorizontalSpacing(kFrameMargin);
-    layout->setColumnStretch(0, kLeftColumnStretch);
-    layout->setColumnStretch(1, kRightColumnStretch);
+    layout->setContentsMargins(FrameMargin, FrameMargin, FrameMargin, FrameMargin);
+    layout->setHorizontalSpacing(FrameMargin);
+    layout->setColumnStretch(0, LeftColumnStretch);
+    layout->setColumnStretch(1, RightColumnStretch);
     auto* buttons = new QButtonGroup(frame);
     buttons->setExclusive(true);
     for (int index = group * kOptionsPerGroup; index < (group + 1) * kOptionsPerGroup; ++index) {

@@ -34,11 +34,14 @@ void saveRefusedRows(const ImportPlan& plan, const QString& path) {
         for (const PlannedRow& row : plan.rows) {
             if (row.outcome != RowOutcome::Refused)
                 continue;
-            writer.writeRow(width, [&row, width](int column) {
+            const bool written = writer.writeRow(width, [&row, width](int column) {
                 if (column == width - 1)
                     return data::Value(row.reason);
                 return data::Value(column < row.cells.size() ? row.cells.at(column) : QString());
             });
+            if (!written)
+                throw app::ExportError(u"被拒绝的行超过一个工作表所能容纳的 %1 行，没有保存。"_s.arg(
+                    writer.dataRowsWritten()));
         }
         writer.close();
     }

@@ -1,8 +1,8 @@
 #include "lists/BoundTextBox.h"
 
 #include "data/DbError.h"
-#include "kit/windowkit/RecordCommands.h"
 #include "data/Recordset.h"
+#include "kit/windowkit/DataGuard.h"
 
 #include <QScopedValueRollback>
 
@@ -35,12 +35,13 @@ void BoundTextBox::bind(data::Recordset* recordset) {
 
 void BoundTextBox::showValue() {
     QString value;
-    try {
-        if (recordset_)
-            value = recordset_->value(column_).toText();
-    } catch (const data::DbError&) {
-        // No current row (an empty list, a closed recordset): the box is empty.
-    }
+    // With no current row (an empty list, a closed recordset) the box is empty.
+    app::guardData(
+        [&] {
+            if (recordset_)
+                value = recordset_->value(column_).toText();
+        },
+        app::ignoreDbError);
     if (value == text())
         return;
     const QScopedValueRollback ownChange(showing_, true);
@@ -50,13 +51,9 @@ void BoundTextBox::showValue() {
 void BoundTextBox::storeText(const QString& text) {
     if (!recordset_)
         return;
-    try {
-        recordset_->setValue(column_, data::Value(text));
-    } catch (const data::DbError& error) {
-        // There is no row to hold the text (an empty list): say so rather than let it look kept.
-        app::reportDataError(error);
+    // When there is no row to hold the text (an empty list), say so rather than let it look kept.
+    if (!app::guardData([&] { recordset_->setValue(column_, data::Value(text)); }))
         showValue();
-    }
 }
 
 } // namespace quorrin::lists

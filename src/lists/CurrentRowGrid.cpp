@@ -1,8 +1,8 @@
 #include "lists/CurrentRowGrid.h"
 
 #include "data/DbError.h"
-#include "kit/windowkit/RecordCommands.h"
 #include "data/Recordset.h"
+#include "kit/windowkit/DataGuard.h"
 
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
@@ -46,13 +46,9 @@ void CurrentRowGrid::currentChanged(const QModelIndex& current, const QModelInde
 }
 
 void CurrentRowGrid::makeCurrent(long row) {
-    try {
-        moveToRow(*followed_, row);
-    } catch (const data::DbError& error) {
-        // Leaving the row stores its pending change, which the table may refuse.
-        app::reportDataError(error);
+    // Leaving the row stores its pending change, which the table may refuse.
+    if (!app::guardData([&] { moveToRow(*followed_, row); }))
         selectCurrentRow();
-    }
 }
 
 void CurrentRowGrid::mousePressEvent(QMouseEvent* event) {

@@ -1,14 +1,15 @@
 #include "lists/ListWindow.h"
 
+#include "data/DbError.h"
+#include "data/Recordset.h"
+#include "kit/database/Database.h"
+#include "kit/services/Twips.h"
+#include "kit/windowkit/DataGuard.h"
+#include "kit/windowkit/RecordCommands.h"
 #include "lists/BoundTextBox.h"
 #include "lists/CurrentRowGrid.h"
-#include "kit/database/Database.h"
-#include "data/DbError.h"
 #include "lists/NavigationIcons.h"
-#include "kit/windowkit/RecordCommands.h"
-#include "data/Recordset.h"
 #include "lists/SystemBeep.h"
-#include "kit/services/Twips.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -33,14 +34,6 @@ constexpr int LastAfterNext = 340;
 
 void place(QWidget* widget, const QRectF& twips) {
     widget->setGeometry(app::twipsToPixels(twips));
-}
-
-// Steps whose failure is of no interest to anyone (the steps of Cancel).
-template <class Step> void attemptSilently(Step step) {
-    try {
-        step();
-    } catch (const data::DbError&) {
-    }
 }
 
 } // namespace
@@ -128,15 +121,14 @@ QPushButton* ListWindow::navigationButton(const char* name, const QString& acces
 }
 
 void ListWindow::run(Command command) {
-    try {
-        (this->*command)();
-    } catch (const data::DbError& error) {
-        // The remaining steps are skipped; state and buttons stay as the failed step left them.
-        if (error.isChangedElsewhere())
-            offerFreshRow(error);
-        else
-            app::reportDataError(error);
-    }
+    // On a failure the remaining steps are skipped; state and buttons stay as the failed step left them.
+    app::guardData([this, command] { (this->*command)(); },
+                   [this](const data::DbError& error) {
+                       if (error.isChangedElsewhere())
+                           offerFreshRow(error);
+                       else
+                           app::reportDataError(error);
+                   });
 }
 
 void ListWindow::offerFreshRow(const data::DbError& refusal) {
@@ -153,13 +145,10 @@ void ListWindow::offerFreshRow(const data::DbError& refusal) {
 
 void ListWindow::formLoad() {
     std::unique_ptr<data::Recordset> opened;
-    try {
-        opened = app::OpenRecordset(table_);
-    } catch (const data::DbError& error) {
-        // The window still opens, empty, and can be closed; its commands report that nothing is open.
-        app::reportDataError(error);
+    // When the table cannot be read, the window still opens, empty, and can be closed; its commands
+    // report that nothing is open.
+    if (!app::guardData([&] { opened = app::OpenRecordset(table_); }))
         opened = std::make_unique<data::Recordset>();
-    }
     txtFields0->bind(opened.get());
     grdDataGrid->bindCurrentRow(opened.get());
     connect(opened.get(), &data::Recordset::moveComplete, this, &ListWindow::showPosition);
@@ -168,12 +157,10 @@ void ListWindow::formLoad() {
     // Reopened while adding: the new recordset has no new row yet, and an Update would otherwise
     // write the typed name over the first row. Begin the new row again.
     if (isAdding && adoPrimaryRS->isOpen()) {
-        try {
+        app::guardData([this] {
             adoPrimaryRS->addNew();
             lblStatus->setText(u"添加记录"_s);
-        } catch (const data::DbError& error) {
-            app::reportDataError(error);
-        }
+        });
     }
 }
 
@@ -183,11 +170,11 @@ void ListWindow::formUnload() {
 }
 
 void ListWindow::showPosition() {
-    try {
-        lblStatus->setText(u"Record: "_s + QString::number(adoPrimaryRS->absolutePosition()));
-    } catch (const data::DbError&) {
+    const bool shown = app::guardData(
+        [this] { lblStatus->setText(u"Record: "_s + QString::number(adoPrimaryRS->absolutePosition())); },
+        app::ignoreDbError);
+    if (!shown)
         lblStatus->clear(); // nothing open
-    }
 }
 
 void ListWindow::SetBrowseButtons(ButtonSet buttons) {
@@ -302,13 +289,16 @@ void ListWindow::cancelChange() {
     SetBrowseButtons(ButtonSet::Browse);
     isEditing = false;
     isAdding = false;
-    attemptSilently([this] { adoPrimaryRS->cancelUpdate(); });
-    attemptSilently([this] {
-        if (savedBookmark && *savedBookmark > 0)
-            adoPrimaryRS->setBookmark(*savedBookmark);
-        else
-            adoPrimaryRS->moveFirst();
-    });
+    // Each step by itself, and a failure of either is of no interest to anyone.
+    app::guardData([this] { adoPrimaryRS->cancelUpdate(); }, app::ignoreDbError);
+    app::guardData(
+        [this] {
+            if (savedBookmark && *savedBookmark > 0)
+                adoPrimaryRS->setBookmark(*savedBookmark);
+            else
+                adoPrimaryRS->moveFirst();
+        },
+        app::ignoreDbError);
 }
 
 void ListWindow::deleteRecord() {

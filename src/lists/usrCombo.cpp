@@ -1,11 +1,12 @@
 #include "lists/usrCombo.h"
 
-#include "kit/database/Database.h"
 #include "data/DbError.h"
-#include "lists/PropertyBag.h"
 #include "data/Recordset.h"
+#include "kit/database/Database.h"
 #include "kit/services/Twips.h"
+#include "kit/windowkit/DataGuard.h"
 #include "kit/windowkit/TypedTextCombo.h"
+#include "lists/PropertyBag.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -109,14 +110,14 @@ void usrCombo::WriteProperties(PropertyBag& bag) const {
 
 void usrCombo::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    try {
-        DataShow();
-    } catch (const data::DbError& error) {
-        // The host's SQL is at fault, not the user: an empty list, and a note for the developer.
-        Combo1->clear();
-        qWarning("usrCombo: cannot fill the list from \"%s\": %s", qPrintable(dataSource_),
-                 qPrintable(error.description()));
-    }
+    app::guardData([this] { DataShow(); },
+                   [this](const data::DbError& error) {
+                       // The host's SQL is at fault, not the user: an empty list, and a note for the
+                       // developer.
+                       Combo1->clear();
+                       qWarning("usrCombo: cannot fill the list from \"%s\": %s", qPrintable(dataSource_),
+                                qPrintable(error.description()));
+                   });
 }
 
 void usrCombo::resizeEvent(QResizeEvent* event) {

@@ -1,8 +1,9 @@
 #include "records/FrmQueryRecord.h"
 
-#include "kit/windowkit/DataGrid.h"
-#include "kit/database/Database.h"
 #include "data/Value.h"
+#include "kit/database/Database.h"
+#include "kit/windowkit/DataGrid.h"
+#include "kit/windowkit/DataGuard.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -91,7 +92,7 @@ void FrmQueryRecord::formLoad() {
 }
 
 void FrmQueryRecord::CmdQuery_Click() {
-    app::withDataErrorsReported([this] {
+    app::guardData([this] {
         const bool conditionTicked = byCode_->isChecked() || byName_->isChecked() || byDate_->isChecked();
         result_.show(app::OpenRecordset(matchingEmployees()));
         if (conditionTicked) {

@@ -1,14 +1,15 @@
 #include "records/FrmRecord.h"
 
-#include "kit/windowkit/DataGrid.h"
-#include "kit/database/Database.h"
 #include "data/DbError.h"
-#include "records/EmployeeFields.h"
+#include "kit/database/Database.h"
 #include "kit/export/ExportToExcel.h"
-#include "kit/windowkit/ListCombo.h"
 #include "kit/services/MessageBox.h"
+#include "kit/windowkit/DataGrid.h"
+#include "kit/windowkit/DataGuard.h"
+#include "kit/windowkit/ListCombo.h"
 #include "kit/windowkit/RecordButtonRow.h"
 #include "kit/windowkit/RecordCommands.h"
+#include "records/EmployeeFields.h"
 #include "records/SnapshotReader.h"
 
 #include <QGridLayout>
@@ -30,15 +31,6 @@ constexpr int RefreshIntervalMs = 6000;
 
 QString employeeTable() {
     return QStringLiteral("员工档案");
-}
-
-// Runs a command whose data-layer failures the window reports and survives.
-template <class Command> void reportingDataErrors(Command&& command) {
-    try {
-        command();
-    } catch (const data::DbError& error) {
-        app::reportDataError(error);
-    }
 }
 
 QGridLayout* fieldGrid() {
@@ -124,12 +116,12 @@ void FrmRecord::formLoad() {
     placeInMainWindow(QPointF(mainWindowSizeTwips().width() / 5.0, 0));
     // One reading of the table at opening: the grid shows a copy of the window's own snapshot.
     const std::optional<app::FileChangeWatch::Version> versionBeforeRead = fileVersion();
-    try {
-        EmployeeRs = app::OpenRecordset(employeeTable());
-    } catch (const data::DbError& error) {
-        EmployeeRs = std::make_unique<data::Recordset>(); // closed: each command reports that it cannot work
-        app::reportDataError(error);
-    }
+    app::guardData([this] { EmployeeRs = app::OpenRecordset(employeeTable()); },
+                   [this](const data::DbError& error) {
+                       // Closed: each command reports that it cannot work.
+                       EmployeeRs = std::make_unique<data::Recordset>();
+                       app::reportDataError(error);
+                   });
     gridFailureReported_ = !EmployeeRs->isOpen(); // the grid would fail for the cause just shown
     if (EmployeeRs->isOpen()) {
         gridReader_->discard();
@@ -137,7 +129,7 @@ void FrmRecord::formLoad() {
     } else {
         CmdRefresh_Click();
     }
-    reportingDataErrors([this] {
+    app::guardData([this] {
         if (EmployeeRs->isOpen() && EmployeeRs->recordCount() > 0)
             ShowRecord();
         else
@@ -201,7 +193,7 @@ void FrmRecord::focusFirstField() {
 }
 
 void FrmRecord::CmdAdd_Click() {
-    reportingDataErrors([this] {
+    app::guardData([this] {
         EmployeeRs->addNew();
         ClearRecord();
         EnableFields();
@@ -236,31 +228,35 @@ void FrmRecord::CmdSave_Click() {
         fields_->formerStatus().setFocus();
         return;
     }
-    try {
-        WriteRecord();
-        EmployeeRs->update();
-        app::RecordCommands::moveNextWrapping(*EmployeeRs, [this] { ShowRecord(); });
-        app::RecordCommands::reportSaved();
-        leaveEditing();
-    } catch (const data::DbError& error) {
-        if (error.number() == data::ErrorNumber::ConstraintViolation) {
-            app::showMessage(QStringLiteral("员工编号已存在,\r\n或性别、婚姻状况、部门、职称有空选项！"),
-                             QStringLiteral("输入错误"), app::MessageIcon::Information);
-            keepTypedRowAfterRefusal();
-        } else if (error.isChangedElsewhere()) {
-            if (app::RecordCommands::offerFreshRow(
-                    *EmployeeRs, error, [this] { ShowRecord(); }, [this] { ClearRecord(); }) ==
-                app::RecordCommands::AfterConflict::ShowFresh)
-                leaveEditing();
-        } else if (error.isRetryable() || error.isFileReplaced()) {
-            // A locked, read-only, full or replaced file: closing the window would lose what was
-            // typed, and the same save may succeed once that passes (or be copied out before the
-            // restart the message asks for). The change stays pending.
-            app::reportIllegalOperation(error);
-        } else {
-            app::reportIllegalOperation(error);
-            unloadWindow();
-        }
+    app::guardData(
+        [this] {
+            WriteRecord();
+            EmployeeRs->update();
+            app::RecordCommands::moveNextWrapping(*EmployeeRs, [this] { ShowRecord(); });
+            app::RecordCommands::reportSaved();
+            leaveEditing();
+        },
+        [this](const data::DbError& error) { reportRefusedSave(error); });
+}
+
+void FrmRecord::reportRefusedSave(const data::DbError& error) {
+    if (error.number() == data::ErrorNumber::ConstraintViolation) {
+        app::showMessage(QStringLiteral("员工编号已存在,\r\n或性别、婚姻状况、部门、职称有空选项！"),
+                         QStringLiteral("输入错误"), app::MessageIcon::Information);
+        keepTypedRowAfterRefusal();
+    } else if (error.isChangedElsewhere()) {
+        if (app::RecordCommands::offerFreshRow(
+                *EmployeeRs, error, [this] { ShowRecord(); }, [this] { ClearRecord(); }) ==
+            app::RecordCommands::AfterConflict::ShowFresh)
+            leaveEditing();
+    } else if (error.isRetryable() || error.isFileReplaced()) {
+        // A locked, read-only, full or replaced file: closing the window would lose what was typed,
+        // and the same save may succeed once that passes (or be copied out before the restart the
+        // message asks for). The change stays pending.
+        app::reportIllegalOperation(error);
+    } else {
+        app::reportIllegalOperation(error);
+        unloadWindow();
     }
 }
 
@@ -273,29 +269,30 @@ void FrmRecord::leaveEditing() {
 
 void FrmRecord::keepTypedRowAfterRefusal() {
     const bool adding = EmployeeRs->editMode() == data::EditMode::Adding;
-    try {
-        EmployeeRs->cancelUpdate();
-        // Cancelling a new row stands on the row current before the add: begin a new row again, so
-        // that a corrected save adds one and never writes over that row. The screen keeps what was
-        // typed either way.
-        if (adding)
-            EmployeeRs->addNew();
-    } catch (const data::DbError& error) {
-        app::reportIllegalOperation(error); // as any other failure of the save
-        unloadWindow();
-    }
+    app::guardData(
+        [&] {
+            EmployeeRs->cancelUpdate();
+            // Cancelling a new row stands on the row current before the add: begin a new row again,
+            // so that a corrected save adds one and never writes over that row. The screen keeps what
+            // was typed either way.
+            if (adding)
+                EmployeeRs->addNew();
+        },
+        [this](const data::DbError& error) {
+            app::reportIllegalOperation(error); // as any other failure of the save
+            unloadWindow();
+        });
 }
 
 void FrmRecord::CmdDel_Click() {
-    reportingDataErrors([this] {
+    app::guardData([this] {
         app::RecordCommands::deleteWithQuestion(
             *EmployeeRs, [this] { ShowRecord(); }, [this] { ClearRecord(); });
     });
 }
 
 void FrmRecord::CmdMove_Click() {
-    reportingDataErrors(
-        [this] { app::RecordCommands::moveNextWrapping(*EmployeeRs, [this] { ShowRecord(); }); });
+    app::guardData([this] { app::RecordCommands::moveNextWrapping(*EmployeeRs, [this] { ShowRecord(); }); });
 }
 
 void FrmRecord::CmdRetrun_Click() {
@@ -326,11 +323,8 @@ std::optional<app::FileChangeWatch::Version> FrmRecord::fileVersion() {
 
 void FrmRecord::bindGrid(std::optional<app::FileChangeWatch::Version> versionBeforeRead) {
     gridReader_->discard(); // a copy still being read would be older than this one
-    try {
-        showGridCopy(app::OpenRecordset(employeeTable()), versionBeforeRead);
-    } catch (const data::DbError& error) {
-        reportGridFailure(error);
-    }
+    app::guardData([&] { showGridCopy(app::OpenRecordset(employeeTable()), versionBeforeRead); },
+                   [this](const data::DbError& error) { reportGridFailure(error); });
 }
 
 void FrmRecord::showGridCopy(std::shared_ptr<data::Recordset> copy,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Recordset.h"
 #include "kit/services/ChildWindow.h"
 #include "kit/database/FileChangeWatch.h"
 #include "data/Recordset.h"
@@ -70,6 +71,7 @@ private:
     void focusFirstField();
     void attachLists();
     void leaveEditing(); // page 基本信息, browse buttons, controls disabled
+    void reportRefusedSave(const data::DbError& error);
     void keepTypedRowAfterRefusal();
     std::optional<app::FileChangeWatch::Version> fileVersion();
     void bindGrid(std::optional<app::FileChangeWatch::Version> versionBeforeRead);

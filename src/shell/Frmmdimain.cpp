@@ -1,11 +1,11 @@
 #include "shell/Frmmdimain.h"
 
-#include "shell/MainMenu.h"
 #include "kit/services/MessageBox.h"
 #include "kit/services/ProgramEnd.h"
 #include "kit/services/SystemColours.h"
 #include "kit/services/Twips.h"
 #include "kit/services/UntrappedError.h"
+#include "shell/MainMenu.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -23,12 +23,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QSizeF kSizeTwips{11685, 8355};
+constexpr QSizeF SizeTwips{11685, 8355};
 
 // In this order.
-const std::array kAdministratorItems{u"mnuAdduser"_s,    u"mnuDeptManage"_s,    u"mnuAddRecord"_s,
-                                     u"mnuAddComment"_s, u"mnuModifyComment"_s, u"mnuDeleteComment"_s,
-                                     u"导入数据"_s};
+const std::array AdministratorItems{u"mnuAdduser"_s,    u"mnuDeptManage"_s,    u"mnuAddRecord"_s,
+                                    u"mnuAddComment"_s, u"mnuModifyComment"_s, u"mnuDeleteComment"_s,
+                                    u"导入数据"_s};
 
 } // namespace
 
@@ -46,7 +46,7 @@ Frmmdimain::Frmmdimain(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdi
     connect(openMenu, &QShortcut::activated, this,
             [this] { menuBar()->setActiveAction(menuBar()->actions().constFirst()); });
 
-    resize(twipsToPixels(kSizeTwips));
+    resize(twipsToPixels(SizeTwips));
 }
 
 void Frmmdimain::showEvent(QShowEvent* event) {
@@ -69,7 +69,7 @@ void Frmmdimain::connectItems() {
 }
 
 void Frmmdimain::RestrictGuestMenus() {
-    for (const QString& name : kAdministratorItems)
+    for (const QString& name : AdministratorItems)
         items_.value(name)->setEnabled(false);
 }
 

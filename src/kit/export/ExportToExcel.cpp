@@ -1,15 +1,15 @@
 #include "kit/export/ExportToExcel.h"
 
-#include "data/DbError.h"
-#include "kit/export/ExportError.h"
-#include "kit/services/MessageBox.h"
-#include "kit/export/PrivateTempFolder.h"
+#include "data/Error.h"
 #include "data/Recordset.h"
+#include "kit/export/ExportError.h"
+#include "kit/export/PrivateTempFolder.h"
 #include "kit/export/SpreadsheetLauncher.h"
 #include "kit/export/XlsxSheetWriter.h"
 #include "kit/services/BackgroundWait.h"
 #include "data/RowScan.h"
 #include "kit/export/SheetExportJob.h"
+#include "kit/services/MessageBox.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -89,9 +89,7 @@ void ExportToExcel(data::Recordset* recordset) {
             report(QStringLiteral("有 %1 个单元格的文字超过 %2 个字符，超出的部分未导出。")
                        .arg(writer.truncatedCells())
                        .arg(XlsxSheetWriter::CellTextLimit));
-    } catch (const ExportError& error) {
-        report(error.description());
-    } catch (const data::DbError& error) {
+    } catch (const Error& error) { // a failed export step or read of the recordset
         report(error.description());
     }
 }

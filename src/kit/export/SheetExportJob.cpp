@@ -23,10 +23,8 @@ void SheetExportJob::run() {
         scan_.run([&](long row, const data::RowScan::CellAt& cells) {
             if (cancelled_)
                 return false;
-            try {
-                writer_.writeRow(columns, cells);
-            } catch (const SheetFullError& full) {
-                sheetFullAt_ = full.dataRowsWritten();
+            if (!writer_.writeRow(columns, cells)) {
+                sheetFullAt_ = writer_.dataRowsWritten();
                 return false;
             }
             rowsDone_ = row + 1;

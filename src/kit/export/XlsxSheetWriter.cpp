@@ -157,15 +157,15 @@ void XlsxSheetWriter::abandon() noexcept {
 void XlsxSheetWriter::writeHeader(const QStringList& names) {
     if (nextRow_ != 0)
         throw std::logic_error("XlsxSheetWriter: the header must be the first row");
-    beginRow(names.size());
+    beginRow(names.size()); // the first row always has room: the limit is at least 1
     hasHeader_ = true;
     for (int column = 0; column < names.size(); ++column)
         writeText(column, names[column]);
 }
 
-void XlsxSheetWriter::writeRow(std::span<const data::Value> values) {
-    writeRow(static_cast<int>(values.size()),
-             [values](int column) -> const data::Value& { return values[column]; });
+bool XlsxSheetWriter::writeRow(std::span<const data::Value> values) {
+    return writeRow(static_cast<int>(values.size()),
+                    [values](int column) -> const data::Value& { return values[column]; });
 }
 
 void XlsxSheetWriter::close() {
@@ -186,7 +186,7 @@ void XlsxSheetWriter::close() {
     output_.keep();
 }
 
-void XlsxSheetWriter::beginRow(qsizetype columnCount) {
+bool XlsxSheetWriter::beginRow(qsizetype columnCount) {
     if (!sheet_)
         throw std::logic_error("XlsxSheetWriter: written after close");
     // libxlsxwriter does not check its writes of finished rows to the temporary file, and a full
@@ -194,12 +194,13 @@ void XlsxSheetWriter::beginRow(qsizetype columnCount) {
     if (std::ferror(sheet_->optimize_tmpfile))
         throw ExportError(describe(LXW_ERROR_READING_TMPFILE, output_.path()));
     if (nextRow_ >= rowLimit_)
-        throw SheetFullError(dataRowsWritten());
+        return false;
     if (columnCount > SheetColumnLimit)
         throw ExportError(QStringLiteral("数据有 %1 列，超过了工作表的列数上限 %2。")
                               .arg(columnCount)
                               .arg(SheetColumnLimit));
     currentRow_ = nextRow_++;
+    return true;
 }
 
 void XlsxSheetWriter::writeCell(int column, const data::Value& value) {

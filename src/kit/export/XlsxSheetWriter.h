@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/CellStore.h"
-#include "kit/export/ExportError.h"
 #include "data/Value.h"
+#include "kit/export/ExportError.h"
 
 #include <QString>
 #include <QStringEncoder>
@@ -44,17 +44,19 @@ public:
     void writeHeader(const QStringList& names);
 
     // One data row: cellAt(column) gives the value of each column from 0 to columnCount - 1, so a
-    // caller can pass its fields without building a row. Throws SheetFullError, and writes nothing,
-    // when the sheet has no row left; the writer can still be closed. Throws ExportError when
-    // columnCount exceeds SheetColumnLimit.
+    // caller can pass its fields without building a row. Returns false, and writes nothing, when the
+    // sheet has no row left (an ordinary end of a long export, not a failure); the writer can still
+    // be closed. Throws ExportError when columnCount exceeds SheetColumnLimit.
     template <typename CellAt>
     requires std::invocable<CellAt&, int>
-    void writeRow(int columnCount, CellAt&& cellAt) {
-        beginRow(columnCount);
+    [[nodiscard]] bool writeRow(int columnCount, CellAt&& cellAt) {
+        if (!beginRow(columnCount))
+            return false;
         for (int column = 0; column < columnCount; ++column)
             writeCell(column, cellAt(column));
+        return true;
     }
-    void writeRow(std::span<const data::Value> values);
+    [[nodiscard]] bool writeRow(std::span<const data::Value> values);
 
     // Completes the file. Throws ExportError, and leaves no file, when it cannot be written.
     void close();
@@ -87,7 +89,8 @@ private:
     };
 
     void abandon() noexcept;
-    void beginRow(qsizetype columnCount);
+    // False when the sheet has no row left.
+    bool beginRow(qsizetype columnCount);
     void writeCell(int column, const data::Value& value);
     // A stored cell read in place: its UTF-8 text goes to the sheet without a detour through QString.
     void writeCell(int column, const data::CellView& cell);

@@ -9,23 +9,23 @@ namespace quorrin::app {
 namespace {
 
 // Without a screen (no display yet) the conversion uses the common 96 DPI rather than failing.
-constexpr double kFallbackDpi = 96.0;
+constexpr double FallbackDpi = 96.0;
 
 double dpiX() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchX() : kFallbackDpi;
+    return screen ? screen->logicalDotsPerInchX() : FallbackDpi;
 }
 
 double dpiY() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchY() : kFallbackDpi;
+    return screen ? screen->logicalDotsPerInchY() : FallbackDpi;
 }
 
 int toPixels(double twips, double dpi) {
-    return static_cast<int>(std::lround(twips * dpi / kTwipsPerInch));
+    return static_cast<int>(std::lround(twips * dpi / TwipsPerInch));
 }
 int toTwips(int pixels, double dpi) {
-    return static_cast<int>(std::lround(pixels * kTwipsPerInch / dpi));
+    return static_cast<int>(std::lround(pixels * TwipsPerInch / dpi));
 }
 
 } // namespace

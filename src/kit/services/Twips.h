@@ -13,7 +13,7 @@
 
 namespace quorrin::app {
 
-inline constexpr double kTwipsPerInch = 1440.0;
+inline constexpr double TwipsPerInch = 1440.0;
 
 int twipsToPixelsX(double twips);
 int twipsToPixelsY(double twips);

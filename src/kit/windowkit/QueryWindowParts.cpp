@@ -1,11 +1,9 @@
 #include "kit/windowkit/QueryWindowParts.h"
 
-#include "kit/windowkit/DataGrid.h"
-#include "data/DbError.h"
-#include "kit/export/ExportToExcel.h"
-#include "kit/windowkit/RecordCommands.h"
 #include "data/Recordset.h"
+#include "kit/export/ExportToExcel.h"
 #include "kit/services/Twips.h"
+#include "kit/windowkit/DataGrid.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -81,14 +79,6 @@ void nameFieldBy(QWidget& field, const QAbstractButton& caption) {
 void setDefaultButton(QWidget& window, QPushButton& button) {
     button.setDefault(true);
     window.installEventFilter(new DefaultButtonFilter(button));
-}
-
-void withDataErrorsReported(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const data::DbError& error) {
-        reportDataError(error);
-    }
 }
 
 QueryResult::QueryResult(DataGrid& grid) : grid_(grid) {}

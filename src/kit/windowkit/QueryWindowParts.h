@@ -1,14 +1,13 @@
 #pragma once
 
 // What the query windows share: controls placed at positions given in twips, Enter pressing the query
-// button, a check box's caption naming the field it switches, data-layer errors shown where a handler
-// has no handling of its own, and the result side of a query: the grid, the count beside it and print.
+// button, a check box's caption naming the field it switches, and the result side of a query: the
+// grid, the count beside it and print.
 
 #include <QMetaObject>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
-#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -41,10 +40,6 @@ void nameFieldBy(QWidget& field, const QAbstractButton& caption);
 // Marks `button` as the window's default button: Enter or Return that no control of `window` takes
 // presses it, as in a dialog. A focused button takes Enter itself.
 void setDefaultButton(QWidget& window, QPushButton& button);
-
-// Runs one step of a handler; a data-layer error ends the step and is shown as the data layer words it,
-// leaving the window as the step left it.
-void withDataErrorsReported(const std::function<void()>& step);
 
 // The result side of a query window: binds each new result to the grid, keeps the count beside it in
 // step with the rows the grid can show, and hands the shown result to the export. A result the window

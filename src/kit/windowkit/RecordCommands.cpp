@@ -1,9 +1,8 @@
 #include "kit/windowkit/RecordCommands.h"
 
 #include "data/DbError.h"
-#include "kit/services/MessageBox.h"
 #include "data/Recordset.h"
-#include "kit/services/UntrappedError.h"
+#include "kit/services/MessageBox.h"
 
 namespace quorrin::app {
 
@@ -56,7 +55,7 @@ AfterConflict offerFreshRow(data::Recordset& recordset, const data::DbError& ref
     if (showMessage(question, QStringLiteral("记录已被更改"), MessageIcon::Warning, MessageButtons::YesNo) !=
         MessageAnswer::Yes)
         return AfterConflict::KeepTyped;
-    try {
+    const bool shown = guardData([&] {
         if (recordset.resyncCurrent()) {
             showRecord();
         } else if (recordset.recordCount() == 0) {
@@ -67,18 +66,12 @@ AfterConflict offerFreshRow(data::Recordset& recordset, const data::DbError& ref
                 recordset.moveFirst();
             showRecord();
         }
-    } catch (const data::DbError& error) {
-        reportDataError(error); // the row could not be read: the window stays as it is
-        return AfterConflict::KeepTyped;
-    }
-    return AfterConflict::ShowFresh;
+    });
+    // A row that could not be read is reported, and the window stays as it is.
+    return shown ? AfterConflict::ShowFresh : AfterConflict::KeepTyped;
 }
 
 } // namespace RecordCommands
-
-void reportDataError(const data::DbError& error) {
-    showMessage(error.description(), applicationTitle(), MessageIcon::None);
-}
 
 void reportWriteRefusalOrEnd(const data::DbError& error) {
     if (error.isChangedElsewhere() || error.isFileReplaced())

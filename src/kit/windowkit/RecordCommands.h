@@ -1,11 +1,12 @@
 #pragma once
 
+#include "kit/windowkit/DataGuard.h"
+
 #include <functional>
 
 namespace quorrin::data {
 class Recordset;
-class DbError;
-} // namespace quorrin::data
+}
 
 namespace quorrin::app {
 
@@ -39,13 +40,10 @@ AfterConflict offerFreshRow(data::Recordset& recordset, const data::DbError& ref
 
 } // namespace RecordCommands
 
-// Shows a data-layer error as the windows report it where they handle one: its description, OK, no
-// icon, titled "Quorrin".
-void reportDataError(const data::DbError& error);
-
-// Where every other failure ends the program as untrapped: a write refused because its row changed
-// elsewhere, or because the file was replaced under the program, is only shown (reportDataError), for
-// nothing was written and the window may stay; any other error ends the program with its message.
+// For guardData where every other failure ends the program as untrapped: a write refused because its
+// row changed elsewhere, or because the file was replaced under the program, is only shown
+// (reportDataError), for nothing was written and the window may stay; any other error ends the
+// program with its message.
 void reportWriteRefusalOrEnd(const data::DbError& error);
 
 // "错误描述：" description CRLF "错误代码：" number, titled "非法操作", with the error icon.

@@ -17,7 +17,6 @@
 #include <vector>
 
 using quorrin::app::ExportError;
-using quorrin::app::SheetFullError;
 using quorrin::app::XlsxSheetWriter;
 using quorrin::data::Value;
 
@@ -81,7 +80,7 @@ TEST_F(XlsxSheetWriterTest, writesHeaderAndRowLeavingOnlyTheWorkbook) {
     XlsxSheetWriter writer(path);
     writer.writeHeader({QStringLiteral("员工编号"), QStringLiteral("姓名"), QStringLiteral("入职日期"),
                         QStringLiteral("工资"), QStringLiteral("评分"), QStringLiteral("备注")});
-    writer.writeRow(static_cast<int>(row.size()), [&row](int column) { return row[column]; });
+    ASSERT_TRUE(writer.writeRow(static_cast<int>(row.size()), [&row](int column) { return row[column]; }));
     writer.close();
 
     EXPECT_EQ(writer.dataRowsWritten(), 1);
@@ -110,7 +109,7 @@ TEST_P(XlsxCellTest, readsBackAsWritten) {
     const QString path = pathOf(QStringLiteral("cell.xlsx"));
     const std::vector<Value> row{GetParam().value, Value(7)};
     XlsxSheetWriter writer(path);
-    writer.writeRow(row);
+    ASSERT_TRUE(writer.writeRow(row));
     writer.close();
     expectSheet(path, {QJsonArray{GetParam().expected, number(7)}});
 }
@@ -164,7 +163,7 @@ TEST_F(XlsxSheetWriterTest, cutsTextsLongerThanACellAtTheLimit) {
         const QString path = pathOf(QString::fromLatin1(c.name) + QStringLiteral(".xlsx"));
         const std::vector<Value> row{Value(c.value), Value(QStringLiteral("后面的列"))};
         XlsxSheetWriter writer(path);
-        writer.writeRow(row);
+        ASSERT_TRUE(writer.writeRow(row));
         writer.close();
         EXPECT_EQ(writer.truncatedCells(), c.truncated);
         expectSheet(path, {QJsonArray{text(c.expected), text(QStringLiteral("后面的列"))}});
@@ -176,15 +175,11 @@ TEST_F(XlsxSheetWriterTest, refusesRowsPastTheLimitAndKeepsTheRowsWritten) {
     const std::vector<Value> row{Value(1)};
     XlsxSheetWriter writer(path, 3);
     writer.writeHeader({QStringLiteral("序号")});
-    writer.writeRow(row);
-    writer.writeRow(row);
-    try {
-        writer.writeRow(row);
-        FAIL() << "a fourth row was accepted";
-    } catch (const SheetFullError& error) {
-        EXPECT_EQ(error.dataRowsWritten(), 2);
-        EXPECT_TRUE(error.description().contains(QLatin1String("2"))) << error.what();
-    }
+    EXPECT_TRUE(writer.writeRow(row));
+    EXPECT_TRUE(writer.writeRow(row));
+    EXPECT_FALSE(writer.writeRow(row)) << "a fourth row was accepted";
+    EXPECT_FALSE(writer.writeRow(row)) << "a full sheet took a row on a second try";
+    EXPECT_EQ(writer.dataRowsWritten(), 2);
     writer.close();
     expectSheet(path,
                 {QJsonArray{text(QStringLiteral("序号"))}, QJsonArray{number(1)}, QJsonArray{number(1)}});
@@ -193,7 +188,7 @@ TEST_F(XlsxSheetWriterTest, refusesRowsPastTheLimitAndKeepsTheRowsWritten) {
 TEST_F(XlsxSheetWriterTest, refusesMoreColumnsThanASheetHas) {
     const std::vector<Value> row(XlsxSheetWriter::SheetColumnLimit + 1, Value(1));
     XlsxSheetWriter writer(pathOf(QStringLiteral("wide.xlsx")));
-    EXPECT_THROW(writer.writeRow(row), ExportError);
+    EXPECT_THROW(static_cast<void>(writer.writeRow(row)), ExportError);
 }
 
 TEST_F(XlsxSheetWriterTest, abandonedWriterLeavesNoFile) {
@@ -201,7 +196,7 @@ TEST_F(XlsxSheetWriterTest, abandonedWriterLeavesNoFile) {
     {
         XlsxSheetWriter writer(pathOf(QStringLiteral("abandoned.xlsx")));
         writer.writeHeader({QStringLiteral("姓名")});
-        writer.writeRow(row);
+        ASSERT_TRUE(writer.writeRow(row));
     }
     EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(QLatin1Char(' ')).toStdString();
 }
@@ -264,7 +259,7 @@ TEST_F(XlsxSheetWriterTest, failureWhileClosingIsReported) {
     const QString path = QDir(subfolder).filePath(QStringLiteral("out.xlsx"));
     const std::vector<Value> row{Value(QStringLiteral("数据"))};
     XlsxSheetWriter writer(path);
-    writer.writeRow(row);
+    ASSERT_TRUE(writer.writeRow(row));
     ASSERT_TRUE(QDir(subfolder).removeRecursively());
 
     EXPECT_THROW(writer.close(), ExportError);
@@ -289,7 +284,7 @@ TEST_F(XlsxSheetWriterTest, fullDiskIsReportedAndLeavesNothing) {
     try {
         XlsxSheetWriter writer(path);
         for (int i = 0; i < 2000; ++i)
-            writer.writeRow(row);
+            static_cast<void>(writer.writeRow(row)); // the disk fills long before the sheet
         writer.close();
     } catch (const ExportError&) {
         reported = true;
