@@ -579,4 +579,4 @@ int main(int argc, char** argv) {
     return status;
 }
 
-#include "test_accounts.moc"
+#include "AccountsTest.moc"

@@ -306,4 +306,4 @@ private slots:
 };
 
 QTEST_MAIN(BackupTest)
-#include "test_backup.moc"
+#include "BackupTest.moc"

@@ -462,4 +462,4 @@ int main(int argc, char** argv) {
     return status;
 }
 
-#include "test_services.moc"
+#include "ServicesTest.moc"
