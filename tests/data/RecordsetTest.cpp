@@ -6,12 +6,12 @@
 #include "data/RecordsetModel.h"
 #include "data/Schema.h"
 #include "data/RowScan.h"
+#include "GTestPrinters.h"
 #include "TestDatabase.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QFile>
-#include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
@@ -36,6 +36,10 @@ std::shared_ptr<Connection> connect(const TestDatabase& db, int busyMs = Connect
 }
 
 enum class Kind { Keyset, Snapshot };
+
+void PrintTo(Kind kind, std::ostream* out) {
+    *out << (kind == Kind::Keyset ? "Keyset" : "Snapshot");
+}
 
 std::unique_ptr<Recordset> openTable(const TestDatabase& db, const QString& table, Kind kind) {
     auto rs = std::make_unique<Recordset>();
@@ -270,11 +274,25 @@ TEST_P(EveryCursor, ValuesRoundTripWithTheirTypes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, EveryCursor, ::testing::Values(Kind::Keyset, Kind::Snapshot),
-                         [](const auto& info) { return info.param == Kind::Keyset ? "Keyset" : "Snapshot"; });
+                         quorrin::test::PrintedName());
 
 // Every cursor the windows use: keyset cursors on a connection that other recordsets share (as on
 // DbConn), a keyset cursor alone on its connection, and the client snapshot of OpenRecordset.
 enum class Cursor { SharedKeyset, Keyset, Snapshot };
+
+void PrintTo(Cursor cursor, std::ostream* out) {
+    switch (cursor) {
+    case Cursor::SharedKeyset:
+        *out << "SharedKeyset";
+        return;
+    case Cursor::Keyset:
+        *out << "Keyset";
+        return;
+    case Cursor::Snapshot:
+        *out << "Snapshot";
+        return;
+    }
+}
 
 class EveryCursorKind : public ::testing::TestWithParam<Cursor> {
 protected:
@@ -324,6 +342,10 @@ struct DateTextCase {
     const char* text;
     const char* stored; // null: refused
 };
+
+void PrintTo(const DateTextCase& row, std::ostream* out) {
+    *out << '"' << row.text << '"';
+}
 
 class DateTextInAField : public ::testing::TestWithParam<std::tuple<Cursor, DateTextCase>> {};
 
@@ -378,27 +400,13 @@ const DateTextCase kDateTexts[] = {
 INSTANTIATE_TEST_SUITE_P(, DateTextInAField,
                          ::testing::Combine(::testing::Values(Cursor::Keyset, Cursor::Snapshot),
                                             ::testing::ValuesIn(kDateTexts)),
-                         [](const auto& info) {
-                             std::string name =
-                                 std::get<0>(info.param) == Cursor::Snapshot ? "Snapshot_" : "Keyset_";
-                             for (const char* p = std::get<1>(info.param).text; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name + "_" + std::to_string(info.index);
+                         [](const auto& info) { // texts that differ only in punctuation share a name
+                             return quorrin::test::PrintedName()(info) + "_" + std::to_string(info.index);
                          });
 
 INSTANTIATE_TEST_SUITE_P(, EveryCursorKind,
                          ::testing::Values(Cursor::SharedKeyset, Cursor::Keyset, Cursor::Snapshot),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case Cursor::SharedKeyset:
-                                 return "SharedKeyset";
-                             case Cursor::Keyset:
-                                 return "Keyset";
-                             case Cursor::Snapshot:
-                                 break;
-                             }
-                             return "Snapshot";
-                         });
+                         quorrin::test::PrintedName());
 
 TEST(SnapshotTest, TwoSnapshotsAreIndependentUntilRequeried) {
     TestDatabase db;
@@ -440,6 +448,10 @@ struct StoredCell {
     const char* after;  // what another writer stores meanwhile; null: nothing
     bool conflict;
 };
+
+void PrintTo(const StoredCell& row, std::ostream* out) {
+    quorrin::test::printRowName(row, out);
+}
 
 class OptimisticCheck : public ::testing::TestWithParam<std::tuple<Kind, StoredCell>> {
 protected:
@@ -512,10 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
             StoredCell{"RealChanged", "出生日期", "1.5", "1.25", true},
             StoredCell{"NumberInTextColumn", "排班", "7", nullptr, false},
             StoredCell{"NumberTextChanged", "排班", "'7'", "'07'", true})),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param) == Kind::Keyset ? "Keyset" : "Snapshot") +
-               std::get<1>(info.param).name;
-    });
+    quorrin::test::PrintedName());
 
 TEST_P(EveryCursor, ADeleteOfARowWhoseRowidWasReusedDeletesNothing) {
     addTitles(db, {"甲", "乙"});

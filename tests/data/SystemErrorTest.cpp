@@ -1,4 +1,5 @@
 #include "data/SystemError.h"
+#include "GTestPrinters.h"
 
 #include <QRegularExpression>
 #include <cerrno>
@@ -12,6 +13,10 @@ struct Reason {
     int errorNumber;
     const char* text;
 };
+
+void PrintTo(const Reason& row, std::ostream* out) {
+    *out << "errno " << row.errorNumber;
+}
 
 class SystemErrorTest : public ::testing::TestWithParam<Reason> {};
 
@@ -29,6 +34,7 @@ INSTANTIATE_TEST_SUITE_P(, SystemErrorTest,
                                            Reason{EISDIR, "已有同名的文件夹"},
                                            Reason{EDQUOT, "超出了磁盘配额"},
                                            Reason{EIO, "读写磁盘时发生错误"}, Reason{0, "原因不明"},
-                                           Reason{4242, "系统错误，编号 4242"}));
+                                           Reason{4242, "系统错误，编号 4242"}),
+                         quorrin::test::PrintedName());
 
 } // namespace

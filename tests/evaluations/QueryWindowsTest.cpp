@@ -8,6 +8,7 @@
 #include "QueryTestSupport.h"
 #include "kit/services/Twips.h"
 #include "data/Sqlite.h"
+#include "WindowFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,17 +17,19 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using quorrin::app::Border;
+using quorrin::app::ControlBox;
 using quorrin::app::DataGrid;
 using quorrin::app::MessageIcon;
 using quorrin::evaluations::FrmQueryComment;
 using quorrin::evaluations::FrmQueryPB;
 using quorrin::test::AppFixture;
+using quorrin::test::checkWindowFrame;
 using quorrin::test::child;
 using quorrin::test::Leave;
 using quorrin::test::TestDatabase;
@@ -72,11 +75,6 @@ QStringList listOf(const QComboBox& combo) {
     return items;
 }
 
-QPoint expectedPlace(AppFixture& app, double widthShare, double heightShare) {
-    const QSize main = quorrin::app::pixelsToTwips(app.mdiArea().window()->frameGeometry().size());
-    return quorrin::app::twipsToPixels(QPointF(main.width() * widthShare, main.height() * heightShare));
-}
-
 // Types as an input method does: Chinese text arrives committed, not key by key.
 void typeInto(QComboBox& combo, const QString& text) {
     combo.setFocus();
@@ -95,13 +93,6 @@ void queryAfterTyping(QComboBox& combo, Leave how, const QWidget& window) {
         QTest::mouseClick(child<QPushButton>(&window, "CmdQuery"), Qt::LeftButton);
 }
 
-// A fixed dialog frame: a close box, no minimise or maximise box.
-void verifyFixedDialogFrame(const quorrin::app::ChildWindow& window) {
-    const Qt::WindowFlags flags = window.subWindow()->windowFlags();
-    QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-}
-
 } // namespace
 
 class StarLevelQueryTest : public QObject {
@@ -114,10 +105,8 @@ private slots:
         FrmQueryPB window;
         window.showIn(app.mdiArea());
 
-        QCOMPARE(window.windowTitle(), u"员工星级查询"_s);
-        QCOMPARE(window.size(), quorrin::app::twipsToPixels(QSizeF(6735, 5430)));
-        verifyFixedDialogFrame(window);
-        QCOMPARE(window.subWindow()->pos(), expectedPlace(app, 1 / 4.0, 1 / 20.0));
+        checkWindowFrame(window, {u"员工星级查询"_s, {6735, 5430}, Border::Fixed, ControlBox::Shown,
+                                  [](QSizeF main) { return QPointF(main.width() / 4, main.height() / 20); }});
         const auto* level = child<QComboBox>(&window, "comPb");
         QCOMPARE(listOf(*level), (QStringList{u"一级"_s, u"二级"_s, u"三级"_s, u"四级"_s}));
         QCOMPARE(level->currentText(), u"一级"_s);
@@ -258,10 +247,8 @@ private slots:
         FrmQueryComment window;
         window.showIn(app.mdiArea());
 
-        QCOMPARE(window.windowTitle(), u"查询工作评价"_s);
-        QCOMPARE(window.size(), quorrin::app::twipsToPixels(QSizeF(7200, 5625)));
-        verifyFixedDialogFrame(window);
-        QCOMPARE(window.subWindow()->pos(), expectedPlace(app, 1 / 5.0, 0));
+        checkWindowFrame(window, {u"查询工作评价"_s, {7200, 5625}, Border::Fixed, ControlBox::Shown,
+                                  [](QSizeF main) { return QPointF(main.width() / 5, 0); }});
         QCOMPARE(listOf(*codeBox(window)), (QStringList{u"E1"_s, u"E2"_s, u"E1"_s, u"E3"_s, u"E2"_s}));
         QCOMPARE(codeBox(window)->currentText(), QString());
         QCOMPARE(name(window), QString());

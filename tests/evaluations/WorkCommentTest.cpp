@@ -9,7 +9,7 @@
 #include "evaluations/FrmWorkComment.h"
 #include "kit/services/MessageBox.h"
 #include "data/Sqlite.h"
-#include "kit/services/Twips.h"
+#include "WindowFrame.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -30,12 +30,15 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using quorrin::app::Border;
+using quorrin::app::ControlBox;
 using quorrin::app::Message;
 using quorrin::app::MessageAnswer;
 using quorrin::app::MessageButtons;
 using quorrin::app::MessageIcon;
 using quorrin::evaluations::FrmWorkComment;
 using quorrin::test::AppFixture;
+using quorrin::test::checkWindowFrame;
 using quorrin::test::child;
 using quorrin::test::Leave;
 using quorrin::test::shownButtonPlaces;
@@ -271,16 +274,8 @@ private slots:
 
     void windowFrameAndPlace() {
         FrmWorkComment* window = openWindow();
-        QCOMPARE(window->windowTitle(), u"员工评价"_s);
-        const QSize client = quorrin::app::twipsToPixels(QSizeF(7215, 5460));
-        QCOMPARE(window->minimumSize(), client);
-        QCOMPARE(window->maximumSize(), client);
-        QCOMPARE(window->geometry(), window->subWindow()->contentsRect()); // the frame fits the window
-        const Qt::WindowFlags flags = window->subWindow()->windowFlags();
-        QVERIFY(
-            !(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
-        const double mainWidth = quorrin::app::pixelsToTwips(app_->mdiArea().frameGeometry().size()).width();
-        QCOMPARE(window->subWindow()->pos(), quorrin::app::twipsToPixels(QPointF(mainWidth / 5, 200)));
+        checkWindowFrame(*window, {u"员工评价"_s, {7215, 5460}, Border::Fixed, ControlBox::Hidden,
+                                   [](QSizeF main) { return QPointF(main.width() / 5, 200); }});
     }
 
     // 保存 stands where 移动 stood and the row does not move, while adding or editing and after.

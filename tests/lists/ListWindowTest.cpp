@@ -5,6 +5,7 @@
 #include "lists/ListWindows.h"
 #include "lists/SystemBeep.h"
 #include "kit/services/Twips.h"
+#include "WindowFrame.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -16,10 +17,13 @@
 
 using namespace Qt::StringLiterals;
 using namespace quorrin::lists;
+using quorrin::app::Border;
+using quorrin::app::ControlBox;
 using quorrin::app::Message;
 using quorrin::app::MessageButtons;
 using quorrin::app::MessageIcon;
 using quorrin::test::AppFixture;
+using quorrin::test::checkWindowFrame;
 using quorrin::test::child;
 
 namespace {
@@ -158,9 +162,7 @@ private slots:
         OpenList list({firstRow, u"第二行"_s}, instance);
 
         QCOMPARE(list.window->objectName(), objectName);
-        QCOMPARE(list.window->subWindow()->windowTitle(), caption);
-        QVERIFY(list.window->subWindow()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(list.window->subWindow()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        checkWindowFrame(*list.window, {caption, {5745, 2355}, Border::Sizable, ControlBox::Shown});
         auto* label = child<QLabel>(list.window, "lblLabels(0)");
         QCOMPARE(label->text(), labelCaption);
         QCOMPARE(label->buddy(), list.text());
@@ -669,7 +671,6 @@ private slots:
         auto* status = child<QLabel>(window, "lblStatus");
         auto* buttons = child<QWidget>(window, "picButtons");
         auto* navigation = child<QWidget>(window, "picStatBox");
-        QCOMPARE(window->size(), twipsToPixels(QSizeF(5745, 2355)));
 
         for (const QSize frame : {QSize(700, 450), QSize(500, 300)}) {
             list.window->subWindow()->resize(frame);

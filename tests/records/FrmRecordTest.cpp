@@ -13,6 +13,7 @@
 #include "kit/export/SpreadsheetLauncher.h"
 #include "kit/services/Twips.h"
 #include "StatementLog.h"
+#include "WindowFrame.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -37,6 +38,8 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using quorrin::app::Border;
+using quorrin::app::ControlBox;
 using quorrin::app::DataGrid;
 using quorrin::app::Message;
 using quorrin::app::MessageAnswer;
@@ -47,6 +50,7 @@ namespace ErrorNumber = quorrin::data::ErrorNumber;
 using quorrin::records::FrmRecord;
 using quorrin::records::SnapshotReader;
 using quorrin::test::AppFixture;
+using quorrin::test::checkWindowFrame;
 using quorrin::test::child;
 using quorrin::test::Leave;
 using quorrin::test::shownButtonPlaces;
@@ -420,16 +424,8 @@ private slots:
     void windowFrame() {
         RecordWindow w;
         w.open();
-        QCOMPARE(w.window.windowTitle(), u"员工档案"_s);
-        QCOMPARE(w.window.size(), quorrin::app::twipsToPixels(QSizeF(7230, 6105)));
-        QCOMPARE(w.window.minimumSize(), w.window.maximumSize());
-        QCOMPARE(w.window.geometry(), w.window.subWindow()->contentsRect()); // the frame fits the window
-        const Qt::WindowFlags flags = w.window.subWindow()->windowFlags();
-        QVERIFY(!(flags & Qt::WindowCloseButtonHint));
-        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        const QSize mainTwips = quorrin::app::pixelsToTwips(w.app.mdiArea().window()->frameGeometry().size());
-        QCOMPARE(w.window.subWindow()->pos(),
-                 quorrin::app::twipsToPixels(QPointF(mainTwips.width() / 5.0, 0)));
+        checkWindowFrame(w.window, {u"员工档案"_s, {7230, 6105}, Border::Fixed, ControlBox::Hidden,
+                                    [](QSizeF main) { return QPointF(main.width() / 5, 0); }});
 
         QCOMPARE(w.tabs()->count(), 3);
         QCOMPARE(w.tabs()->tabText(0), u"基本信息"_s);

@@ -3,23 +3,25 @@
 #include "kit/windowkit/DataGrid.h"
 #include "records/FrmQueryRecord.h"
 #include "QueryTestSupport.h"
-#include "kit/services/Twips.h"
+#include "WindowFrame.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using quorrin::app::Border;
+using quorrin::app::ControlBox;
 using quorrin::app::DataGrid;
 using quorrin::app::MessageIcon;
 using quorrin::records::FrmQueryRecord;
 using quorrin::test::AppFixture;
+using quorrin::test::checkWindowFrame;
 using quorrin::test::child;
 using quorrin::test::TestDatabase;
 using quorrin::test::WorkbookRecorder;
@@ -85,14 +87,8 @@ private slots:
         FrmQueryRecord window;
         window.showIn(app.mdiArea());
 
-        QCOMPARE(window.windowTitle(), u"查询员工信息"_s);
-        QCOMPARE(window.size(), quorrin::app::twipsToPixels(QSizeF(6255, 4920)));
-        const Qt::WindowFlags flags = window.subWindow()->windowFlags();
-        QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        const QSize main = quorrin::app::pixelsToTwips(app.mdiArea().window()->frameGeometry().size());
-        QCOMPARE(window.subWindow()->pos(),
-                 quorrin::app::twipsToPixels(QPointF(main.width() / 4.0, main.height() / 20.0)));
+        checkWindowFrame(window, {u"查询员工信息"_s, {6255, 4920}, Border::Fixed, ControlBox::Shown,
+                                  [](QSizeF main) { return QPointF(main.width() / 4, main.height() / 20); }});
         for (const char* name : {"DTPFromDate", "DTPToDate"}) {
             QCOMPARE(date(window, name)->date(), Dec5);
             QVERIFY(date(window, name)->calendarPopup());

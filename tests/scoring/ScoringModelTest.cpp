@@ -1,4 +1,5 @@
 #include "scoring/ScoringModel.h"
+#include "GTestRows.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -125,6 +126,10 @@ struct WorkedExample {
     std::string_view starLevel;
 };
 
+void PrintTo(const WorkedExample& row, std::ostream* out) {
+    quorrin::test::printRowName(row, out);
+}
+
 class WorkedExamples : public testing::TestWithParam<WorkedExample> {};
 
 TEST_P(WorkedExamples, ChoicesGiveScoreAndStarLevel) {
@@ -140,7 +145,7 @@ TEST_P(WorkedExamples, ChoicesGiveScoreAndStarLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part41, WorkedExamples,
+    Examples, WorkedExamples,
     testing::Values(WorkedExample{"AllHighest", {"非常满意", "在岗", "优", "掌握"}, 16, "四级"},
                     WorkedExample{"Score14", {"满意", "在岗", "良", "掌握"}, 14, "四级"},
                     WorkedExample{"Score13", {"满意", "在岗", "良", "熟练"}, 13, "三级"},
@@ -151,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WorkedExample{"Score8", {"不满意", "在岗", "一般", "一般掌握"}, 8, "二级"},
                     WorkedExample{"LowestClickable", {"不满意", "不在岗", "一般", "一般掌握"}, 4, "一级"},
                     WorkedExample{"NothingChosen", {"", "", "", ""}, 0, "一级"}),
-    [](const testing::TestParamInfo<WorkedExample>& info) { return std::string(info.param.name); });
+    quorrin::test::PrintedName());
 
 // ---- Star-level boundaries --------------------------------------------------------------------
 
@@ -161,6 +166,10 @@ struct Boundary {
     std::int32_t score;
     std::string_view starLevel;
 };
+
+void PrintTo(const Boundary& row, std::ostream* out) {
+    quorrin::test::printRowName(row, out);
+}
 
 class StarLevelBoundaries : public testing::TestWithParam<Boundary> {};
 
@@ -172,14 +181,14 @@ TEST_P(StarLevelBoundaries, EachBoundaryBelongsToTheHigherLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part41, StarLevelBoundaries,
+    Boundaries, StarLevelBoundaries,
     testing::Values(Boundary{"Score5", {"不满意", "不在岗", "中等", "一般掌握"}, 5, "一级"},
                     Boundary{"Score6", {"基本满意", "不在岗", "中等", "一般掌握"}, 6, "二级"},
                     Boundary{"Score9", {"满意", "不在岗", "良", "熟练"}, 9, "二级"},
                     Boundary{"Score10", {"非常满意", "不在岗", "良", "熟练"}, 10, "三级"},
                     Boundary{"Score13", {"满意", "在岗", "良", "熟练"}, 13, "三级"},
                     Boundary{"Score14", {"非常满意", "在岗", "良", "熟练"}, 14, "四级"}),
-    [](const testing::TestParamInfo<Boundary>& info) { return std::string(info.param.name); });
+    quorrin::test::PrintedName());
 
 TEST(StarLevelForScore, EveryScoreFrom0To16) {
     for (std::int32_t score = 0; score <= 16; ++score) {

@@ -1,3 +1,4 @@
+#include "GTestPrinters.h"
 #include "TestDatabase.h"
 
 #include "DataGenerator.h"

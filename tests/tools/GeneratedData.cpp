@@ -1,4 +1,5 @@
 #include "GeneratedData.h"
+#include "GTestPrinters.h"
 
 #include "data/Connection.h"
 #include "data/DbError.h"

@@ -1,4 +1,5 @@
 #include "GeneratedData.h"
+#include "GTestPrinters.h"
 #include "TestDatabase.h"
 #include "ToolProcess.h"
 

@@ -6,6 +6,7 @@
 #include "ScriptedMessageBox.h"
 #include "kit/services/TextBoxes.h"
 #include "kit/services/Twips.h"
+#include "WindowFrame.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,6 +25,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace quorrin::app;
+using quorrin::test::checkWindowFrame;
 using quorrin::test::ScriptedMessageBox;
 
 Q_DECLARE_METATYPE(quorrin::app::MessageIcon)
@@ -214,6 +216,11 @@ private slots:
     }
 };
 
+// Where the sample window places itself, from the main window's size in twips.
+static QPointF sampleWindowPlace(QSizeF mainWindowTwips) {
+    return {mainWindowTwips.width() / 3, mainWindowTwips.height() / 6};
+}
+
 // A window with one field, to see what survives an unload.
 class SampleWindow : public ChildWindow {
 public:
@@ -231,7 +238,7 @@ protected:
     void formLoad() override {
         ++loads;
         mainSizeAtLoad = mainWindowSizeTwips();
-        placeInMainWindow({mainSizeAtLoad.width() / 3.0, mainSizeAtLoad.height() / 6.0});
+        placeInMainWindow(sampleWindowPlace(mainSizeAtLoad));
         if (unloadInLoad)
             unloadWindow();
     }
@@ -262,27 +269,26 @@ private slots:
         QCOMPARE(window->loads, 1);
         QVERIFY(window->isLoaded());
         QVERIFY(window->subWindow()->isVisible());
-        QCOMPARE(window->subWindow()->windowTitle(), u"员工档案"_s);
         QCOMPARE(area_->currentSubWindow(), window->subWindow());
         QCOMPARE(window->mainSizeAtLoad, pixelsToTwips(area_->frameGeometry().size()));
-        QCOMPARE(window->subWindow()->pos(), twipsToPixels(QPointF(window->mainSizeAtLoad.width() / 3.0,
-                                                                   window->mainSizeAtLoad.height() / 6.0)));
-        QCOMPARE(window->size(), twipsToPixels(QSizeF(4590, 3150)));
+        checkWindowFrame(*window, {u"员工档案"_s, {4590, 3150}, Border::Fixed, ControlBox::Shown, sampleWindowPlace});
     }
 
-    void borderDecidesResizing_data() {
+    // The border decides resizing and, with a control box, the minimise and maximise boxes.
+    void frameFollowsBorderAndControlBox_data() {
         QTest::addColumn<Border>("border");
-        QTest::addColumn<bool>("resizable");
-        QTest::newRow("fixed") << Border::Fixed << false;
-        QTest::newRow("sizable") << Border::Sizable << true;
+        QTest::addColumn<ControlBox>("controlBox");
+        QTest::newRow("fixed, control box") << Border::Fixed << ControlBox::Shown;
+        QTest::newRow("fixed, no control box") << Border::Fixed << ControlBox::Hidden;
+        QTest::newRow("sizable, control box") << Border::Sizable << ControlBox::Shown;
+        QTest::newRow("sizable, no control box") << Border::Sizable << ControlBox::Hidden;
     }
-    void borderDecidesResizing() {
+    void frameFollowsBorderAndControlBox() {
         QFETCH(Border, border);
-        QFETCH(bool, resizable);
-        auto* window = new SampleWindow(ControlBox::Shown, border);
+        QFETCH(ControlBox, controlBox);
+        auto* window = new SampleWindow(controlBox, border);
         window->showIn(*area_);
-        QCOMPARE(window->minimumSize() != window->maximumSize(), resizable);
-        QCOMPARE(window->subWindow()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), resizable);
+        checkWindowFrame(*window, {u"员工档案"_s, {4590, 3150}, border, controlBox, sampleWindowPlace});
     }
 
     void unloadKeepsTheObjectAndReloadRunsLoadAgain() {
@@ -462,4 +468,4 @@ int main(int argc, char** argv) {
     return status;
 }
 
-#include "test_services.moc"
+#include "ServicesTest.moc"

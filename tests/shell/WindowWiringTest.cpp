@@ -83,4 +83,4 @@ private slots:
 };
 
 QTEST_MAIN(WindowWiringTest)
-#include "test_WindowWiring.moc"
+#include "WindowWiringTest.moc"

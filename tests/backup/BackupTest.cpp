@@ -320,4 +320,4 @@ private slots:
 };
 
 QTEST_MAIN(BackupTest)
-#include "test_backup.moc"
+#include "BackupTest.moc"

@@ -1,4 +1,5 @@
 #include "kit/export/XlsxSheetWriter.h"
+#include "GTestPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,10 @@ struct CellCase {
     QJsonValue expected;
 };
 
+void PrintTo(const CellCase& row, std::ostream* out) {
+    quorrin::test::printRowName(row, out);
+}
+
 class XlsxCellTest : public XlsxSheetWriterTest, public ::testing::WithParamInterface<CellCase> {};
 
 // Each value is followed by a marker cell, so that an empty cell still shows as one.
@@ -142,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"SurroundingSpacesAndNewline", Value(QStringLiteral("  第一行\n第二行  ")),
                  text(QStringLiteral("  第一行\n第二行  "))},
         CellCase{"DigitsAsText", Value(QStringLiteral("007")), text(QStringLiteral("007"))}),
-    [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+    quorrin::test::PrintedName());
 
 TEST_F(XlsxSheetWriterTest, cutsTextsLongerThanACellAtTheLimit) {
     const qsizetype limit = XlsxSheetWriter::CellTextLimit;
@@ -219,6 +224,10 @@ struct UnwritableCase {
     bool readOnlyFolder;
 };
 
+void PrintTo(const UnwritableCase& row, std::ostream* out) {
+    quorrin::test::printRowName(row, out);
+}
+
 class UnwritablePathTest : public XlsxSheetWriterTest,
                            public ::testing::WithParamInterface<UnwritableCase> {};
 
@@ -249,9 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, UnwritablePathTest,
                          ::testing::Values(UnwritableCase{"MissingFolder", "missing/out.xlsx", false},
                                            UnwritableCase{"FolderIsAFile", "regular.txt/out.xlsx", false},
                                            UnwritableCase{"ReadOnlyFolder", "locked/out.xlsx", true}),
-                         [](const ::testing::TestParamInfo<UnwritableCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         quorrin::test::PrintedName());
 
 TEST_F(XlsxSheetWriterTest, failureWhileClosingIsReported) {
     const QString subfolder = pathOf(QStringLiteral("vanishing"));

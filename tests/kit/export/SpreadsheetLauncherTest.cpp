@@ -1,5 +1,6 @@
 #include "kit/export/ExportError.h"
 #include "kit/export/SpreadsheetLauncher.h"
+#include "GTestPrinters.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -101,6 +102,10 @@ struct LaunchFailure {
     const char* reason;
 };
 
+void PrintTo(const LaunchFailure& row, std::ostream* out) {
+    quorrin::test::printRowName(row, out);
+}
+
 class LaunchFailureTest : public DesktopLauncherTest, public ::testing::WithParamInterface<LaunchFailure> {};
 
 TEST_P(LaunchFailureTest, namesTheReasonAndTheWorkbook) {
@@ -129,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchFailure{"exits", "#!/bin/sh\nexit 3\n", "未能打开工作簿（退出代码 3）"},
                       LaunchFailure{"killed", "#!/bin/sh\nkill -9 $$\n", "意外终止（信号 9）"},
                       LaunchFailure{"cannot_run", "#!/nonexistent/interpreter\n", "无法启动电子表格程序"}),
-    [](const ::testing::TestParamInfo<LaunchFailure>& info) { return std::string(info.param.name); });
+    quorrin::test::PrintedName());
 
 // One that keeps running has opened the workbook: it is left to run.
 TEST_F(DesktopLauncherTest, aProgramThatKeepsRunningIsLeftToRun) {

@@ -7,15 +7,13 @@
 #include "accounts/FrmModifyPassWord.h"
 #include "accounts/PasswordAttempts.h"
 #include "passwords/PasswordHash.h"
-#include "kit/services/Twips.h"
+#include "WindowFrame.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -31,6 +29,7 @@ using quorrin::accounts::PasswordAttempts;
 using quorrin::accounts::PasswordHash::hash;
 using quorrin::accounts::PasswordHash::verify;
 using quorrin::test::AppFixture;
+using quorrin::test::checkWindowFrame;
 using quorrin::test::child;
 using quorrin::test::Leave;
 using Messages = std::vector<Message>;
@@ -81,9 +80,9 @@ WindowAfter windowAfter(const ChildWindow& window) {
     return window.isLoaded() ? WindowAfter::Open : WindowAfter::Closed;
 }
 
-QPoint expectedPlace(QMdiArea& area) {
-    const QSize main = pixelsToTwips(area.window()->frameGeometry().size());
-    return twipsToPixels(QPointF(main.width() / 3.0, main.height() / 6.0));
+// Both account windows open a third across and a sixth down the main window.
+QPointF accountWindowPlace(QSizeF mainWindowTwips) {
+    return {mainWindowTwips.width() / 3, mainWindowTwips.height() / 6};
 }
 
 void checkField(const QWidget* window, const char* labelName, const char* fieldName, int maxLength,
@@ -133,9 +132,7 @@ private slots:
         AppFixture app;
         FrmAddUsers window;
         window.showIn(app.mdiArea());
-        QCOMPARE(window.windowTitle(), u"添加用户"_s);
-        QCOMPARE(window.subWindow()->pos(), expectedPlace(app.mdiArea()));
-        QCOMPARE(window.size(), twipsToPixels(QSizeF(4590, 3150)));
+        checkWindowFrame(window, {u"添加用户"_s, {4590, 3150}, Border::Fixed, ControlBox::Shown, accountWindowPlace});
         checkField(&window, "LblUserName", "TxtUserName", 15, QLineEdit::Normal);
         checkField(&window, "LblPassWord", "TxtPassWord", 10, QLineEdit::Password);
         checkField(&window, "LblOkPwd", "TxtOkPwd", 10, QLineEdit::Password);
@@ -362,9 +359,7 @@ private slots:
         AppFixture app;
         FrmModifyPassWord window;
         window.showIn(app.mdiArea());
-        QCOMPARE(window.windowTitle(), u"修改密码"_s);
-        QCOMPARE(window.subWindow()->pos(), expectedPlace(app.mdiArea()));
-        QCOMPARE(window.size(), twipsToPixels(QSizeF(4350, 3510)));
+        checkWindowFrame(window, {u"修改密码"_s, {4350, 3510}, Border::Fixed, ControlBox::Shown, accountWindowPlace});
         const auto* tabs = child<QTabWidget>(&window, "SSTModify");
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(tabs->tabText(0), u"修改密码"_s);
@@ -579,4 +574,4 @@ int main(int argc, char** argv) {
     return status;
 }
 
-#include "test_accounts.moc"
+#include "AccountsTest.moc"

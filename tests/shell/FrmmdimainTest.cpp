@@ -356,4 +356,4 @@ private slots:
 };
 
 QTEST_MAIN(FrmmdimainTest)
-#include "test_Frmmdimain.moc"
+#include "FrmmdimainTest.moc"
