@@ -1,14 +1,16 @@
 #include "backup/DatabaseBackup.h"
 
+#include "backup/BackupRetention.h"
+#include "backup/BackupSettings.h"
+#include "backup/CheckedBackup.h"
 #include "data/ConnectionString.h"
-#include "kit/database/Database.h"
 #include "data/DbError.h"
+#include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
-#include "backup/OnlineBackup.h"
-#include "backup/StagedFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QProgressDialog>
 
 namespace quorrin::app {
@@ -16,6 +18,10 @@ namespace quorrin::app {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QString databasePath() {
+    return data::ConnectionString::dataSource(connectionString());
+}
 
 // Shown when a copy takes longer than a moment. The copy cannot be stopped halfway, so neither Escape
 // nor the close box hides the dialog while it runs. Being modal, it keeps the windows painted each
@@ -57,6 +63,8 @@ void DatabaseBackup::run() {
         copyTo(target);
         showMessage(u"备份成功!"_s + u"备份的数据库位置为: "_s + target, applicationTitle(),
                     MessageIcon::None);
+        removeBackupsBeyond(applicationFolder(), BackupSettings::loadFor(databasePath()).keep,
+                            QFileInfo(target).fileName());
     } catch (const data::DbError& error) {
         showMessage(u"备份失败，没有生成备份文件："_s + error.description(), applicationTitle(),
                     MessageIcon::Error);
@@ -77,11 +85,9 @@ void DatabaseBackup::reopenDbConn() {
 }
 
 void DatabaseBackup::copyTo(const QString& targetPath) {
-    StagedFile copy(targetPath);
     BackupProgressDialog progress(window_ ? window_.data() : QApplication::activeWindow());
-    copyDatabaseFile(data::ConnectionString::dataSource(connectionString()), copy.path(),
-                     [&progress](int copied, int total) { progress.report(copied, total); });
-    copy.commit();
+    makeCheckedBackup(databasePath(), targetPath,
+                      [&progress](int copied, int total) { progress.report(copied, total); });
 }
 
 } // namespace quorrin::app

@@ -10,6 +10,8 @@
 #include "evaluations/FrmWorkComment.h"
 #include "shell/Frmmdimain.h"
 #include "lists/ListWindows.h"
+#include "backup/AutomaticBackup.h"
+#include "backup/FrmBackupManager.h"
 
 #include <memory>
 
@@ -30,6 +32,17 @@ void wireWindows(Frmmdimain& mainWindow) {
                               [] { return std::make_unique<evaluations::FrmQueryComment>(); });
     mainWindow.setChildWindow(QStringLiteral("员工星级查询"), [] { return std::make_unique<evaluations::FrmQueryPB>(); });
     mainWindow.setCommand(QStringLiteral("数据库备份"), [&mainWindow] { DatabaseBackup(&mainWindow).run(); });
+    mainWindow.setChildWindow(QStringLiteral("备份管理"), [&mainWindow] {
+        return std::make_unique<FrmBackupManager>(ProgramWindows{[&mainWindow] {
+                                                                     mainWindow.unloadChildWindows();
+                                                                     mainWindow.hide();
+                                                                 },
+                                                                 [&mainWindow] {
+                                                                     mainWindow.show();
+                                                                     mainWindow.activateWindow();
+                                                                 }});
+    });
+    mainWindow.setNormalEnd([&mainWindow] { backUpAtNormalEnd(QDateTime::currentDateTime(), &mainWindow); });
 }
 
 } // namespace quorrin::app
