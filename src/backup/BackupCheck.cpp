@@ -6,6 +6,8 @@
 #include "data/Sqlite.h"
 
 #include <QUrl>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <sqlite3.h>
 
@@ -20,8 +22,8 @@ struct CloseDatabase {
 };
 using DatabaseHandle = std::unique_ptr<sqlite3, CloseDatabase>;
 
-// How many virtual-machine steps of the integrity check pass between two reports of progress.
-constexpr int kStepsPerReport = 20000;
+// How often the caller hears of progress while the integrity check runs.
+constexpr std::chrono::milliseconds kReportEvery{50};
 
 // Read-only and immutable: no lock, no -wal or -shm beside the file, not a byte of it written.
 DatabaseHandle openUnchanged(const QString& path) {
@@ -34,20 +36,26 @@ DatabaseHandle openUnchanged(const QString& path) {
     return db;
 }
 
-int reportProgress(void* progress) {
-    (*static_cast<const WorkProgress*>(progress))(0, 0);
-    return 0;
+QString integrityVerdict(sqlite3* db, const QString& path) {
+    data::Statement check(db, u"PRAGMA integrity_check(1)"_s, path);
+    return check.step()
+               ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.handle(), 0)))
+               : QString();
 }
 
+// SQLite checks the whole file in one step of its own, so the check runs on a thread of its own while
+// this one reports progress; nothing else uses the handle meanwhile.
 void runIntegrityCheck(sqlite3* db, const QString& path, const WorkProgress& progress) {
-    if (progress)
-        sqlite3_progress_handler(db, kStepsPerReport, &reportProgress, const_cast<WorkProgress*>(&progress));
-    data::Statement check(db, u"PRAGMA integrity_check(1)"_s, path);
-    const QString verdict =
-        check.step()
-            ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.handle(), 0)))
-            : QString();
-    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    QString verdict;
+    if (!progress) {
+        verdict = integrityVerdict(db, path);
+    } else {
+        progress(0, 0);
+        auto pending = std::async(std::launch::async, [db, &path] { return integrityVerdict(db, path); });
+        while (pending.wait_for(kReportEvery) != std::future_status::ready)
+            progress(0, 0);
+        verdict = pending.get();
+    }
     if (verdict != "ok"_L1)
         throw data::DbError(data::ErrorNumber::NotADatabase,
                             u"文件“%1”没有通过完整性检查：%2"_s.arg(path, verdict));

@@ -340,6 +340,94 @@ private slots:
                      actual.contains(name));
     }
 
+    // A backup copied by hand has no checksum: it is not verified, and not restored.
+    void aBackupWithoutItsChecksumIsNotRestored() {
+        AppFixture app;
+        addAccount(app, u"admin"_s, u"secret1"_s, u"Administrators"_s);
+        const QString backup = backUpAt(app, kMoment);
+        QVERIFY(QFile::remove(checksumPathOf(backup)));
+        app.db.exec(u"INSERT INTO 部门管理 VALUES ('信贷部')"_s);
+        ManagerWindow window(app);
+        window.click("CmdVerify");
+        QCOMPARE(window.state(0), u"未校验"_s);
+        QVERIFY2(app.messages.last().text.contains(u"没有校验值文件"_s),
+                 qPrintable(app.messages.last().text));
+        answerAdministratorDialog(u"admin"_s, u"secret1"_s);
+        app.messages.queueAnswer(MessageAnswer::Yes);
+        window.click("CmdRestore");
+        QVERIFY2(app.messages.last().text.startsWith(u"恢复失败，当前的数据库保持原样"_s),
+                 qPrintable(app.messages.last().text));
+        QCOMPARE(app.db.scalar(kDepartments), u"信贷部"_s);
+    }
+
+    void deleteRemovesTheBackupAndItsChecksum_data() {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("Yes") << MessageAnswer::Yes << 0;
+        QTest::newRow("No") << MessageAnswer::No << 1;
+    }
+    void deleteRemovesTheBackupAndItsChecksum() {
+        QFETCH(MessageAnswer, answer);
+        QFETCH(int, left);
+        AppFixture app;
+        const QString backup = backUpAt(app, kMoment);
+        ManagerWindow window(app);
+        app.messages.queueAnswer(answer);
+        window.click("CmdDelete");
+        QCOMPARE(app.messages.last().buttons, MessageButtons::YesNo);
+        QCOMPARE(window->backups().rowCount(), left);
+        QCOMPARE(int(QFileInfo::exists(backup)), left);
+        QCOMPARE(int(QFileInfo::exists(checksumPathOf(backup))), left);
+    }
+
+    void openFolderOpensTheApplicationFolder() {
+        AppFixture app;
+        ManagerWindow window(app);
+        QStringList opened;
+        window->setFolderOpener([&opened](const QString& folder) {
+            opened << folder;
+            return true;
+        });
+        window.click("CmdOpenFolder");
+        QCOMPARE(opened, QStringList{app.db.applicationFolder()});
+        QVERIFY(app.messages.shown().empty());
+    }
+
+    // The backup made before a restore never takes the name of one that exists.
+    void aNewBackupNameSkipsTakenSeconds() {
+        AppFixture app;
+        backUpAt(app, kMoment);
+        backUpAt(app, kMoment.addSecs(1));
+        QCOMPARE(unusedBackupName(app.db.applicationFolder(), kMoment),
+                 DatabaseBackup::fileName(kMoment.addSecs(2)));
+        QCOMPARE(unusedBackupName(app.db.applicationFolder(), kLater), DatabaseBackup::fileName(kLater));
+    }
+
+    // Hashing and the integrity check both report as they go, so that the progress dialog keeps the
+    // windows painted.
+    void aCheckReportsProgressAsItGoes() {
+        AppFixture app;
+        app.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                    "INSERT INTO 部门管理 SELECT printf('%01000d', i) FROM n"_s);
+        const QString backup = backUpAt(app, kMoment);
+        int hashing = 0;
+        int checking = 0;
+        qint64 last = 0;
+        const BackupCheck check = checkBackup(backup, [&](qint64 done, qint64 total) {
+            if (total > 0) {
+                ++hashing;
+                QVERIFY(done >= last && done <= total);
+                last = done;
+            } else {
+                ++checking;
+            }
+        });
+        QCOMPARE(check.state, BackupState::Verified);
+        QCOMPARE(last, QFileInfo(backup).size());
+        QVERIFY2(hashing >= 2, qPrintable(QString::number(hashing)));
+        QVERIFY2(checking >= 1, qPrintable(QString::number(checking)));
+    }
+
     void settingsAreStoredBesideTheDatabase() {
         AppFixture app;
         ManagerWindow window(app);
