@@ -2,6 +2,7 @@
 // exit code read back, the files checked by the test's own readers.
 
 #include "TestDatabase.h"
+#include "ToolProcess.h"
 #include "backup/BackupCatalog.h"
 #include "backup/BackupCheck.h"
 #include "kit/database/RunningCopyLock.h"
@@ -17,11 +18,7 @@ using quorrin::test::TestDatabase;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString output;
-    QString errors;
-};
+using quorrin::test::ToolRun;
 
 // Runs the tool with standard input from a pipe (not a terminal) that holds `input`.
 ToolRun runTool(const QStringList& arguments, const QByteArray& input = {}) {
@@ -81,6 +78,31 @@ private slots:
         QCOMPARE(listBackups(db.applicationFolder()).size(),
                  std::size_t(2)); // with the one before the restore
         QCOMPARE(QFileInfo(db.filePath()).permissions() & 0x0FFF, QFile::ReadUser | QFile::WriteUser);
+    }
+
+    // On a terminal the tool asks, naming the backup's time and rows; only a yes restores.
+    void restoreAsksOnATerminal_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("departments");
+        QTest::newRow("y") << QByteArray("y") << 0 << u"营业部"_s;
+        QTest::newRow("n") << QByteArray("n") << 5 << u"信贷部"_s;
+        QTest::newRow("Enter alone") << QByteArray() << 5 << u"信贷部"_s;
+    }
+    void restoreAsksOnATerminal() {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, exitCode);
+        QFETCH(QString, departments);
+        TestDatabase db;
+        db.exec(u"INSERT INTO 部门管理 VALUES ('营业部')"_s);
+        QCOMPARE(runTool({db.applicationFolder(), u"backup"_s}).exitCode, 0);
+        const QString name = onlyBackupName(db);
+        db.exec(u"DELETE FROM 部门管理; INSERT INTO 部门管理 VALUES ('信贷部')"_s);
+        const quorrin::test::ToolRun run = quorrin::test::runOnTerminal(
+            QUORRIN_BACKUP_PATH, {db.applicationFolder(), u"restore"_s, name}, {answer});
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.output.contains(u"部门管理 1 行"_s), qPrintable(run.output));
+        QCOMPARE(db.scalar(kDepartments), departments);
     }
 
     void refusals_data() {

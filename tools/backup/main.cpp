@@ -129,7 +129,7 @@ bool confirmed(const Command& command, const BackupEntry& backup) {
         row.rows = countRows(backup.path);
     } catch (const data::DbError&) {
     }
-    std::fputs(u"确定要用 %1 的备份恢复数据库吗？备份中有：%2。\n恢复前会先备份当前的数据库。输入 y 确认："_s
+    std::fputs(u"确定要用 %1 的备份恢复数据库吗？备份中有：%2。\n恢复前会先备份当前的数据库。(y/N): "_s
                    .arg(backup.time.toString(u"yyyy-MM-dd hh:mm:ss"_s), rowSummary(row))
                    .toUtf8()
                    .constData(),
