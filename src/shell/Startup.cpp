@@ -6,6 +6,7 @@
 #include "login/FrmLogin.h"
 #include "shell/Frmmdimain.h"
 #include "backup/InterruptedBackups.h"
+#include "backup/InterruptedRestores.h"
 #include "kit/services/MessageBox.h"
 #include "kit/services/ProgramEnd.h"
 #include "kit/database/RunningCopyLock.h"
@@ -59,6 +60,7 @@ void Main() {
         return;
     }
     removeInterruptedBackups(applicationFolder());
+    removeInterruptedRestores(applicationFolder(), connection->filePath());
     auto* login = new FrmLogin(mainWindowOpener(mainWindow())); // deletes itself when it closes
     login->show();
 }

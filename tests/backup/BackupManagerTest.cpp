@@ -14,6 +14,7 @@
 #include "backup/CheckedBackup.h"
 #include "backup/DatabaseBackup.h"
 #include "backup/FrmBackupManager.h"
+#include "backup/InterruptedRestores.h"
 #include "kit/database/Database.h"
 #include "passwords/PasswordHash.h"
 
@@ -192,6 +193,8 @@ private slots:
         const QString safety = app.db.applicationFolder() + u'/' + DatabaseBackup::fileName(kLater);
         QCOMPARE(departmentsIn(safety), u"信贷部"_s);
         QCOMPARE(checkBackup(safety).state, BackupState::Verified);
+        QCOMPARE(modeOf(safety), mode_t(0600));
+        QCOMPARE(modeOf(checksumPathOf(safety)), mode_t(0600));
         QCOMPARE(window.record.closed, 1);
         QCOMPARE(window.record.shown, 1);
         QVERIFY(DbConn()->isOpen());
@@ -426,6 +429,28 @@ private slots:
         QCOMPARE(last, QFileInfo(backup).size());
         QVERIFY2(hashing >= 2, qPrintable(QString::number(hashing)));
         QVERIFY2(checking >= 1, qPrintable(QString::number(checking)));
+    }
+
+    void leftoversOfInterruptedWritesAreRemoved() {
+        AppFixture app;
+        const QString folder = app.db.applicationFolder();
+        const QStringList leftovers{u"DateBase/DateBase.mdb.a1B2c3"_s, u"DateBase/备份设置.conf.Zz9yX8"_s,
+                                    u"20080305140709数据库备份.mdb.sha256.q1w2e3"_s};
+        const QStringList kept{u"DateBase/DateBase.mdb"_s, u"DateBase/DateBase.mdb.bak"_s,
+                               u"DateBase/备份设置.conf"_s, u"20080305140709数据库备份.mdb.sha256"_s,
+                               u"笔记.txt.a1b2c3"_s};
+        for (const QString& name : leftovers + kept.mid(1))
+            QVERIFY(QFile(folder + u'/' + name).open(QIODevice::WriteOnly));
+        QStringList removed = removeInterruptedRestores(folder, app.db.filePath());
+        removed.sort();
+        QStringList expected{u"DateBase.mdb.a1B2c3"_s, u"备份设置.conf.Zz9yX8"_s,
+                             u"20080305140709数据库备份.mdb.sha256.q1w2e3"_s};
+        expected.sort();
+        QCOMPARE(removed, expected);
+        for (const QString& name : leftovers)
+            QVERIFY2(!QFileInfo::exists(folder + u'/' + name), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFileInfo::exists(folder + u'/' + name), qPrintable(name));
     }
 
     void settingsAreStoredBesideTheDatabase() {
