@@ -29,6 +29,7 @@ QStringList removeBackupsBeyond(const QString& applicationFolder, int keep, cons
             removeBackup(backups[i]);
             removed << backups[i].name;
         } catch (const data::DbError&) {
+            // It stays, and goes next time; the backup just made is sound either way.
         }
     }
     return removed;

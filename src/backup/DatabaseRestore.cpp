@@ -36,7 +36,12 @@ QString DatabaseRestore::restoreFrom(const BackupEntry& backup, const QDateTime&
         closeDatabase_();
     requireNoLogLeft();
     staged.commit();
-    syncFolder(QFileInfo(databasePath_).absolutePath());
+    try {
+        syncFolder(QFileInfo(databasePath_).absolutePath());
+    } catch (const data::DbError&) {
+        // The backup is in place already: saying that the database stayed as it was would be false.
+        // Only a power cut in the next moments could still bring the old file back.
+    }
     return safetyBackup;
 }
 

@@ -96,6 +96,7 @@ int list(const Command& command) {
         try {
             row.rows = countRows(backup.path);
         } catch (const data::DbError&) {
+            // the summary says that the rows could not be read
         }
         print(stdout,
               u"%1  %2  %3 字节  %4"_s.arg(backup.name, backup.time.toString(u"yyyy-MM-dd hh:mm:ss"_s))
@@ -128,6 +129,7 @@ bool confirmed(const Command& command, const BackupEntry& backup) {
     try {
         row.rows = countRows(backup.path);
     } catch (const data::DbError&) {
+        // the summary says that the rows could not be read; the restore checks the backup in full
     }
     std::fputs(u"确定要用 %1 的备份恢复数据库吗？备份中有：%2。\n恢复前会先备份当前的数据库。(y/N): "_s
                    .arg(backup.time.toString(u"yyyy-MM-dd hh:mm:ss"_s), rowSummary(row))
