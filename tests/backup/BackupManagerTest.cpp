@@ -453,6 +453,26 @@ private slots:
             QVERIFY2(QFileInfo::exists(folder + u'/' + name), qPrintable(name));
     }
 
+    // 数据库备份 keeps its message, and afterwards removes what is beyond the number kept.
+    void theBackupCommandKeepsTheNumberSet() {
+        AppFixture app;
+        BackupSettings settings;
+        settings.keep = 1;
+        settings.saveFor(app.db.filePath());
+        for (const QDateTime& moment : {kMoment, kLater}) {
+            DatabaseBackup backup;
+            backup.setClock([moment] { return moment; });
+            backup.run();
+        }
+        const QString newest = app.db.applicationFolder() + u'/' + DatabaseBackup::fileName(kLater);
+        QCOMPARE(app.messages.last().text, u"备份成功!备份的数据库位置为: "_s + newest);
+        QCOMPARE(app.messages.shown().size(), std::size_t(2));
+        const std::vector<BackupEntry> left = listBackups(app.db.applicationFolder());
+        QCOMPARE(left.size(), std::size_t(1));
+        QCOMPARE(left.front().path, newest);
+        QCOMPARE(checkBackup(newest).state, BackupState::Verified);
+    }
+
     void settingsAreStoredBesideTheDatabase() {
         AppFixture app;
         ManagerWindow window(app);
