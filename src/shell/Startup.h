@@ -7,7 +7,7 @@ namespace quorrin::app {
 class Frmmdimain;
 
 // Start-up: sets DbConn's connection string from the application folder, opens it, removes what an
-// interrupted backup left in the folder and shows the login window. A file that cannot be opened, or that fails its integrity and format checks, is
+// interrupted backup or restore left and shows the login window. A file that cannot be opened, or that fails its integrity and format checks, is
 // reported with the data layer's description and the program ends with a non-zero status; no
 // window is shown then. Before the file is opened, a second copy of the program on the same file
 // (by any path) says that the program is already running and ends with status 3.
