@@ -3,6 +3,9 @@
 #include "backup/OnlineBackup.h"
 #include "backup/StagedFile.h"
 #include "kit/services/BackgroundWait.h"
+#include "backup/BackupRetention.h"
+#include "backup/BackupSettings.h"
+#include "backup/CheckedBackup.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "kit/database/Database.h"
@@ -11,6 +14,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
@@ -21,6 +25,10 @@ namespace quorrin::app {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QString databasePath() {
+    return data::ConnectionString::dataSource(connectionString());
+}
 
 // Shown when a copy takes longer than a moment. The copy cannot be stopped halfway, so neither Escape
 // nor the close box hides the dialog while it runs. Being modal, it keeps the windows painted each
@@ -63,6 +71,8 @@ void DatabaseBackup::run() {
             copyTo(target);
             showMessage(u"备份成功!"_s + u"备份的数据库位置为: "_s + target, applicationTitle(),
                         MessageIcon::None);
+            removeBackupsBeyond(applicationFolder(), BackupSettings::loadFor(databasePath()).keep,
+                                QFileInfo(target).fileName());
         },
         [](const data::DbError& error) {
             showMessage(u"备份失败，没有生成备份文件："_s + error.description(), applicationTitle(),
@@ -84,27 +94,24 @@ void DatabaseBackup::reopenDbConn() {
 }
 
 void DatabaseBackup::copyTo(const QString& targetPath) {
-    StagedFile copy(targetPath);
     BackupProgressDialog progress(window_ ? window_.data() : QApplication::activeWindow());
-    // The copy and its check run on a worker thread, and the windows repaint meanwhile.
+    // The copy and its checks run on a worker thread, and the windows repaint meanwhile.
     std::atomic<int> copied{0}, total{0};
     std::optional<data::DbError> failure;
-    const QFuture<void> work = QtConcurrent::run(
-        [&, source = data::ConnectionString::dataSource(connectionString()), path = copy.path()] {
-            try {
-                copyDatabaseFile(source, path, [&](int pages, int of) {
-                    total = of;
-                    copied = pages;
-                });
-            } catch (const data::DbError& error) {
-                failure = error;
-            }
-        });
+    const QFuture<void> work = QtConcurrent::run([&, source = databasePath()] {
+        try {
+            makeCheckedBackup(source, targetPath, [&](int pages, int of) {
+                total = of;
+                copied = pages;
+            });
+        } catch (const data::DbError& error) {
+            failure = error;
+        }
+    });
     waitKeepingWindowsPainted(work, &progress, [&] { progress.report(copied, total); });
     if (failure)
         throw *failure;
     progress.report(copied, total);
-    copy.commit();
 }
 
 } // namespace quorrin::app

@@ -190,7 +190,7 @@ void Connection::close() {
     closeHandle();
 }
 
-void Connection::closeEveryConnection() {
+void Connection::closeEveryConnection(CloseNotice notice) {
     std::vector<Connection*> open;
     {
         OpenConnections& connections = openConnections();
@@ -198,8 +198,9 @@ void Connection::closeEveryConnection() {
         open = connections.all;
     }
     for (Connection* connection : open) {
-        for (Recordset* recordset : connection->recordsets_)
-            recordset->blockSignals(true);
+        if (notice == CloseNotice::Silent)
+            for (Recordset* recordset : connection->recordsets_)
+                recordset->blockSignals(true);
         connection->close();
     }
 }

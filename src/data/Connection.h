@@ -50,9 +50,11 @@ public:
 
     // Closes every connection that is open in the program, with its recordsets, for the end of the
     // program: the last one to close folds the write-ahead log into the database file and removes the
-    // -wal and -shm files, so that the file alone holds every save. The recordsets tell no one that
-    // they close: no window runs again.
-    static void closeEveryConnection();
+    // -wal and -shm files, so that the file alone holds every save. At the end of the program the
+    // recordsets tell no one that they close: no window runs again. Before the file is replaced while
+    // the program goes on, they tell their windows, which then read again.
+    enum class CloseNotice { Silent, Told };
+    static void closeEveryConnection(CloseNotice notice = CloseNotice::Silent);
 
     // Throws DbError (FileReplaced) unless the file at filePath() is still the one opened, whole: not
     // moved away, deleted, replaced by another file or truncated. Writers call it inside their write

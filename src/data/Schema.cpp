@@ -113,8 +113,10 @@ void createDatabaseFile(const QString& path) {
 }
 
 void verify(Connection& connection) {
-    sqlite3* db = connection.handle();
-    const QString& file = connection.filePath();
+    verify(connection.handle(), connection.filePath());
+}
+
+void verify(sqlite3* db, const QString& file) {
     for (const Table& table : tables()) {
         Statement info(db, QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"), file);
         info.bind(1, table.name);

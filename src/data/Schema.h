@@ -30,6 +30,8 @@ void createDatabaseFile(const QString& path);
 // Checks that the file holds the five tables with their columns in order; throws DbError naming
 // the file, the table or the column that differs.
 void verify(Connection& connection);
+// The same for a file open on its own handle, such as a backup; `file` names it in the message.
+void verify(sqlite3* db, const QString& file);
 
 // SQLite's quick check of every page; throws DbError naming the file when it fails. It reads the whole
 // file: start-up runs it in the background.

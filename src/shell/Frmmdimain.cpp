@@ -115,8 +115,15 @@ void Frmmdimain::showWindow(WindowSlot& slot) {
 
 void Frmmdimain::confirmExit() {
     if (showMessage(u"确定要退出系统吗？"_s, u"退出系统"_s, MessageIcon::Information,
-                    MessageButtons::YesNo) == MessageAnswer::Yes)
+                    MessageButtons::YesNo) == MessageAnswer::Yes) {
+        runNormalEnd();
         endProgramNow(0);
+    }
+}
+
+void Frmmdimain::runNormalEnd() {
+    if (normalEnd_)
+        normalEnd_();
 }
 
 void Frmmdimain::unloadChildWindows() {
@@ -128,6 +135,7 @@ void Frmmdimain::unloadChildWindows() {
 void Frmmdimain::closeEvent(QCloseEvent* event) {
     try {
         unloadChildWindows();
+        runNormalEnd();
     } catch (const std::exception& error) {
         endOnUntrappedError(error);
         return;

@@ -44,6 +44,11 @@ public:
     void setChildWindow(const QString& menuItem, WindowFactory factory);
     // `menuItem` is the object name of a command item ("数据库备份").
     void setCommand(const QString& menuItem, std::function<void()> command);
+    // What runs when the program ends normally (by "退出系统" or the close box), before it ends.
+    void setNormalEnd(std::function<void()> step) { normalEnd_ = std::move(step); }
+
+    // Unloads every open child window (their formUnload runs); the windows stay made.
+    void unloadChildWindows();
 
     QMdiArea& mdiArea() const { return *mdiArea_; }
 
@@ -61,13 +66,14 @@ private:
     void choose(const MainMenuItem& item);
     void showWindow(WindowSlot& slot);
     void confirmExit();
-    void unloadChildWindows();
+    void runNormalEnd();
 
     QMdiArea* mdiArea_;
     bool centred_ = false;
     QHash<QString, QAction*> items_;
     QHash<QString, WindowSlot> windows_;             // by the item whose window it is
     QHash<QString, std::function<void()>> commands_; // by item
+    std::function<void()> normalEnd_;
 };
 
 // The program's one main window, made (hidden) on first use. It deletes itself when it is closed.

@@ -38,7 +38,8 @@ std::vector<MainMenuEntry> makeLayout() {
           windowItem(u"mnuFindComment"_s, u"查询员工评价"_s, u"mnuQueryComment"_s)}},
         {u"系统维护"_s,
          u"系统维护"_s,
-         {{u"数据库备份"_s, u"数据库备份"_s, Kind::Command}, windowItem(u"导入数据"_s, u"导入数据"_s)}},
+         {{u"数据库备份"_s, u"数据库备份"_s, Kind::Command}, windowItem(u"备份管理"_s, u"备份管理"_s),
+          windowItem(u"导入数据"_s, u"导入数据"_s)}},
         {exitItemName(), u"退出系统"_s, {}},
     };
 }

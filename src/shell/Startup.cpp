@@ -7,6 +7,7 @@
 #include "login/StartupCheck.h"
 #include "shell/Frmmdimain.h"
 #include "backup/InterruptedBackups.h"
+#include "backup/InterruptedRestores.h"
 #include "kit/services/MessageBox.h"
 #include "kit/services/ProgramEnd.h"
 #include "kit/database/RunningCopyLock.h"
@@ -66,6 +67,7 @@ void Main() {
         return;
     }
     removeInterruptedBackups(applicationFolder());
+    removeInterruptedRestores(applicationFolder(), connection->filePath());
     auto* login = new FrmLogin(mainWindowOpener(mainWindow())); // deletes itself when it closes
     auto* check = new StartupCheck(connection->connectionString(), login);
     QObject::connect(check, &StartupCheck::failed, login, [login](const data::DbError& error) {

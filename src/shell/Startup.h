@@ -7,7 +7,7 @@ namespace quorrin::app {
 class Frmmdimain;
 
 // Start-up: sets DbConn's connection string from the application folder, opens it, removes what an
-// interrupted backup left in the folder and shows the login window. A file that cannot be opened, or
+// interrupted backup or restore left in the folder and shows the login window. A file that cannot be opened, or
 // whose tables and columns differ from the format, is reported with the data layer's description and
 // the program ends with a non-zero status; no window is shown then. The check of every page of the
 // file runs while the login window is shown; if it fails, the login window goes and the failure is

@@ -10,6 +10,8 @@
 #include "evaluations/FrmWorkComment.h"
 #include "shell/Frmmdimain.h"
 #include "lists/ListWindows.h"
+#include "backup/AutomaticBackup.h"
+#include "backup/FrmBackupManager.h"
 #include "importwindow/FrmImport.h"
 
 #include <memory>
@@ -32,6 +34,17 @@ void wireWindows(Frmmdimain& mainWindow) {
     mainWindow.setChildWindow(QStringLiteral("员工星级查询"), [] { return std::make_unique<evaluations::FrmQueryPB>(); });
     mainWindow.setChildWindow(QStringLiteral("导入数据"), [] { return std::make_unique<importwindow::FrmImport>(); });
     mainWindow.setCommand(QStringLiteral("数据库备份"), [&mainWindow] { DatabaseBackup(&mainWindow).run(); });
+    mainWindow.setChildWindow(QStringLiteral("备份管理"), [&mainWindow] {
+        return std::make_unique<FrmBackupManager>(ProgramWindows{[&mainWindow] {
+                                                                     mainWindow.unloadChildWindows();
+                                                                     mainWindow.hide();
+                                                                 },
+                                                                 [&mainWindow] {
+                                                                     mainWindow.show();
+                                                                     mainWindow.activateWindow();
+                                                                 }});
+    });
+    mainWindow.setNormalEnd([&mainWindow] { backUpAtNormalEnd(QDateTime::currentDateTime(), &mainWindow); });
 }
 
 } // namespace quorrin::app

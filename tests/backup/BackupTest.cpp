@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -31,6 +32,7 @@ namespace {
 
 const QDateTime kMoment(QDate(2008, 3, 5), QTime(14, 7, 9));
 const QString kBackupName = u"20080305140709数据库备份.mdb"_s;
+const QString kChecksumName = kBackupName + u".sha256"_s;
 
 // A connection of the test's own to any database file: to look into a backup, or to write beside the
 // program as another window or program would.
@@ -145,7 +147,7 @@ private slots:
         runBackupAt(kMoment);
         QCOMPARE(app.messages.shown(), std::vector<Message>{successMessage(app)});
         QCOMPARE(departmentsIn(targetPath(app)), (QStringList{u"营业部"_s, u"信贷部"_s}));
-        QCOMPARE(backupFolderEntries(app), QStringList{kBackupName});
+        QCOMPARE(backupFolderEntries(app), (QStringList{kBackupName, kChecksumName}));
         QVERIFY(DbConn()->isOpen());
     }
 
@@ -157,7 +159,15 @@ private slots:
         runBackupAt(kMoment);
         QCOMPARE(app.messages.shown(), (std::vector<Message>{successMessage(app), successMessage(app)}));
         QCOMPARE(departmentsIn(targetPath(app)), (QStringList{u"营业部"_s, u"信贷部"_s}));
-        QCOMPARE(backupFolderEntries(app), QStringList{kBackupName});
+        QCOMPARE(backupFolderEntries(app), (QStringList{kBackupName, kChecksumName}));
+        // The checksum beside it is the replacing file's, in the form sha256sum reads.
+        QFile backup(targetPath(app));
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QFile checksum(targetPath(app) + u".sha256"_s);
+        QVERIFY(checksum.open(QIODevice::ReadOnly));
+        QCOMPARE(checksum.readAll(),
+                 QCryptographicHash::hash(backup.readAll(), QCryptographicHash::Sha256).toHex() + "  " +
+                     kBackupName.toUtf8() + '\n');
     }
 
     void uncommittedRowsOfAnotherConnectionAreNotCopied() {

@@ -259,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(queryFile(target, u"PRAGMA integrity_check"_s), u"ok"_s);
         QCOMPARE(queryFile(target, u"SELECT count(*) FROM 部门管理"_s), u"1002"_s);
         QCOMPARE(entriesBesides(db.applicationFolder(), {u"DateBase"_s}),
-                 QStringList{QFileInfo(target).fileName()});
+                 (QStringList{QFileInfo(target).fileName(), QFileInfo(target).fileName() + u".sha256"_s}));
     }
 
     void exportOnAFullDisk() {

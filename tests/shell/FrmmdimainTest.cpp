@@ -126,7 +126,7 @@ private slots:
             u"mnuDeleteComment 删除员工评价, mnuLine5 -, mnuQueryComment 查询员工评价"_s,
             u"mnuQueryInfo 查询信息: 员工星级查询 员工星级查询, mnuFindRecord 查询员工档案, "
             u"mnuFindComment 查询员工评价"_s,
-            u"系统维护 系统维护: 数据库备份 数据库备份, 导入数据 导入数据"_s,
+            u"系统维护 系统维护: 数据库备份 数据库备份, 备份管理 备份管理, 导入数据 导入数据"_s,
             u"mnuExit 退出系统"_s,
         };
         QStringList actual;
@@ -162,7 +162,7 @@ private slots:
                               u"mnuModifyComment"_s, u"mnuDeleteComment"_s, u"导入数据"_s}));
         for (const QString& stillEnabled :
              {u"mnuModifyPWD"_s, u"mnuQueryRecord"_s, u"职务管理"_s, u"mnuQueryComment"_s, u"员工星级查询"_s,
-              u"mnuFindRecord"_s, u"mnuFindComment"_s, u"数据库备份"_s, u"mnuExit"_s})
+              u"mnuFindRecord"_s, u"mnuFindComment"_s, u"数据库备份"_s, u"备份管理"_s, u"mnuExit"_s})
             QVERIFY2(item(stillEnabled)->isEnabled(), qPrintable(stillEnabled));
 
         // A greyed item opens nothing even when triggered.
@@ -307,6 +307,41 @@ private slots:
         QCOMPARE(window->unloads, 0); // ending at once runs no unload step
         QVERIFY(window->isLoaded());
         QVERIFY(main_->isVisible());
+    }
+
+    // The step of a normal end (the automatic backup) runs before "退出系统" ends the program, and after
+    // the close box has unloaded the windows; never when the user answers No.
+    void normalEndStepRunsOnANormalEnd_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("退出系统, Yes") << u"yes"_s << 1;
+        QTest::newRow("退出系统, No") << u"no"_s << 0;
+        QTest::newRow("close box") << u"close"_s << 1;
+    }
+    void normalEndStepRunsOnANormalEnd() {
+        QFETCH(QString, how);
+        QFETCH(int, runs);
+        wire(u"mnuAdduser"_s);
+        item(u"mnuAdduser"_s)->trigger();
+        int ran = 0;
+        int unloadsBefore = -1;
+        bool endedBefore = true;
+        main_->setNormalEnd([&, this] {
+            ++ran;
+            endedBefore = programEnd_->ended();
+            unloadsBefore = made_.at(u"mnuAdduser"_s)->unloads;
+        });
+        if (how == u"close"_s) {
+            QVERIFY(main_->close());
+        } else {
+            messages_->queueAnswer(how == u"yes"_s ? MessageAnswer::Yes : MessageAnswer::No);
+            item(u"mnuExit"_s)->trigger();
+        }
+        QCOMPARE(ran, runs);
+        if (runs > 0) {
+            QVERIFY(!endedBefore);
+            QCOMPARE(unloadsBefore, how == u"close"_s ? 1 : 0); // "退出系统" unloads nothing
+        }
     }
 
     void closeBoxUnloadsTheChildWindowsFirst() {

@@ -1,12 +1,18 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
-#include "shell/Frmmdimain.h"
+#include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
+#include "passwords/PasswordHash.h"
+#include "shell/Frmmdimain.h"
 #include "shell/WindowWiring.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace quorrin;
@@ -33,6 +39,7 @@ private slots:
             {"员工星级查询", "FrmQueryPB"},
             {"mnuFindRecord", "FrmQueryRecord"},
             {"mnuFindComment", "FrmQueryComment"},
+            {"备份管理", "FrmBackupManager"},
         };
         for (const auto& [item, window] : rows)
             QTest::newRow(item) << QString::fromUtf8(item) << QString::fromUtf8(window);
@@ -79,6 +86,43 @@ private slots:
                                                      app.db.applicationFolder()),
                  qPrintable(app.messages.last().text));
         QVERIFY(main.mdiArea().subWindowList().isEmpty());
+    }
+
+    // A restore from 备份管理 closes every window, the main one too, and shows the main window again
+    // with the rows of the backup.
+    void restoreClosesTheWindowsAndShowsTheMainWindowAgain() {
+        test::AppFixture app;
+        app.db.exec(
+            u"INSERT INTO 管理用户 VALUES ('admin', '%1', 'Administrators'); "
+            "INSERT INTO 部门管理 VALUES ('营业部')"_s.arg(accounts::PasswordHash::hash(u"secret1"_s)));
+        app::Frmmdimain main;
+        app::wireWindows(main);
+        main.show();
+        test::child<QAction>(&main, "数据库备份")->trigger();
+        app.db.exec(u"INSERT INTO 部门管理 VALUES ('信贷部')"_s);
+        test::child<QAction>(&main, "员工星级查询")->trigger();
+        auto* query = qobject_cast<app::ChildWindow*>(main.mdiArea().activeSubWindow()->widget());
+        test::child<QAction>(&main, "备份管理")->trigger();
+        auto* manager = qobject_cast<app::ChildWindow*>(main.mdiArea().activeSubWindow()->widget());
+        QTimer::singleShot(0, qApp, [&] {
+            auto* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QTest::keyClicks(test::child<QLineEdit>(dialog, "TxtUserName"), u"admin"_s);
+            QTest::keyClicks(test::child<QLineEdit>(dialog, "TxtPassword"), u"secret1"_s);
+            QTest::keyClick(test::child<QLineEdit>(dialog, "TxtPassword"), Qt::Key_Return);
+        });
+        app.messages.queueAnswer(app::MessageAnswer::Yes);
+        test::child<QPushButton>(manager, "CmdRestore")->click();
+
+        QVERIFY2(app.messages.last().text.startsWith(u"已用 "_s), qPrintable(app.messages.last().text));
+        QCOMPARE(app.db.scalar(u"SELECT count(*) FROM 部门管理"_s), u"1"_s);
+        QVERIFY(!query->isLoaded());
+        QVERIFY(!manager->isLoaded());
+        QVERIFY(main.isVisible());
+        QVERIFY(app::DbConn()->isOpen());
+        test::child<QAction>(&main, "员工星级查询")->trigger(); // the windows open again on the restored file
+        QVERIFY(query->isLoaded());
+        QCOMPARE(app.messages.shown().size(), std::size_t(3));
     }
 };
 

@@ -35,7 +35,12 @@ ToolRun runInitdb(const QStringList& arguments, const QByteArray& input) {
 }
 
 ToolRun runInitdbOnTerminal(const QStringList& arguments, const std::vector<QByteArray>& answers) {
-    std::vector<std::string> storage = {ToolPath};
+    return runOnTerminal(ToolPath, arguments, answers);
+}
+
+ToolRun runOnTerminal(const char* toolPath, const QStringList& arguments,
+                      const std::vector<QByteArray>& answers) {
+    std::vector<std::string> storage = {toolPath};
     for (const QString& argument : arguments)
         storage.push_back(argument.toStdString());
     std::vector<char*> argv;
@@ -48,7 +53,7 @@ ToolRun runInitdbOnTerminal(const QStringList& arguments, const std::vector<QByt
     if (child < 0)
         throw std::runtime_error("no pseudo-terminal");
     if (child == 0) {
-        execv(ToolPath, argv.data());
+        execv(toolPath, argv.data());
         _exit(127);
     }
     QByteArray shown;

@@ -1,0 +1,30 @@
+#pragma once
+
+// The backup settings of one database, in a small file in the database's folder (readable by its
+// owner only), so that they go with the database and not with the five tables.
+
+#include <QDate>
+#include <QString>
+
+namespace quorrin::app {
+
+struct BackupSettings {
+    static constexpr int kDefaultKeep = 30;
+    static constexpr int kMinimumKeep = 1;
+    static constexpr int kMaximumKeep = 9999;
+
+    int keep = kDefaultKeep;        // how many backups to keep
+    bool backupAtNormalEnd = false; // a backup when the program ends normally, at most once a day
+    QDate lastAutomaticBackup;      // the day of the last automatic backup
+
+    bool operator==(const BackupSettings&) const = default;
+
+    // The settings file of the database file at `databasePath`.
+    static QString filePathFor(const QString& databasePath);
+    // The settings stored for that database; the defaults where none are, or a line is unreadable.
+    static BackupSettings loadFor(const QString& databasePath);
+    // Stores them, whole or not at all. Throws data::DbError.
+    void saveFor(const QString& databasePath) const;
+};
+
+} // namespace quorrin::app
