@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -18,6 +19,12 @@ namespace quorrin::data {
 namespace {
 // The smallest file that can be a database: its header alone.
 constexpr off_t DatabaseHeaderBytes = 100;
+
+// Workers open connections of their own while the user-interface thread opens and closes others.
+std::mutex& openConnectionsGuard() {
+    static std::mutex guard;
+    return guard;
+}
 
 bool statFile(const QString& path, struct stat& info) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0;
@@ -94,7 +101,10 @@ void Connection::open() {
     device_ = std::uint64_t(opened.st_dev);
     inode_ = std::uint64_t(opened.st_ino);
     db_ = db;
-    openConnections().push_back(this);
+    {
+        const std::lock_guard lock(openConnectionsGuard());
+        openConnections().push_back(this);
+    }
     keepCompanionModesInStep(filePath_);
 }
 
@@ -123,6 +133,7 @@ void Connection::close() {
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
+        const std::lock_guard lock(openConnectionsGuard());
         std::erase(openConnections(), this);
     }
 }
@@ -134,7 +145,11 @@ std::vector<Connection*>& Connection::openConnections() {
 
 void Connection::closeEveryConnection() {
     // Closing one takes it off the list; work on a copy.
-    const std::vector<Connection*> open = openConnections();
+    std::vector<Connection*> open;
+    {
+        const std::lock_guard lock(openConnectionsGuard());
+        open = openConnections();
+    }
     for (Connection* connection : open) {
         for (Recordset* recordset : connection->recordsets_)
             recordset->blockSignals(true);

@@ -12,6 +12,7 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace quorrin::app {
 class RecordButtonRow;
@@ -61,6 +62,7 @@ private:
     void deleteRecord();
     void moveRecord();
     void saveRecord();
+    void printForm();
 
     void lookUpEmployee(const QString& code);
     void attachEmployeeList();
@@ -88,6 +90,7 @@ private:
     QDateEdit* DTPDate = nullptr;
     QPlainTextEdit* TxtBeiZhu = nullptr;
     app::RecordButtonRow* buttons_ = nullptr;
+    QPushButton* CmdPrintForm = nullptr;
 
     EntryState state_ = EntryState::Browsing;
     // The bookmark of the stored row the form shows (and, while Editing, the row being changed); none

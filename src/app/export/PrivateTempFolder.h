@@ -19,6 +19,8 @@ public:
 
     // A path in the folder, ending in ".xlsx", that no file has yet.
     QString newWorkbookPath() const;
+    // A path in the folder with that suffix ("pdf"), that no file has yet.
+    QString newFilePath(const QString& suffix) const;
 
 private:
     QString path_;

@@ -10,6 +10,7 @@
 #include "FrmWorkComment.h"
 #include "Frmmdimain.h"
 #include "ListWindows.h"
+#include "analysis/FrmEvaluationAnalysis.h"
 
 #include <memory>
 
@@ -29,6 +30,8 @@ void wireWindows(Frmmdimain& mainWindow) {
     mainWindow.setChildWindow(QStringLiteral("mnuQueryComment"),
                               [] { return std::make_unique<evaluations::FrmQueryComment>(); });
     mainWindow.setChildWindow(QStringLiteral("员工星级查询"), [] { return std::make_unique<evaluations::FrmQueryPB>(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuAnalysis"),
+                              [] { return std::make_unique<analysis::FrmEvaluationAnalysis>(); });
     mainWindow.setCommand(QStringLiteral("数据库备份"), [&mainWindow] { DatabaseBackup(&mainWindow).run(); });
 }
 

@@ -35,7 +35,8 @@ std::vector<MainMenuEntry> makeLayout() {
          u"查询信息"_s,
          {windowItem(u"员工星级查询"_s, u"员工星级查询"_s),
           windowItem(u"mnuFindRecord"_s, u"查询员工档案"_s, u"mnuQueryRecord"_s),
-          windowItem(u"mnuFindComment"_s, u"查询员工评价"_s, u"mnuQueryComment"_s)}},
+          windowItem(u"mnuFindComment"_s, u"查询员工评价"_s, u"mnuQueryComment"_s),
+          windowItem(u"mnuAnalysis"_s, u"评价分析"_s)}},
         {u"系统维护"_s, u"系统维护"_s, {{u"数据库备份"_s, u"数据库备份"_s, Kind::Command}}},
         {exitItemName(), u"退出系统"_s, {}},
     };
