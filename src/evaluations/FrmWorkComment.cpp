@@ -471,7 +471,7 @@ void FrmWorkComment::moveAfterSave() {
 // 打印评价表: the stored row that the form shows, as stored; a new row not yet saved has none.
 void FrmWorkComment::printForm() {
     try {
-        if (state_ == EntryState::Adding || !standOnShownRow()) {
+        if (!standOnShownRow()) {
             app::showMessage(u"没有可打印的评价。"_s, app::applicationTitle(), app::MessageIcon::Information);
             return;
         }
