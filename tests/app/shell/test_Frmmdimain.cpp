@@ -191,8 +191,8 @@ private slots:
             QVERIFY2(current(), qPrintable(name));
             QCOMPARE(current()->widget()->objectName(), windowOf.at(name));
         }
-        QCOMPARE(windowsMade_, 9);
-        QCOMPARE(main_->mdiArea().subWindowList().size(), 9);
+        QCOMPARE(windowsMade_, 10);
+        QCOMPARE(main_->mdiArea().subWindowList().size(), 10);
     }
 
     void openWindowComesToTheFrontUnchanged_data() {
