@@ -37,9 +37,9 @@ Checksum departmentView(const BenchDatabase& database, const std::string& depart
 
 Checksum bareAggregate(const BenchDatabase& database, const std::string& department) {
     const BareFile file(database);
-    data::Statement select = file.prepare(
-        "SELECT CAST(substr(评价日期, 6, 2) AS INTEGER), 星级, COUNT(*) FROM 员工评价 "
-        "WHERE 所在部门 = ?1 AND 评价日期 >= ?2 AND 评价日期 < ?3 GROUP BY 1, 2");
+    data::Statement select =
+        file.prepare("SELECT CAST(substr(评价日期, 6, 2) AS INTEGER), 星级, COUNT(*) FROM 员工评价 "
+                     "WHERE 所在部门 = ?1 AND 评价日期 >= ?2 AND 评价日期 < ?3 GROUP BY 1, 2");
     bindText(select, 1, department);
     bindText(select, 2, std::to_string(Year) + "-01-01");
     bindText(select, 3, std::to_string(Year + 1) + "-01-01");

@@ -4,8 +4,8 @@
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
-#include <QBarSet>
 #include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QDateTimeAxis>
 #include <QGraphicsScene>
@@ -77,9 +77,11 @@ QChart* makeScoreHistoryChart(const std::vector<reports::EvaluationRow>& evaluat
         last += 43'200'000;
     }
     auto* dates = new QDateTimeAxis;
-    dates->setFormat(u"yyyy-MM-dd"_s);
+    dates->setFormat(u"yyyy-MM"_s);
+    dates->setTickCount(4);
     dates->setTitleText(u"评价日期"_s);
-    dates->setRange(QDateTime::fromMSecsSinceEpoch(first, Qt::UTC), QDateTime::fromMSecsSinceEpoch(last, Qt::UTC));
+    dates->setRange(QDateTime::fromMSecsSinceEpoch(first, Qt::UTC),
+                    QDateTime::fromMSecsSinceEpoch(last, Qt::UTC));
     auto* scores = new QValueAxis;
     scores->setRange(0, 16);
     scores->setTickCount(9);

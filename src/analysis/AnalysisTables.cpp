@@ -20,9 +20,10 @@ QString aspectName(int group) {
 } // namespace
 
 TextTable evaluationTable(const std::vector<reports::EvaluationRow>& evaluations) {
-    TextTable table{{u"评价日期"_s, u"顾客评语"_s, u"出勤"_s, u"工作业绩"_s, u"业务技能"_s, u"得分"_s, u"星级"_s},
-                    {},
-                    {0.18, 0.16, 0.12, 0.14, 0.16, 0.1, 0.14}};
+    TextTable table{
+        {u"评价日期"_s, u"顾客评语"_s, u"出勤"_s, u"工作业绩"_s, u"业务技能"_s, u"得分"_s, u"星级"_s},
+        {},
+        {0.18, 0.16, 0.12, 0.14, 0.16, 0.1, 0.14}};
     for (const reports::EvaluationRow& row : evaluations)
         table.rows.push_back({row.date.date().toString(u"yyyy-MM-dd"_s), row.ratings[0], row.ratings[1],
                               row.ratings[2], row.ratings[3], QString::number(row.score), row.starLevel});
@@ -60,7 +61,8 @@ TextTable distributionTable(const std::vector<StarLevelCount>& distribution, Per
 }
 
 TextTable averageTable(const std::vector<EmployeeAverage>& averages) {
-    TextTable table{{u"员工编号"_s, u"员工姓名"_s, u"评价次数"_s, u"平均得分"_s}, {}, {0.25, 0.25, 0.25, 0.25}};
+    TextTable table{
+        {u"员工编号"_s, u"员工姓名"_s, u"评价次数"_s, u"平均得分"_s}, {}, {0.25, 0.25, 0.25, 0.25}};
     for (const EmployeeAverage& average : averages)
         table.rows.push_back({average.code, average.name, QString::number(average.evaluations),
                               QString::number(average.averageScore, 'f', 2)});
@@ -72,8 +74,8 @@ TextTable moveTable(const std::vector<LevelMove>& moves) {
                     {},
                     {0.2, 0.2, 0.2, 0.2, 0.2}};
     for (const LevelMove& move : moves)
-        table.rows.push_back({move.code, move.name, starLevelText(move.previousLevel), starLevelText(move.currentLevel),
-                              move.isUp() ? u"升级"_s : u"降级"_s});
+        table.rows.push_back({move.code, move.name, starLevelText(move.previousLevel),
+                              starLevelText(move.currentLevel), move.isUp() ? u"升级"_s : u"降级"_s});
     return table;
 }
 

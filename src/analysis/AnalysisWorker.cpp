@@ -19,15 +19,16 @@ bool AnalysisWorker::start(Job job) {
     if (running_)
         return false;
     running_ = true;
-    watcher_.setFuture(QtConcurrent::run([job = std::move(job), connectionString = app::connectionString()]() -> Outcome {
-        try {
-            data::Connection connection(connectionString);
-            connection.open();
-            return job(connection);
-        } catch (const data::DbError& error) {
-            return error;
-        }
-    }));
+    watcher_.setFuture(
+        QtConcurrent::run([job = std::move(job), connectionString = app::connectionString()]() -> Outcome {
+            try {
+                data::Connection connection(connectionString);
+                connection.open();
+                return job(connection);
+            } catch (const data::DbError& error) {
+                return error;
+            }
+        }));
     return true;
 }
 

@@ -14,8 +14,9 @@ std::vector<CaptionCount> captionFrequencies(data::Connection& connection, const
     for (int group = 0; group < evaluations::kGroupCount; ++group) {
         const std::string_view column = evaluations::ScoringModel::ratingName(group);
         const QString name = QString::fromUtf8(column.data(), qsizetype(column.size()));
-        parts << u"SELECT %1 AS 方面, TRIM(%2) AS 评语, COUNT(*) FROM 员工评价 WHERE 员工编号 = ?1 GROUP BY 2"_s.arg(
-            QString::number(group), name);
+        parts
+            << u"SELECT %1 AS 方面, TRIM(%2) AS 评语, COUNT(*) FROM 员工评价 WHERE 员工编号 = ?1 GROUP BY 2"_s
+                   .arg(QString::number(group), name);
     }
     const auto rows = queryRows(connection, parts.join(u" UNION ALL "_s) + u" ORDER BY 1, 2"_s, {code});
     std::vector<CaptionCount> counts;
@@ -49,7 +50,8 @@ std::vector<CaptionCount> frequencyTable(const std::vector<CaptionCount>& counts
         }
         for (const CaptionCount& count : counts)
             if (count.group == group && !scale.contains(count.caption))
-                table.push_back({group, count.caption.isEmpty() ? u"（未选）"_s : count.caption, count.count});
+                table.push_back(
+                    {group, count.caption.isEmpty() ? u"（未选）"_s : count.caption, count.count});
     }
     return table;
 }

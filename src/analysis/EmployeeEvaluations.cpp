@@ -10,7 +10,8 @@ EmployeeMatch findEmployee(data::Connection& connection, const QString& typed) {
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return {};
-    if (const auto byCode = queryRows(connection, u"SELECT 员工编号 FROM 员工档案 WHERE 员工编号 = ?1"_s, {text});
+    if (const auto byCode =
+            queryRows(connection, u"SELECT 员工编号 FROM 员工档案 WHERE 员工编号 = ?1"_s, {text});
         !byCode.empty())
         return {byCode.front().front().toText(), false};
     const auto byName =
@@ -28,10 +29,11 @@ EmployeeMatch findEmployee(data::Connection& connection, const QString& typed) {
 
 std::vector<reports::EvaluationRow> employeeEvaluations(data::Connection& connection, const QString& code) {
     std::vector<reports::EvaluationRow> evaluations;
-    const auto rows = queryRows(connection,
-                                u"SELECT 员工编号, 员工姓名, 所在部门, 评价日期, 顾客评语, 出勤, 工作业绩, 业务技能, "
-                                u"其它备注, 星级, 得分 FROM 员工评价 WHERE 员工编号 = ?1 ORDER BY 评价日期, rowid"_s,
-                                {code});
+    const auto rows =
+        queryRows(connection,
+                  u"SELECT 员工编号, 员工姓名, 所在部门, 评价日期, 顾客评语, 出勤, 工作业绩, 业务技能, "
+                  u"其它备注, 星级, 得分 FROM 员工评价 WHERE 员工编号 = ?1 ORDER BY 评价日期, rowid"_s,
+                  {code});
     evaluations.reserve(rows.size());
     for (const QueryRow& row : rows) {
         reports::EvaluationRow evaluation;

@@ -101,7 +101,8 @@ FrmEvaluationAnalysis::FrmEvaluationAnalysis()
     connect(CmdPrintForm, &QPushButton::clicked, this, &FrmEvaluationAnalysis::printForm);
     connect(CmdPrintReport, &QPushButton::clicked, this, &FrmEvaluationAnalysis::printReport);
     // 打印评价表 prints a row of the employee's table, which only the employee page has.
-    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) { CmdPrintForm->setEnabled(page == 0); });
+    connect(pages_, &QTabWidget::currentChanged, this,
+            [this](int page) { CmdPrintForm->setEnabled(page == 0); });
 }
 
 FrmEvaluationAnalysis::~FrmEvaluationAnalysis() = default;
@@ -127,6 +128,8 @@ QWidget* FrmEvaluationAnalysis::buildEmployeePage() {
     auto* split = new QSplitter(Qt::Horizontal, page);
     split->addWidget(ChartScore);
     split->addWidget(GridEvaluations);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(chooser);
     layout->addWidget(split, 3);
@@ -188,7 +191,8 @@ void FrmEvaluationAnalysis::fillChoiceLists() {
         const QString departmentText = CmbDept->currentText();
         CmbEmployee->clear();
         CmbDept->clear();
-        const auto employees = app::OpenRecordset(u"SELECT 员工编号, 员工姓名 FROM 员工档案 ORDER BY 员工编号"_s);
+        const auto employees =
+            app::OpenRecordset(u"SELECT 员工编号, 员工姓名 FROM 员工档案 ORDER BY 员工编号"_s);
         QStringList names;
         for (long row = 0; row < employees->recordCount(); ++row) {
             CmbEmployee->addItem(employees->value(0).toText());
@@ -287,7 +291,8 @@ void FrmEvaluationAnalysis::presentDepartment(const DepartmentView& view) {
 void FrmEvaluationAnalysis::printForm() {
     const int row = GridEvaluations->currentRow();
     if (!employee_ || row < 0 || row >= int(employee_->evaluations.size())) {
-        app::showMessage(u"请先在表格中选择一条评价。"_s, app::applicationTitle(), app::MessageIcon::Information);
+        app::showMessage(u"请先在表格中选择一条评价。"_s, app::applicationTitle(),
+                         app::MessageIcon::Information);
         return;
     }
     reports::printEvaluationForm(employee_->evaluations[std::size_t(row)], this);
@@ -298,32 +303,34 @@ void FrmEvaluationAnalysis::printReport() {
     content.printed = QDate::currentDate();
     if (pages_->currentIndex() == 0 && employee_) {
         const EmployeeHistory history = *employee_;
-        const reports::EvaluationRow* latest = history.evaluations.empty() ? nullptr : &history.evaluations.back();
+        const reports::EvaluationRow* latest =
+            history.evaluations.empty() ? nullptr : &history.evaluations.back();
         content.title = u"员工评价分析：%1 %2"_s.arg(*history.match.code, latest ? latest->name : QString());
-        content.period = history.evaluations.empty()
-                             ? u"（无评价）"_s
-                             : u"%1 至 %2"_s.arg(history.evaluations.front().date.date().toString(u"yyyy-MM-dd"_s),
-                                                latest->date.date().toString(u"yyyy-MM-dd"_s));
-        content.sections.push_back(section(u"得分"_s, evaluationTable(history.evaluations),
-                                           chartFigure([evaluations = history.evaluations] {
-                                               return makeScoreHistoryChart(evaluations);
-                                           })));
+        content.period =
+            history.evaluations.empty()
+                ? u"（无评价）"_s
+                : u"%1 至 %2"_s.arg(history.evaluations.front().date.date().toString(u"yyyy-MM-dd"_s),
+                                    latest->date.date().toString(u"yyyy-MM-dd"_s));
+        content.sections.push_back(section(
+            u"得分"_s, evaluationTable(history.evaluations),
+            chartFigure([evaluations = history.evaluations] { return makeScoreHistoryChart(evaluations); })));
         content.sections.push_back(section(u"各方面评语的次数"_s, captionTable(history.frequencies)));
     } else if (pages_->currentIndex() == 1 && department_) {
         const DepartmentView view = *department_;
         content.title = u"部门评价分析：%1"_s.arg(view.department);
-        content.period = u"%1年（%2）"_s.arg(view.year).arg(view.step == PeriodStep::Month ? u"按月"_s : u"按季度"_s);
+        content.period =
+            u"%1年（%2）"_s.arg(view.year).arg(view.step == PeriodStep::Month ? u"按月"_s : u"按季度"_s);
         content.sections.push_back(section(u"星级分布"_s, distributionTable(view.distribution, view.step),
                                            chartFigure([distribution = view.distribution, step = view.step] {
                                                return makeStarLevelChart(distribution, step);
                                            })));
-        content.sections.push_back(section(u"每名员工的平均得分"_s, averageTable(view.averages),
-                                           chartFigure([averages = view.averages] {
-                                               return makeAverageScoreChart(averages);
-                                           })));
+        content.sections.push_back(
+            section(u"每名员工的平均得分"_s, averageTable(view.averages),
+                    chartFigure([averages = view.averages] { return makeAverageScoreChart(averages); })));
         content.sections.push_back(section(u"星级升降（与上年相比）"_s, moveTable(view.moves)));
     } else {
-        app::showMessage(u"没有可打印的分析，请先查看。"_s, app::applicationTitle(), app::MessageIcon::Information);
+        app::showMessage(u"没有可打印的分析，请先查看。"_s, app::applicationTitle(),
+                         app::MessageIcon::Information);
         return;
     }
     reports::printAnalysisReport(content, this);

@@ -16,7 +16,8 @@ QString starLevelText(int level) {
 std::vector<LevelMove> levelMoves(const DepartmentExtract& extract) {
     const auto rows = queryRows(
         extract.connection(),
-        u"WITH 平均 AS (SELECT 员工编号, MAX(员工姓名) AS 姓名, AVG(CASE WHEN 本期 = 0 THEN 得分 END) AS 上期, "
+        u"WITH 平均 AS (SELECT 员工编号, MAX(员工姓名) AS 姓名, AVG(CASE WHEN 本期 = 0 THEN 得分 END) AS "
+        u"上期, "
         u"AVG(CASE WHEN 本期 = 1 THEN 得分 END) AS 本期 FROM temp.部门期间评价 GROUP BY 员工编号), "
         u"级别 AS (SELECT 员工编号, 姓名, "
         u"CASE WHEN 上期 < 6 THEN 1 WHEN 上期 < 10 THEN 2 WHEN 上期 < 14 THEN 3 ELSE 4 END AS 上级, "

@@ -20,9 +20,12 @@ void paintAnalysisReport(QPagedPaintDevice& device, const AnalysisReportContent&
     if (!page.isActive())
         return;
     page.title(content.title);
-    page.columns({u"期间：%1"_s.arg(content.period), u"打印日期：%1"_s.arg(content.printed.toString(u"yyyy-MM-dd"_s))},
-                 {0.6, 0.4});
+    page.columns(
+        {u"期间：%1"_s.arg(content.period), u"打印日期：%1"_s.arg(content.printed.toString(u"yyyy-MM-dd"_s))},
+        {0.6, 0.4});
     for (const ReportSection& section : content.sections) {
+        if (section.figure)
+            page.keepTogether(kFigureHeightMm + 12); // a heading stays with its figure
         page.heading(section.heading);
         if (section.figure)
             page.figure(kFigureHeightMm, section.figure);
@@ -36,8 +39,9 @@ void paintAnalysisReport(QPagedPaintDevice& device, const AnalysisReportContent&
 }
 
 void printAnalysisReport(const AnalysisReportContent& content, QWidget* parent) {
-    deliverReport(content.title, [&content](QPagedPaintDevice& device) { paintAnalysisReport(device, content); },
-                  parent);
+    deliverReport(
+        content.title, [&content](QPagedPaintDevice& device) { paintAnalysisReport(device, content); },
+        parent);
 }
 
 } // namespace quorrin::reports

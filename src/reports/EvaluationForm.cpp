@@ -22,14 +22,15 @@ QString scaleLine(int group, const QString& stored) {
     const QString chosen = stored.trimmed();
     QStringList marks;
     bool matched = false;
-    for (int option = group * evaluations::kOptionsPerGroup; option < (group + 1) * evaluations::kOptionsPerGroup;
-         ++option) {
+    for (int option = group * evaluations::kOptionsPerGroup;
+         option < (group + 1) * evaluations::kOptionsPerGroup; ++option) {
         const QString caption = text(ScoringModel::caption(option));
         const bool isChosen = !caption.isEmpty() && caption == chosen;
         if (caption.isEmpty() || (!ScoringModel::isVisible(option) && !isChosen))
             continue;
         matched = matched || isChosen;
-        marks << (isChosen ? u"■ "_s : u"□ "_s) + caption + u"（%1分）"_s.arg(text(ScoringModel::tag(option)));
+        marks << (isChosen ? u"■ "_s : u"□ "_s) + caption +
+                     u"（%1分）"_s.arg(text(ScoringModel::tag(option)));
     }
     if (!matched && !chosen.isEmpty())
         marks << u"■ "_s + chosen; // a stored text outside the scale is still shown as it is
@@ -46,9 +47,10 @@ void paintEvaluationForm(QPagedPaintDevice& device, const EvaluationRow& row) {
     page.skip(4);
     const std::vector<double> halves{0.5, 0.5};
     page.columns({u"员工编号：%1"_s.arg(row.code), u"员工姓名：%1"_s.arg(row.name)}, halves);
-    page.columns({u"所在部门：%1"_s.arg(row.department),
-                  u"评价日期：%1"_s.arg(row.date.isValid() ? row.date.date().toString(u"yyyy-MM-dd"_s) : QString())},
-                 halves);
+    page.columns(
+        {u"所在部门：%1"_s.arg(row.department),
+         u"评价日期：%1"_s.arg(row.date.isValid() ? row.date.date().toString(u"yyyy-MM-dd"_s) : QString())},
+        halves);
     page.skip(3);
     for (int group = 0; group < evaluations::kGroupCount; ++group) {
         page.heading(text(evaluations::ScoringModel::ratingName(group)));
@@ -65,8 +67,9 @@ void paintEvaluationForm(QPagedPaintDevice& device, const EvaluationRow& row) {
 }
 
 void printEvaluationForm(const EvaluationRow& row, QWidget* parent) {
-    deliverReport(u"员工评价表 %1"_s.arg(row.code), [&row](QPagedPaintDevice& device) { paintEvaluationForm(device, row); },
-                  parent);
+    deliverReport(
+        u"员工评价表 %1"_s.arg(row.code),
+        [&row](QPagedPaintDevice& device) { paintEvaluationForm(device, row); }, parent);
 }
 
 } // namespace quorrin::reports

@@ -12,7 +12,8 @@ EvaluationRow evaluationRowOf(const data::Recordset& evaluations) {
     row.department = evaluations.value(2).toText();
     row.date = evaluations.value(3).toDateTime();
     for (int group = 0; group < evaluations::kGroupCount; ++group)
-        row.ratings[group] = evaluations.value(evaluations::ScoringModel::holderColumnOrdinal(group)).toText();
+        row.ratings[group] =
+            evaluations.value(evaluations::ScoringModel::holderColumnOrdinal(group)).toText();
     row.remarks = evaluations.value(8).toText();
     row.starLevel = evaluations.value(9).toText();
     row.score = evaluations.value(10).toInteger();

@@ -11,8 +11,8 @@
 namespace quorrin::reports {
 
 PageWriter::PageWriter(QPagedPaintDevice& device) : device_(device) {
-    device_.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+    device_.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
     if (!painter_.begin(&device_))
         return;
     // The painter's origin is the top-left corner of the printable area.
@@ -54,7 +54,8 @@ void PageWriter::title(const QString& text) {
     const QFont titleFont = font(18, true);
     const double height = lineHeight(titleFont);
     painter_.setFont(titleFont);
-    painter_.drawText(QRectF(area_.left(), y_, area_.width(), height), Qt::AlignHCenter | Qt::AlignVCenter, text);
+    painter_.drawText(QRectF(area_.left(), y_, area_.width(), height), Qt::AlignHCenter | Qt::AlignVCenter,
+                      text);
     y_ += height + millimetres(2);
 }
 
@@ -64,7 +65,8 @@ void PageWriter::heading(const QString& text) {
     keepTogether(3 * height * 25.4 / device_.logicalDpiY());
     skip(2);
     painter_.setFont(headingFont);
-    painter_.drawText(QRectF(area_.left(), y_, area_.width(), height), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter_.drawText(QRectF(area_.left(), y_, area_.width(), height), Qt::AlignLeft | Qt::AlignVCenter,
+                      text);
     y_ += height;
 }
 

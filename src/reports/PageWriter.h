@@ -33,7 +33,8 @@ public:
     // A row of texts in columns whose widths are shares of the line (summing to 1).
     void columns(const QStringList& texts, const std::vector<double>& shares, bool bold = false);
     // A header row and rows; the header is repeated after a page break.
-    void table(const QStringList& header, const std::vector<QStringList>& rows, const std::vector<double>& shares);
+    void table(const QStringList& header, const std::vector<QStringList>& rows,
+               const std::vector<double>& shares);
     // A figure of the given height across the line, painted into its rectangle.
     void figure(double heightMm, const std::function<void(QPainter&, const QRectF&)>& paint);
     // Moves down by `mm` (for example a blank line).

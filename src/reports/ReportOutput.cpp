@@ -55,15 +55,16 @@ QString deliverReport(const QString& title, const PaintPages& paint, QWidget* pa
         return {};
     }
     if (!writePdf(path, title, paint)) {
-        app::showMessage(u"无法写入报告文件“%1”。"_s.arg(QDir::toNativeSeparators(path)), app::applicationTitle(),
-                         app::MessageIcon::Error);
+        app::showMessage(u"无法写入报告文件“%1”。"_s.arg(QDir::toNativeSeparators(path)),
+                         app::applicationTitle(), app::MessageIcon::Error);
         return {};
     }
     try {
         app::documentLauncher().open(path);
     } catch (const app::ExportError& error) {
-        app::showMessage(u"报告已保存为“%1”，但无法打开：%2"_s.arg(QDir::toNativeSeparators(path), error.description()),
-                         app::applicationTitle(), app::MessageIcon::Warning);
+        app::showMessage(
+            u"报告已保存为“%1”，但无法打开：%2"_s.arg(QDir::toNativeSeparators(path), error.description()),
+            app::applicationTitle(), app::MessageIcon::Warning);
     }
     offerPrinter(paint, parent);
     return path;

@@ -16,8 +16,8 @@ QString levelOf(int score) {
 
 } // namespace
 
-QString evaluationInsert(const QString& code, const QString& name, const QString& department, const QString& date,
-                         int score, const QString& ratings) {
+QString evaluationInsert(const QString& code, const QString& name, const QString& department,
+                         const QString& date, int score, const QString& ratings) {
     const QString four = ratings.isEmpty() ? u"'满意', '在岗', '良', '熟练'"_s : ratings;
     return u"INSERT INTO 员工评价 VALUES ('%1', '%2', '%3', '%4', %5, '', '%6', %7);"_s.arg(
         code, name, department, date, four, levelOf(score), QString::number(score));
@@ -51,8 +51,9 @@ void fillAnalysisData(const TestDatabase& db) {
         // E003 only in 2023 with low scores and 2024 with high ones, so that someone surely moves.
         const bool riser = employee[0] == u"E003"_s;
         const int score = riser ? (year == 2023 ? 4 : 15) : (4 - c) + (a == 0 ? 4 : 0) + (4 - p) + (4 - s);
-        const QString ratings = u"'%1', '%2', '%3', '%4'"_s.arg(customer[std::size_t(c)], attendance[std::size_t(a)],
-                                                               performance[std::size_t(p)], skill[std::size_t(s)]);
+        const QString ratings =
+            u"'%1', '%2', '%3', '%4'"_s.arg(customer[std::size_t(c)], attendance[std::size_t(a)],
+                                            performance[std::size_t(p)], skill[std::size_t(s)]);
         sql += evaluationInsert(employee[0], employee[1], employee[2], date, score, ratings);
     }
     // The edges of 2024: a date without time of day counts, the last second of 2023 and the first of 2025

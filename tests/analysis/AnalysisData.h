@@ -13,7 +13,7 @@ namespace quorrin::test {
 void fillAnalysisData(const TestDatabase& db);
 
 // Plain SQL for one row of 员工评价.
-QString evaluationInsert(const QString& code, const QString& name, const QString& department, const QString& date,
-                         int score, const QString& ratings = {});
+QString evaluationInsert(const QString& code, const QString& name, const QString& department,
+                         const QString& date, int score, const QString& ratings = {});
 
 } // namespace quorrin::test

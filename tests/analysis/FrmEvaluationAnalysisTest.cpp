@@ -1,13 +1,14 @@
 // 评价分析 on real widgets against a real database file: the choosers, the charts and tables it shows,
 // the computation off the user-interface thread, and the two printouts read back with poppler.
 
+#include "analysis/FrmEvaluationAnalysis.h"
+
 #include "AnalysisData.h"
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
 #include "PdfText.h"
 #include "RecordedDocuments.h"
-#include "analysis/FrmEvaluationAnalysis.h"
 
 #include <QApplication>
 #include <QBarSet>
@@ -72,12 +73,14 @@ private slots:
         QFETCH(QString, code);
         auto* combo = child<QComboBox>(window_.get(), "CmbEmployee");
         quorrin::test::typeKeyByKey(*combo, typed);
-        quorrin::test::leaveCombo(*combo, quorrin::test::Leave::ByMouse, *child<QPushButton>(window_.get(), "CmdShowEmployee"));
+        quorrin::test::leaveCombo(*combo, quorrin::test::Leave::ByMouse,
+                                  *child<QPushButton>(window_.get(), "CmdShowEmployee"));
         QCOMPARE(combo->currentText(), typed); // nothing completed the typed text
 
         auto* grid = child<QTableWidget>(window_.get(), "GridEvaluations");
-        const auto expected = app_->db.rows(u"SELECT substr(评价日期, 1, 10), 得分, 星级 FROM 员工评价 WHERE 员工编号 = '%1' "
-                                            u"ORDER BY 评价日期, rowid"_s.arg(code));
+        const auto expected =
+            app_->db.rows(u"SELECT substr(评价日期, 1, 10), 得分, 星级 FROM 员工评价 WHERE 员工编号 = '%1' "
+                          u"ORDER BY 评价日期, rowid"_s.arg(code));
         QTRY_COMPARE(grid->rowCount(), int(expected.size()));
         QVERIFY(!expected.empty());
         QLineSeries* line = scoreLine(*window_);
@@ -95,7 +98,8 @@ private slots:
         std::array<int, 4> perAspect{};
         const QStringList aspects{u"顾客评语"_s, u"出勤"_s, u"工作业绩"_s, u"业务技能"_s};
         for (int row = 0; row < captions->rowCount(); ++row)
-            perAspect[std::size_t(aspects.indexOf(captions->item(row, 0)->text()))] += captions->item(row, 2)->text().toInt();
+            perAspect[std::size_t(aspects.indexOf(captions->item(row, 0)->text()))] +=
+                captions->item(row, 2)->text().toInt();
         for (int total : perAspect)
             QCOMPARE(total, int(expected.size()));
     }
@@ -136,8 +140,9 @@ private slots:
         QCOMPARE(child<QLabel>(window_.get(), "LblStatus")->text(), u"正在计算……"_s);
         QVERIFY(!show->isEnabled());
 
-        const auto expected = app_->db.rows(u"SELECT 员工编号, COUNT(*) FROM 员工评价 WHERE 所在部门 = '营业部' AND "
-                                            u"substr(评价日期, 1, 4) = '2024' GROUP BY 员工编号 ORDER BY 员工编号"_s);
+        const auto expected =
+            app_->db.rows(u"SELECT 员工编号, COUNT(*) FROM 员工评价 WHERE 所在部门 = '营业部' AND "
+                          u"substr(评价日期, 1, 4) = '2024' GROUP BY 员工编号 ORDER BY 员工编号"_s);
         QTRY_COMPARE(averages->rowCount(), int(expected.size()));
         QVERIFY(show->isEnabled());
         QVERIFY(child<QLabel>(window_.get(), "LblStatus")->text().isEmpty());
@@ -146,16 +151,19 @@ private slots:
             QCOMPARE(averages->item(row, 2)->text(), expected[std::size_t(row)][1]);
         }
         // Four stacked sets, one per level, whose bars add up to the quarter's evaluations.
-        auto* bars = qobject_cast<QStackedBarSeries*>(child<QChartView>(window_.get(), "ChartLevels")->chart()->series().value(0));
+        auto* bars = qobject_cast<QStackedBarSeries*>(
+            child<QChartView>(window_.get(), "ChartLevels")->chart()->series().value(0));
         QVERIFY(bars);
         QCOMPARE(bars->count(), 4);
         for (int quarter = 1; quarter <= 4; ++quarter) {
             double sum = 0;
             for (QBarSet* set : bars->barSets())
                 sum += set->at(quarter - 1);
-            QCOMPARE(QString::number(sum), app_->db.scalar(u"SELECT COUNT(*) FROM 员工评价 WHERE 所在部门 = '营业部' AND "
-                                                           u"substr(评价日期, 1, 4) = '2024' AND "
-                                                           u"(CAST(substr(评价日期, 6, 2) AS INTEGER) + 2) / 3 = %1"_s.arg(quarter)));
+            QCOMPARE(
+                QString::number(sum),
+                app_->db.scalar(u"SELECT COUNT(*) FROM 员工评价 WHERE 所在部门 = '营业部' AND "
+                                u"substr(评价日期, 1, 4) = '2024' AND "
+                                u"(CAST(substr(评价日期, 6, 2) AS INTEGER) + 2) / 3 = %1"_s.arg(quarter)));
         }
         auto* moves = child<QTableWidget>(window_.get(), "GridMoves");
         const auto risen = moves->findItems(u"E003"_s, Qt::MatchExactly);
@@ -176,12 +184,14 @@ private slots:
         QTest::mouseClick(child<QPushButton>(window_.get(), "CmdPrintReport"), Qt::LeftButton);
         QCOMPARE(documents.opened().size(), 1);
         const QString text = squeezed(quorrin::test::pdfText(documents.opened().front()));
-        const QString e003 = app_->db.scalar(u"SELECT printf('E003 王五 %d %.2f', COUNT(*), AVG(得分)) FROM 员工评价 WHERE "
-                                             u"员工编号 = 'E003' AND 评价日期 LIKE '2024%'"_s);
-        const QString january = app_->db.scalar(
-            u"SELECT '1月 ' || group_concat(n, ' ') FROM (SELECT (SELECT COUNT(*) FROM 员工评价 WHERE 所在部门 = '营业部' "
-            u"AND 评价日期 LIKE '2024-01%' AND 星级 = l) AS n FROM (SELECT '一级' AS l UNION ALL SELECT '二级' UNION ALL "
-            u"SELECT '三级' UNION ALL SELECT '四级'))"_s);
+        const QString e003 =
+            app_->db.scalar(u"SELECT printf('E003 王五 %d %.2f', COUNT(*), AVG(得分)) FROM 员工评价 WHERE "
+                            u"员工编号 = 'E003' AND 评价日期 LIKE '2024%'"_s);
+        const QString january = app_->db.scalar(u"SELECT '1月 ' || group_concat(n, ' ') FROM (SELECT (SELECT "
+                                                u"COUNT(*) FROM 员工评价 WHERE 所在部门 = '营业部' "
+                                                u"AND 评价日期 LIKE '2024-01%' AND 星级 = l) AS n FROM "
+                                                u"(SELECT '一级' AS l UNION ALL SELECT '二级' UNION ALL "
+                                                u"SELECT '三级' UNION ALL SELECT '四级'))"_s);
         for (const QString& expected :
              {u"部门评价分析：营业部"_s, u"期间：2024年（按月）"_s,
               u"打印日期：%1"_s.arg(QDate::currentDate().toString(u"yyyy-MM-dd"_s)), u"星级分布"_s, january,
@@ -201,8 +211,9 @@ private slots:
         QTest::mouseClick(child<QPushButton>(window_.get(), "CmdPrintForm"), Qt::LeftButton);
         QCOMPARE(documents.opened().size(), 1);
         const QString text = squeezed(quorrin::test::pdfText(documents.opened().front()));
-        for (const QString& expected : {u"员工评价表"_s, u"员工编号：E002"_s, u"评价日期：2024-12-31"_s, u"■ 满意（3分）"_s,
-                                        u"□ 在岗（4分）"_s, u"■ 优（4分）"_s, u"得分：11"_s, u"星级：三级"_s})
+        for (const QString& expected :
+             {u"员工评价表"_s, u"员工编号：E002"_s, u"评价日期：2024-12-31"_s, u"■ 满意（3分）"_s,
+              u"□ 在岗（4分）"_s, u"■ 优（4分）"_s, u"得分：11"_s, u"星级：三级"_s})
             QVERIFY2(text.contains(expected), qPrintable(expected + u"\n"_s + text));
         QFile::remove(documents.opened().front());
     }

@@ -24,9 +24,11 @@ private slots:
     void cleanup() { app_.reset(); }
 
     void printsTheRowShown() {
-        app_->db.exec(u"INSERT INTO 员工评价 VALUES ('E0001', '张三', '营业部', '2024-03-05 00:00:00', '非常满意', '在岗', "
+        app_->db.exec(u"INSERT INTO 员工评价 VALUES ('E0001', '张三', '营业部', '2024-03-05 00:00:00', "
+                      u"'非常满意', '在岗', "
                       u"'优', '掌握', '首行', '四级', 16);"
-                      u"INSERT INTO 员工评价 VALUES ('E0002', '李四', '信贷部', '2024-04-06 00:00:00', '满意', '不在岗', "
+                      u"INSERT INTO 员工评价 VALUES ('E0002', '李四', '信贷部', '2024-04-06 00:00:00', "
+                      u"'满意', '不在岗', "
                       u"'良', '不熟练', '第二行', '二级', 7);"_s);
         FrmWorkComment window;
         window.showIn(app_->mdiArea());
@@ -37,10 +39,12 @@ private slots:
 
         QCOMPARE(documents.opened().size(), 1);
         QCOMPARE(quorrin::test::pdfPageCount(documents.opened().front()), 1);
-        const QString text = quorrin::test::pdfText(documents.opened().front()).replace(QRegularExpression(u"[ \\t]+"_s), u" "_s);
+        const QString text = quorrin::test::pdfText(documents.opened().front())
+                                 .replace(QRegularExpression(u"[ \\t]+"_s), u" "_s);
         for (const QString& expected :
-             {u"员工编号：E0002"_s, u"员工姓名：李四"_s, u"所在部门：信贷部"_s, u"评价日期：2024-04-06"_s, u"■ 满意（3分）"_s,
-              u"■ 不在岗（0分）"_s, u"■ 良（3分）"_s, u"■ 不熟练（1分）"_s, u"得分：7"_s, u"星级：二级"_s, u"第二行"_s})
+             {u"员工编号：E0002"_s, u"员工姓名：李四"_s, u"所在部门：信贷部"_s, u"评价日期：2024-04-06"_s,
+              u"■ 满意（3分）"_s, u"■ 不在岗（0分）"_s, u"■ 良（3分）"_s, u"■ 不熟练（1分）"_s, u"得分：7"_s,
+              u"星级：二级"_s, u"第二行"_s})
             QVERIFY2(text.contains(expected), qPrintable(expected + u"\n"_s + text));
         QVERIFY(app_->messages.shown().empty());
         QFile::remove(documents.opened().front());

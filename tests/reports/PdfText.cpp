@@ -13,7 +13,8 @@ QString run(const char* program, const QStringList& arguments) {
     process.start(QString::fromUtf8(program), arguments);
     if (!process.waitForFinished(60'000) || process.exitCode() != 0) {
         QTest::qFail(qPrintable(QStringLiteral("%1 failed: %2")
-                                    .arg(QString::fromUtf8(program), QString::fromUtf8(process.readAllStandardError()))),
+                                    .arg(QString::fromUtf8(program),
+                                         QString::fromUtf8(process.readAllStandardError()))),
                      __FILE__, __LINE__);
         return {};
     }
@@ -42,8 +43,9 @@ QString ideographsForRadicals(const QString& text) {
 } // namespace
 
 QString pdfText(const QString& path) {
-    return ideographsForRadicals(run(QUORRIN_PDFTOTEXT, {QStringLiteral("-layout"), QStringLiteral("-enc"),
-                                                         QStringLiteral("UTF-8"), path, QStringLiteral("-")}));
+    return ideographsForRadicals(
+        run(QUORRIN_PDFTOTEXT, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                path, QStringLiteral("-")}));
 }
 
 int pdfPageCount(const QString& path) {

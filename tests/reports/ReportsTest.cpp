@@ -49,9 +49,10 @@ private slots:
         QTest::addColumn<QStringList>("absent");
         QTest::newRow("every aspect chosen")
             << sampleRow({u"满意"_s, u"在岗"_s, u"良"_s, u"掌握"_s}, 14, u"四级"_s)
-            << QStringList{u"■ 满意（3分）"_s, u"□ 非常满意（4分）"_s, u"□ 基本满意（2分）"_s, u"□ 不满意（1分）"_s,
-                           u"■ 在岗（4分）"_s, u"□ 不在岗（0分）"_s, u"■ 良（3分）"_s, u"□ 优（4分）"_s,
-                           u"■ 掌握（4分）"_s, u"□ 熟练（3分）"_s, u"□ 一般掌握（2分）"_s, u"得分：14"_s,
+            << QStringList{u"■ 满意（3分）"_s,   u"□ 非常满意（4分）"_s, u"□ 基本满意（2分）"_s,
+                           u"□ 不满意（1分）"_s, u"■ 在岗（4分）"_s,     u"□ 不在岗（0分）"_s,
+                           u"■ 良（3分）"_s,     u"□ 优（4分）"_s,       u"■ 掌握（4分）"_s,
+                           u"□ 熟练（3分）"_s,   u"□ 一般掌握（2分）"_s, u"得分：14"_s,
                            u"星级：四级"_s}
             << QStringList{u"不熟练"_s};
         QTest::newRow("the hidden caption stored")
@@ -64,9 +65,9 @@ private slots:
         QTest::newRow("a text outside the scale")
             << sampleRow({u"很好"_s, u"在岗"_s, u"优"_s, u"掌握"_s}, 12, u"三级"_s)
             << QStringList{u"■ 很好"_s, u"□ 非常满意（4分）"_s} << QStringList{u"■ 非常满意"_s};
-        QTest::newRow("nothing chosen") << sampleRow({}, 0, u"一级"_s)
-                                        << QStringList{u"□ 非常满意（4分）"_s, u"□ 在岗（4分）"_s, u"得分：0"_s}
-                                        << QStringList{u"■"_s};
+        QTest::newRow("nothing chosen")
+            << sampleRow({}, 0, u"一级"_s)
+            << QStringList{u"□ 非常满意（4分）"_s, u"□ 在岗（4分）"_s, u"得分：0"_s} << QStringList{u"■"_s};
     }
 
     void evaluationForm() {
@@ -80,9 +81,18 @@ private slots:
 
         QCOMPARE(quorrin::test::pdfPageCount(path), 1);
         const QString text = squeezed(quorrin::test::pdfText(path));
-        const QStringList always{u"员工评价表"_s, u"员工编号：E0042"_s, u"员工姓名：李小红"_s, u"所在部门：营业部"_s,
-                                 u"评价日期：2024-03-15"_s, u"顾客评语"_s, u"出勤"_s, u"工作业绩"_s, u"业务技能"_s,
-                                 u"服务态度好，业务熟练。"_s, u"员工签名"_s, u"主管签名"_s};
+        const QStringList always{u"员工评价表"_s,
+                                 u"员工编号：E0042"_s,
+                                 u"员工姓名：李小红"_s,
+                                 u"所在部门：营业部"_s,
+                                 u"评价日期：2024-03-15"_s,
+                                 u"顾客评语"_s,
+                                 u"出勤"_s,
+                                 u"工作业绩"_s,
+                                 u"业务技能"_s,
+                                 u"服务态度好，业务熟练。"_s,
+                                 u"员工签名"_s,
+                                 u"主管签名"_s};
         for (const QString& expected : always + shown)
             QVERIFY2(text.contains(expected), qPrintable(expected + u"\n"_s + text));
         for (const QString& unexpected : absent)
@@ -108,7 +118,8 @@ private slots:
         content.title = u"部门评价分析：营业部"_s;
         content.period = u"2024年（按月）"_s;
         content.printed = QDate(2025, 1, 6);
-        quorrin::reports::ReportSection averages{u"每名员工的平均得分"_s, {}, {u"员工编号"_s, u"平均得分"_s}, {}, {0.5, 0.5}};
+        quorrin::reports::ReportSection averages{
+            u"每名员工的平均得分"_s, {}, {u"员工编号"_s, u"平均得分"_s}, {}, {0.5, 0.5}};
         for (int i = 1; i <= 120; ++i)
             averages.rows.push_back({u"E%1"_s.arg(i, 4, 10, QLatin1Char('0')), QString::number(i % 17)});
         content.sections.push_back(averages);
@@ -131,8 +142,9 @@ private slots:
         QVERIFY(figurePainted);
         QVERIFY(quorrin::test::pdfPageCount(path) >= 3);
         const QString text = squeezed(quorrin::test::pdfText(path));
-        for (const QString& expected : {u"部门评价分析：营业部"_s, u"期间：2024年（按月）"_s, u"打印日期：2025-01-06"_s,
-                                        u"图形区域"_s, u"E0001 1"_s, u"E0120 1"_s, u"星级升降（与上年相比）"_s, u"（无）"_s})
+        for (const QString& expected :
+             {u"部门评价分析：营业部"_s, u"期间：2024年（按月）"_s, u"打印日期：2025-01-06"_s, u"图形区域"_s,
+              u"E0001 1"_s, u"E0120 1"_s, u"星级升降（与上年相比）"_s, u"（无）"_s})
             QVERIFY2(text.contains(expected), qPrintable(expected));
         // Each page of the long table starts with its header again.
         const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
@@ -148,11 +160,13 @@ private slots:
 
         QVERIFY(!path.isEmpty());
         QCOMPARE(documents.opened(), QStringList{path});
-        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(quorrin::app::PrivateTempFolder().path()).absoluteFilePath());
+        QCOMPARE(QFileInfo(path).absolutePath(),
+                 QFileInfo(quorrin::app::PrivateTempFolder().path()).absoluteFilePath());
         QVERIFY(path.endsWith(u".pdf"_s));
         const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
         QCOMPARE(QFileInfo(path).permissions() & (ownerOnly | others | QFileDevice::ExeOwner), ownerOnly);
         QVERIFY(squeezed(quorrin::test::pdfText(path)).contains(u"一行文字"_s));
         QVERIFY(messages.shown().empty());
@@ -167,7 +181,8 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(messages.shown().size(), std::size_t(1));
         const quorrin::app::Message shown = messages.last();
-        QCOMPARE(shown.text, u"报告已保存为“%1”，但无法打开：找不到桌面的文件打开程序（xdg-open）。"_s.arg(path));
+        QCOMPARE(shown.text,
+                 u"报告已保存为“%1”，但无法打开：找不到桌面的文件打开程序（xdg-open）。"_s.arg(path));
         QCOMPARE(shown.icon, quorrin::app::MessageIcon::Warning);
         QFile::remove(path);
     }

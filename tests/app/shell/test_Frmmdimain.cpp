@@ -180,7 +180,7 @@ private slots:
             {u"mnuDeptManage"_s, u"mnuDeptManage"_s},     {u"mnuAddComment"_s, u"mnuAddComment"_s},
             {u"mnuModifyComment"_s, u"mnuAddComment"_s},  {u"mnuDeleteComment"_s, u"mnuAddComment"_s},
             {u"mnuQueryComment"_s, u"mnuQueryComment"_s}, {u"mnuFindComment"_s, u"mnuQueryComment"_s},
-            {u"员工星级查询"_s, u"员工星级查询"_s},     {u"mnuAnalysis"_s, u"mnuAnalysis"_s},
+            {u"员工星级查询"_s, u"员工星级查询"_s},       {u"mnuAnalysis"_s, u"mnuAnalysis"_s},
         };
         for (const auto& [item, window] : windowOf)
             if (item == window)
