@@ -90,8 +90,9 @@ QChart* makeScoreHistoryChart(const std::vector<reports::EvaluationRow>& evaluat
     chart->addAxis(scores, Qt::AlignLeft);
     for (int level = 0; level < int(kBands.size()); ++level) {
         const Band& band = kBands[std::size_t(level)];
-        auto* upper = new QLineSeries;
-        auto* lower = new QLineSeries;
+        // The area series does not own its edges; the chart does.
+        auto* upper = new QLineSeries(chart);
+        auto* lower = new QLineSeries(chart);
         upper->append({QPointF(double(first), band.high), QPointF(double(last), band.high)});
         lower->append({QPointF(double(first), band.low), QPointF(double(last), band.low)});
         auto* area = new QAreaSeries(upper, lower);

@@ -58,6 +58,19 @@ QLabel* makeLabel(const QString& caption, QWidget* buddy, QWidget* parent) {
     return label;
 }
 
+// The texts of one column of a snapshot that stands on its first row, in its order.
+QStringList columnTexts(data::Recordset& rows, int column) {
+    QStringList texts;
+    texts.reserve(rows.recordCount());
+    if (rows.recordCount() > 0)
+        rows.moveFirst();
+    for (long row = 0; row < rows.recordCount(); ++row) {
+        texts << rows.value(column).toText();
+        rows.moveNext();
+    }
+    return texts;
+}
+
 // Replaces the chart that the view shows; the view owns it.
 void showChart(QChartView& view, QChart* chart) {
     QChart* previous = view.chart();
@@ -193,20 +206,12 @@ void FrmEvaluationAnalysis::fillChoiceLists() {
         CmbDept->clear();
         const auto employees =
             app::OpenRecordset(u"SELECT 员工编号, 员工姓名 FROM 员工档案 ORDER BY 员工编号"_s);
-        QStringList names;
-        for (long row = 0; row < employees->recordCount(); ++row) {
-            CmbEmployee->addItem(employees->value(0).toText());
-            names << employees->value(1).toText();
-            employees->moveNext();
-        }
+        QStringList names = columnTexts(*employees, 1);
         names.removeDuplicates();
         names.removeAll(QString());
-        CmbEmployee->addItems(names);
-        const auto departments = app::OpenRecordset(u"SELECT 部门名称 FROM 部门管理 ORDER BY 部门名称"_s);
-        for (long row = 0; row < departments->recordCount(); ++row) {
-            CmbDept->addItem(departments->value(0).toText());
-            departments->moveNext();
-        }
+        CmbEmployee->addItems(columnTexts(*employees, 0) + names);
+        CmbDept->addItems(
+            columnTexts(*app::OpenRecordset(u"SELECT 部门名称 FROM 部门管理 ORDER BY 部门名称"_s), 0));
         CmbEmployee->setEditText(employeeText);
         CmbDept->setEditText(departmentText);
     } catch (const data::DbError& error) {
