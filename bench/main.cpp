@@ -2,6 +2,7 @@
 // code against its baselines in the same run. The last lines are "ratio NAME VALUE" and
 // "mem NAME VALUE", VALUE being ours / baseline.
 
+#include "AnalysisMeasures.h"
 #include "AppSession.h"
 #include "BenchDatabase.h"
 #include "ExportMeasures.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
         bench::addExportMeasures(registry, database, session);
         bench::addQueryMeasures(registry, database);
         bench::addImportMeasures(registry, database);
+        bench::addAnalysisMeasures(registry, database);
         registry.runAll(std::cout, settings.only);
     } catch (const data::DbError& e) {
         std::cerr << "quorrin-bench: " << e.description().toStdString() << '\n';

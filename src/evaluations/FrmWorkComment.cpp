@@ -11,11 +11,13 @@
 #include "kit/windowkit/RecordButtonRow.h"
 #include "kit/windowkit/RecordCommands.h"
 #include "kit/windowkit/TypedTextCombo.h"
+#include "reports/EvaluationForm.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,6 +80,7 @@ FrmWorkComment::FrmWorkComment()
     connect(buttons_->moveButton(), &QPushButton::clicked, this, &FrmWorkComment::moveRecord);
     connect(buttons_->saveButton(), &QPushButton::clicked, this, &FrmWorkComment::saveRecord);
     connect(buttons_->returnButton(), &QPushButton::clicked, this, &FrmWorkComment::unloadWindow);
+    connect(CmdPrintForm, &QPushButton::clicked, this, &FrmWorkComment::printForm);
 
     DisableFields();
 }
@@ -146,11 +149,17 @@ void FrmWorkComment::buildControls() {
     grid->setRowStretch(4, 1);
 
     buttons_ = new app::RecordButtonRow(this);
+    CmdPrintForm = new QPushButton(u"打印评价表"_s, this);
+    CmdPrintForm->setObjectName(u"CmdPrintForm"_s);
+    CmdPrintForm->setAutoDefault(false);
 
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(buttons_, 1);
+    commands->addWidget(CmdPrintForm);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Margin, Margin, Margin, Margin);
     layout->addWidget(PicFrame, 1);
-    layout->addWidget(buttons_);
+    layout->addLayout(commands);
 }
 
 void FrmWorkComment::setTabOrderOfControls() {
@@ -440,6 +449,19 @@ void FrmWorkComment::moveAfterSave() {
         shownRow_ = CommentRs.bookmark();
         app::RecordCommands::moveNextWrapping(CommentRs, [this] { ShowRecord(); });
     });
+}
+
+// 打印评价表: the stored row that the form shows, as stored; a new row not yet saved has none.
+void FrmWorkComment::printForm() {
+    try {
+        if (!standOnShownRow()) {
+            app::showMessage(u"没有可打印的评价。"_s, app::applicationTitle(), app::MessageIcon::Information);
+            return;
+        }
+        reports::printEvaluationForm(reports::evaluationRowOf(CommentRs), this);
+    } catch (const data::DbError& error) {
+        app::reportDataError(error);
+    }
 }
 
 } // namespace quorrin::evaluations

@@ -16,6 +16,8 @@ class QLineEdit;
 namespace quorrin::data {
 class DbError;
 }
+class QPlainTextEdit;
+class QPushButton;
 
 namespace quorrin::app {
 class RecordButtonRow;
@@ -65,6 +67,7 @@ private:
     void deleteRecord();
     void moveRecord();
     void saveRecord();
+    void printForm();
 
     void lookUpEmployee(const QString& code);
     void attachEmployeeList();
@@ -93,6 +96,7 @@ private:
     QDateEdit* DTPDate = nullptr;
     app::MultiLineTextBox* TxtBeiZhu = nullptr;
     app::RecordButtonRow* buttons_ = nullptr;
+    QPushButton* CmdPrintForm = nullptr;
 
     EntryState state_ = EntryState::Browsing;
     // The bookmark of the stored row the form shows (and, while Editing, the row being changed); none

@@ -3,7 +3,6 @@
 #include "data/Recordset.h"
 #include "kit/services/ChildWindow.h"
 #include "kit/database/FileChangeWatch.h"
-#include "data/Recordset.h"
 
 #include <memory>
 #include <optional>

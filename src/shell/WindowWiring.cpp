@@ -13,6 +13,7 @@
 #include "backup/AutomaticBackup.h"
 #include "backup/FrmBackupManager.h"
 #include "importwindow/FrmImport.h"
+#include "analysis/FrmEvaluationAnalysis.h"
 
 #include <memory>
 
@@ -32,6 +33,8 @@ void wireWindows(Frmmdimain& mainWindow) {
     mainWindow.setChildWindow(QStringLiteral("mnuQueryComment"),
                               [] { return std::make_unique<evaluations::FrmQueryComment>(); });
     mainWindow.setChildWindow(QStringLiteral("员工星级查询"), [] { return std::make_unique<evaluations::FrmQueryPB>(); });
+    mainWindow.setChildWindow(QStringLiteral("mnuAnalysis"),
+                              [] { return std::make_unique<analysis::FrmEvaluationAnalysis>(); });
     mainWindow.setChildWindow(QStringLiteral("导入数据"), [] { return std::make_unique<importwindow::FrmImport>(); });
     mainWindow.setCommand(QStringLiteral("数据库备份"), [&mainWindow] { DatabaseBackup(&mainWindow).run(); });
     mainWindow.setChildWindow(QStringLiteral("备份管理"), [&mainWindow] {

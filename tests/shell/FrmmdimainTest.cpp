@@ -33,7 +33,7 @@ const QStringList kWindowItems{u"mnuAdduser"_s,      u"mnuModifyPWD"_s,     u"mn
                                u"mnuQueryRecord"_s,  u"职务管理"_s,         u"mnuDeptManage"_s,
                                u"mnuAddComment"_s,   u"mnuModifyComment"_s, u"mnuDeleteComment"_s,
                                u"mnuQueryComment"_s, u"员工星级查询"_s,     u"mnuFindRecord"_s,
-                               u"mnuFindComment"_s,  u"导入数据"_s};
+                               u"mnuFindComment"_s,  u"mnuAnalysis"_s, u"导入数据"_s};
 
 // A child window that counts its load and unload steps and has a field whose text is its state.
 class DummyWindow : public ChildWindow {
@@ -125,7 +125,7 @@ private slots:
             u"mnuWorkComment 工作评价: mnuAddComment 添加员工评价, mnuModifyComment 修改员工评价, "
             u"mnuDeleteComment 删除员工评价, mnuLine5 -, mnuQueryComment 查询员工评价"_s,
             u"mnuQueryInfo 查询信息: 员工星级查询 员工星级查询, mnuFindRecord 查询员工档案, "
-            u"mnuFindComment 查询员工评价"_s,
+            u"mnuFindComment 查询员工评价, mnuAnalysis 评价分析"_s,
             u"系统维护 系统维护: 数据库备份 数据库备份, 备份管理 备份管理, 导入数据 导入数据"_s,
             u"mnuExit 退出系统"_s,
         };
@@ -162,7 +162,7 @@ private slots:
                               u"mnuModifyComment"_s, u"mnuDeleteComment"_s, u"导入数据"_s}));
         for (const QString& stillEnabled :
              {u"mnuModifyPWD"_s, u"mnuQueryRecord"_s, u"职务管理"_s, u"mnuQueryComment"_s, u"员工星级查询"_s,
-              u"mnuFindRecord"_s, u"mnuFindComment"_s, u"数据库备份"_s, u"备份管理"_s, u"mnuExit"_s})
+              u"mnuFindRecord"_s, u"mnuFindComment"_s, u"mnuAnalysis"_s, u"数据库备份"_s, u"备份管理"_s, u"mnuExit"_s})
             QVERIFY2(item(stillEnabled)->isEnabled(), qPrintable(stillEnabled));
 
         // A greyed item opens nothing even when triggered.
@@ -180,7 +180,8 @@ private slots:
             {u"mnuDeptManage"_s, u"mnuDeptManage"_s},     {u"mnuAddComment"_s, u"mnuAddComment"_s},
             {u"mnuModifyComment"_s, u"mnuAddComment"_s},  {u"mnuDeleteComment"_s, u"mnuAddComment"_s},
             {u"mnuQueryComment"_s, u"mnuQueryComment"_s}, {u"mnuFindComment"_s, u"mnuQueryComment"_s},
-            {u"员工星级查询"_s, u"员工星级查询"_s},       {u"导入数据"_s, u"导入数据"_s},
+            {u"员工星级查询"_s, u"员工星级查询"_s},       {u"mnuAnalysis"_s, u"mnuAnalysis"_s},
+            {u"导入数据"_s, u"导入数据"_s},
         };
         for (const auto& [item, window] : windowOf)
             if (item == window)
@@ -191,8 +192,8 @@ private slots:
             QVERIFY2(current(), qPrintable(name));
             QCOMPARE(current()->widget()->objectName(), windowOf.at(name));
         }
-        QCOMPARE(windowsMade_, 10);
-        QCOMPARE(main_->mdiArea().subWindowList().size(), 10);
+        QCOMPARE(windowsMade_, 11);
+        QCOMPARE(main_->mdiArea().subWindowList().size(), 11);
     }
 
     void openWindowComesToTheFrontUnchanged_data() {

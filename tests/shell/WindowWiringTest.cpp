@@ -40,6 +40,8 @@ private slots:
             {"mnuFindRecord", "FrmQueryRecord"},
             {"mnuFindComment", "FrmQueryComment"},
             {"备份管理", "FrmBackupManager"},
+            {"导入数据", "FrmImport"},
+            {"mnuAnalysis", "FrmEvaluationAnalysis"},
         };
         for (const auto& [item, window] : rows)
             QTest::newRow(item) << QString::fromUtf8(item) << QString::fromUtf8(window);

@@ -87,13 +87,18 @@ PrivateTempFolder::PrivateTempFolder(const QString& parentFolder)
 }
 
 QString PrivateTempFolder::newWorkbookPath() const {
+    return newFilePath(QStringLiteral("xlsx"));
+}
+
+QString PrivateTempFolder::newFilePath(const QString& suffix) const {
     const QDir folder(path_);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (;;) {
-        const QString name = QStringLiteral("%1%2-%3.xlsx")
+        const QString name = QStringLiteral("%1%2-%3.%4")
                                  .arg(WorkbookPrefix)
                                  .arg(stamp)
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+                                 .arg(suffix);
         const QString path = folder.absoluteFilePath(name);
         if (!QFileInfo::exists(path))
             return path;

@@ -20,6 +20,8 @@ public:
 
     // A path in the folder, ending in ".xlsx", that no file has yet. Its name holds the day.
     QString newWorkbookPath() const;
+    // A path in the folder with that suffix ("pdf"), that no file has yet.
+    QString newFilePath(const QString& suffix) const;
 
     // Removes the workbooks this program wrote here on days before `today` (found by their names;
     // nothing else in the folder is touched). They were shown to the user, who saved what was kept.

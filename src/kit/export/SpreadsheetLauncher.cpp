@@ -30,6 +30,11 @@ std::unique_ptr<SpreadsheetLauncher>& installedLauncher() {
     return launcher;
 }
 
+std::unique_ptr<SpreadsheetLauncher>& installedDocumentLauncher() {
+    static std::unique_ptr<SpreadsheetLauncher> launcher;
+    return launcher;
+}
+
 struct LaunchOutcome {
     enum Kind { Running, Succeeded, NotStarted, Failed, Killed } kind;
     int code = 0; // the errno, the exit code or the signal
@@ -118,6 +123,27 @@ void DesktopSpreadsheetLauncher::open(const QString& workbookPath) {
     }
 }
 
+void DesktopDocumentLauncher::open(const QString& documentPath) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (program.isEmpty())
+        throw ExportError(QStringLiteral("找不到桌面的文件打开程序（xdg-open）。"));
+    const QString shownProgram = QDir::toNativeSeparators(program);
+    // Absolute, so that the name can never be read as an option.
+    const LaunchOutcome outcome = launch(program, {QFileInfo(documentPath).absoluteFilePath()});
+    switch (outcome.kind) {
+    case LaunchOutcome::Running:
+    case LaunchOutcome::Succeeded:
+        return;
+    case LaunchOutcome::NotStarted:
+        throw ExportError(QStringLiteral("无法启动程序“%1”（%2）。")
+                              .arg(shownProgram, data::systemErrorText(outcome.code)));
+    case LaunchOutcome::Failed:
+        throw ExportError(QStringLiteral("程序“%1”未能打开文件（退出代码 %2）。").arg(shownProgram).arg(outcome.code));
+    case LaunchOutcome::Killed:
+        throw ExportError(QStringLiteral("程序“%1”意外终止（信号 %2）。").arg(shownProgram).arg(outcome.code));
+    }
+}
+
 SpreadsheetLauncher& spreadsheetLauncher() {
     auto& launcher = installedLauncher();
     if (!launcher)
@@ -127,6 +153,17 @@ SpreadsheetLauncher& spreadsheetLauncher() {
 
 std::unique_ptr<SpreadsheetLauncher> setSpreadsheetLauncher(std::unique_ptr<SpreadsheetLauncher> launcher) {
     return std::exchange(installedLauncher(), std::move(launcher));
+}
+
+SpreadsheetLauncher& documentLauncher() {
+    auto& launcher = installedDocumentLauncher();
+    if (!launcher)
+        launcher = std::make_unique<DesktopDocumentLauncher>();
+    return *launcher;
+}
+
+std::unique_ptr<SpreadsheetLauncher> setDocumentLauncher(std::unique_ptr<SpreadsheetLauncher> launcher) {
+    return std::exchange(installedDocumentLauncher(), std::move(launcher));
 }
 
 } // namespace quorrin::app

@@ -21,11 +21,22 @@ public:
     void open(const QString& workbookPath) override;
 };
 
+// The desktop's default handler (xdg-open) for a written document of any kind, such as a printed
+// report: the same replaceable kind of launcher, with its own slot below.
+class DesktopDocumentLauncher final : public SpreadsheetLauncher {
+public:
+    void open(const QString& documentPath) override;
+};
+
 // The launcher the export uses: the desktop one unless replaced.
 SpreadsheetLauncher& spreadsheetLauncher();
 
 // Installs launcher for the whole process (the desktop one again when null) and returns the one
 // it replaces, which is null when none had been made yet.
 std::unique_ptr<SpreadsheetLauncher> setSpreadsheetLauncher(std::unique_ptr<SpreadsheetLauncher> launcher);
+
+// The launcher of other documents, such as reports: DesktopDocumentLauncher unless replaced.
+SpreadsheetLauncher& documentLauncher();
+std::unique_ptr<SpreadsheetLauncher> setDocumentLauncher(std::unique_ptr<SpreadsheetLauncher> launcher);
 
 } // namespace quorrin::app

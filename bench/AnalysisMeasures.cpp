@@ -1,0 +1,61 @@
+#include "AnalysisMeasures.h"
+
+#include "BareSqlite.h"
+
+#include "data/Connection.h"
+#include <analysis/AnalysisViews.h>
+#include <memory>
+#include <string>
+
+namespace quorrin::bench {
+
+namespace {
+
+const int Year = 2024;
+
+// The department with the most evaluations, so that the view has the most to show.
+std::string busiestDepartment(const BenchDatabase& database) {
+    const BareFile file(database);
+    data::Statement select =
+        file.prepare("SELECT 所在部门 FROM 员工评价 GROUP BY 所在部门 ORDER BY COUNT(*) DESC LIMIT 1");
+    if (!select.step())
+        return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.handle(), 0));
+    return text ? std::string(text) : std::string();
+}
+
+Checksum departmentView(const BenchDatabase& database, const std::string& department) {
+    data::Connection connection(database.connectionString());
+    connection.open();
+    const analysis::DepartmentView view = analysis::computeDepartmentView(
+        connection, QString::fromStdString(department), Year, analysis::PeriodStep::Month);
+    Checksum sum = 0;
+    for (const analysis::StarLevelCount& count : view.distribution)
+        sum += Checksum(count.count);
+    return sum + view.averages.size() + view.moves.size();
+}
+
+Checksum bareAggregate(const BenchDatabase& database, const std::string& department) {
+    const BareFile file(database);
+    data::Statement select =
+        file.prepare("SELECT CAST(substr(评价日期, 6, 2) AS INTEGER), 星级, COUNT(*) FROM 员工评价 "
+                     "WHERE 所在部门 = ?1 AND 评价日期 >= ?2 AND 评价日期 < ?3 GROUP BY 1, 2");
+    bindText(select, 1, department);
+    bindText(select, 2, std::to_string(Year) + "-01-01");
+    bindText(select, 3, std::to_string(Year + 1) + "-01-01");
+    Checksum sum = 0;
+    while (select.step())
+        sum += Checksum(sqlite3_column_int64(select.handle(), 2));
+    return sum;
+}
+
+} // namespace
+
+void addAnalysisMeasures(Registry& registry, const BenchDatabase& database) {
+    auto department = std::make_shared<std::string>(busiestDepartment(database));
+    registry.add(TimedComparison{"analysis_department_year",
+                                 [&database, department] { return departmentView(database, *department); },
+                                 [&database, department] { return bareAggregate(database, *department); }});
+}
+
+} // namespace quorrin::bench
