@@ -281,12 +281,14 @@ void ListWindow::addRecord() {
     lblStatus->setText(u"添加记录"_s);
     isAdding = true;
     SetBrowseButtons(ButtonSet::Change);
+    txtFields0->setFocus(); // the pressed button is hidden now; what is typed next is the name
 }
 
 void ListWindow::editRecord() {
     lblStatus->setText(u"编辑记录"_s);
     isEditing = true;
     SetBrowseButtons(ButtonSet::Change);
+    txtFields0->setFocus();
 }
 
 void ListWindow::updateRecord() {

@@ -1,11 +1,13 @@
 #include "login/FrmLogin.h"
 
+#include "kit/services/AccessKeyGuard.h"
 #include "kit/services/ChineseFonts.h"
 #include "kit/database/Database.h"
 #include "data/DbError.h"
 #include "kit/services/MessageBox.h"
 #include "passwords/PasswordHash.h"
 #include "kit/services/ProgramEnd.h"
+#include "kit/services/ScreenFit.h"
 #include "data/Recordset.h"
 #include "kit/services/SystemColours.h"
 #include "kit/services/TextBoxes.h"
@@ -14,12 +16,10 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -115,14 +115,11 @@ FrmLogin::FrmLogin(OpenMainWindow openMainWindow)
     connect(cancel_, &QPushButton::clicked, this, &FrmLogin::CmdCancel_Click);
 
     applyTextBoxRules(*this);
+    guardAccessKeys();
     // The given client area; larger only where a font leaves the captions no room in it.
     const QSize size = twipsToPixels(QSizeF(5100, 2340));
     setFixedSize(size.expandedTo(minimumSizeHint()));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), this->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(*this);
 }
 
 void FrmLogin::changeEvent(QEvent* event) {

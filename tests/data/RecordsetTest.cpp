@@ -591,7 +591,7 @@ TEST(SourceTest, ConditionsAreBoundIgnoreCaseAndMatchLiterally) {
 
 TEST(SourceTest, TextSourcesAreTrimmedAndStatementsReadOnly) {
     TestDatabase db;
-    addTitles(db, {"甲", ""});
+    addTitles(db, {"甲", "乙"});
     auto connection = connect(db);
     Recordset table;
     table.setCursorLocation(CursorLocation::Client);

@@ -1,5 +1,7 @@
 #include "kit/services/ChildWindow.h"
 
+#include "kit/services/AccessKeyGuard.h"
+#include "kit/services/ScreenFit.h"
 #include "kit/services/TextBoxes.h"
 #include "kit/services/Twips.h"
 
@@ -12,6 +14,7 @@ namespace quorrin::app {
 ChildWindow::ChildWindow(const QString& caption, QSize clientSizeTwips, Border border, ControlBox controlBox)
     : border_(border), controlBox_(controlBox), designSize_(twipsToPixels(clientSizeTwips)) {
     setWindowTitle(caption);
+    guardAccessKeys();
     if (border == Border::Fixed)
         setFixedSize(designSize_);
     else
@@ -57,6 +60,8 @@ void ChildWindow::showIn(QMdiArea& area) {
             return;
         show();
         frame->show();
+        // After the area has placed the frame itself, when the window did not.
+        keepInsideParent(*frame, border_ == Border::Sizable ? Shrink::Allowed : Shrink::Never);
     }
     area.setActiveSubWindow(frame);
     frame->raise();

@@ -19,6 +19,8 @@
 //
 // Subclasses build their controls in the constructor, parented to `this`, with the object names that
 // tests and readers look for. They place themselves, if at all, in formLoad with placeInMainWindow().
+// Wherever it was placed, a window opens inside the area: moved in, and made smaller if it is sizable
+// and larger than the area.
 
 #include <QPointF>
 #include <QSize>
