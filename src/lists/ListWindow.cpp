@@ -5,6 +5,7 @@
 #include "kit/database/Database.h"
 #include "data/DbError.h"
 #include "lists/NavigationIcons.h"
+#include "kit/windowkit/QueryWindowParts.h"
 #include "kit/windowkit/RecordCommands.h"
 #include "data/Recordset.h"
 #include "lists/SystemBeep.h"
@@ -83,6 +84,8 @@ void ListWindow::buildControls(const ListDefinition& definition) {
     cmdCancel = commandButton("cmdCancel", u"取消(&C)"_s, 1213, &ListWindow::cancelChange);
     cmdUpdate->hide();
     cmdCancel->hide();
+    // Shown only while adding or editing: then Enter in the name box stores the name.
+    app::setDefaultButton(*this, *cmdUpdate);
 
     picStatBox = new QWidget(this);
     picStatBox->setObjectName(u"picStatBox"_s);

@@ -455,6 +455,30 @@ private slots:
         QVERIFY(list.browsing());
     }
 
+    // While adding or editing, 更新 is the default button: Enter in the name box stores it. While
+    // browsing, Enter does nothing.
+    void enterPressesUpdateWhileChanging_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("adding") << u"cmdAdd"_s << QStringList{u"营业部"_s, u"储蓄部"_s};
+        QTest::newRow("editing") << u"cmdEdit"_s << QStringList{u"储蓄部"_s};
+        QTest::newRow("browsing") << QString() << QStringList{u"营业部"_s};
+    }
+    void enterPressesUpdateWhileChanging() {
+        QFETCH(QString, command);
+        QFETCH(QStringList, stored);
+        OpenList list({u"营业部"_s});
+        if (!command.isEmpty())
+            list.click(command.toUtf8().constData());
+        QVERIFY(list.focusText());
+        if (!command.isEmpty())
+            list.type(u"储蓄部"_s);
+        QTest::keyClick(list.text(), Qt::Key_Return);
+        QVERIFY(list.browsing());
+        QCOMPARE(list.rows(), stored);
+        QVERIFY(list.app.messages.shown().empty());
+    }
+
     // An access key whose button is hidden or disabled is swallowed, never typed into the name.
     void accessKeysOfHiddenButtonsAreNotTyped() {
         OpenList list({u"营业部"_s});

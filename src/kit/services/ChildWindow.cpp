@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QShortcut>
 
 namespace quorrin::app {
 
@@ -85,6 +86,12 @@ QSize ChildWindow::mainWindowSizeTwips() const {
 void ChildWindow::placeInMainWindow(QPointF topLeftTwips) {
     if (QMdiSubWindow* frame = subWindow())
         frame->move(twipsToPixels(topLeftTwips));
+}
+
+void ChildWindow::unloadOnEscape() {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &ChildWindow::unloadWindow);
 }
 
 void ChildWindow::closeEvent(QCloseEvent* event) {
