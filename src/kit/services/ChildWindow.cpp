@@ -1,6 +1,7 @@
 #include "kit/services/ChildWindow.h"
 
 #include "kit/services/AccessKeyGuard.h"
+#include "kit/services/LegibleValues.h"
 #include "kit/services/ScreenFit.h"
 #include "kit/services/TextBoxes.h"
 #include "kit/services/Twips.h"
@@ -38,6 +39,7 @@ Qt::WindowFlags ChildWindow::frameFlags() const {
 
 void ChildWindow::adoptInto(QMdiArea& area) {
     applyTextBoxRules(*this); // the controls exist by now: subclasses make them in their constructors
+    keepDisabledValuesLegible(*this);
     QMdiSubWindow* frame = area.addSubWindow(this, frameFlags());
     // The area deletes the frames it makes when they close; this one must outlive every unload.
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
