@@ -167,7 +167,7 @@ void ListWindow::formLoad() {
     grdDataGrid->bindCurrentRow(opened.get());
     connect(opened.get(), &data::Recordset::moveComplete, this, &ListWindow::showPosition);
     adoPrimaryRS = std::move(opened); // releases the recordset of the previous load
-    showPosition();
+    showLoadedState();
     // Reopened while adding: the new recordset has no new row yet, and an Update would otherwise
     // write the typed name over the first row. Begin the new row again.
     if (isAdding && adoPrimaryRS->isOpen()) {
@@ -191,6 +191,14 @@ void ListWindow::showPosition() {
     } catch (const data::DbError&) {
         lblStatus->clear(); // nothing open
     }
+}
+
+// Until the first move the text is the window's own choice: an empty list says so in words.
+void ListWindow::showLoadedState() {
+    if (adoPrimaryRS->isOpen() && adoPrimaryRS->recordCount() == 0)
+        lblStatus->setText(u"没有记录"_s);
+    else
+        showPosition();
 }
 
 void ListWindow::SetBrowseButtons(ButtonSet buttons) {

@@ -544,13 +544,13 @@ private slots:
         QTest::newRow("last") << ThreeDepartments << 0 << u"cmdLast"_s << u"Record: 3"_s << 0 << 0;
         QTest::newRow("first") << ThreeDepartments << 2 << u"cmdFirst"_s << u"Record: 1"_s << 0 << 0;
         QTest::newRow("next on an empty list")
-            << QStringList{} << 0 << u"cmdNext"_s << u"Record: -1"_s << 0 << 0;
+            << QStringList{} << 0 << u"cmdNext"_s << u"没有记录"_s << 0 << 0;
         QTest::newRow("previous on an empty list")
-            << QStringList{} << 0 << u"cmdPrevious"_s << u"Record: -1"_s << 0 << 0;
+            << QStringList{} << 0 << u"cmdPrevious"_s << u"没有记录"_s << 0 << 0;
         QTest::newRow("first on an empty list")
-            << QStringList{} << 0 << u"cmdFirst"_s << u"Record: -1"_s << 0 << 1;
+            << QStringList{} << 0 << u"cmdFirst"_s << u"没有记录"_s << 0 << 1;
         QTest::newRow("last on an empty list")
-            << QStringList{} << 0 << u"cmdLast"_s << u"Record: -1"_s << 0 << 1;
+            << QStringList{} << 0 << u"cmdLast"_s << u"没有记录"_s << 0 << 1;
     }
     void navigation() {
         QFETCH(QStringList, before);
