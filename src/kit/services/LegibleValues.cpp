@@ -16,9 +16,22 @@ bool showsAValue(const QWidget& widget) {
            qobject_cast<const QTextEdit*>(&widget);
 }
 
+void showWholeTextWhenCut(QLineEdit& edit) {
+    if (!edit.toolTip().isEmpty() || edit.echoMode() != QLineEdit::Normal)
+        return;
+    QObject::connect(&edit, &QLineEdit::textChanged, &edit, [&edit](const QString& text) {
+        // The frame and the text margins take a few pixels of the box's width.
+        constexpr int Margins = 8;
+        const bool cut = edit.fontMetrics().horizontalAdvance(text) > edit.width() - Margins;
+        edit.setToolTip(cut ? text : QString());
+    });
+}
+
 } // namespace
 
 void keepDisabledValuesLegible(QWidget& root) {
+    for (QLineEdit* edit : root.findChildren<QLineEdit*>())
+        showWholeTextWhenCut(*edit);
     for (QWidget* widget : root.findChildren<QWidget*>()) {
         if (!showsAValue(*widget))
             continue;

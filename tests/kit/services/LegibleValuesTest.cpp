@@ -56,6 +56,30 @@ private slots:
         QVERIFY(window->button->palette().color(QPalette::Disabled, QPalette::ButtonText) !=
                 window->button->palette().color(QPalette::Active, QPalette::ButtonText));
     }
+
+    void aCutTextIsShownWholeAsTheTooltip() {
+        QMdiArea area;
+        area.show();
+        auto* window = new BrowsingWindow;
+        auto* address = qobject_cast<QLineEdit*>(window->fields.constFirst());
+        auto* password = new QLineEdit(window);
+        password->setEchoMode(QLineEdit::Password);
+        auto* ownTip = new QLineEdit(window);
+        ownTip->setToolTip(u"用户名称字符长度不能超过15"_s);
+        for (QLineEdit* edit : {address, password, ownTip})
+            edit->setFixedWidth(120);
+        window->showIn(area);
+        const QString longAddress = u"北京市海淀区中关村南大街甲十八号院北京国际大厦A座十五层"_s;
+        address->setEnabled(false);
+        address->setText(longAddress);
+        QCOMPARE(address->toolTip(), longAddress);
+        address->setText(u"北京"_s);
+        QCOMPARE(address->toolTip(), QString());
+        password->setText(longAddress);
+        QCOMPARE(password->toolTip(), QString());
+        ownTip->setText(longAddress);
+        QCOMPARE(ownTip->toolTip(), u"用户名称字符长度不能超过15"_s);
+    }
 };
 
 QTEST_MAIN(LegibleValuesTest)
