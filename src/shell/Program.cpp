@@ -2,6 +2,7 @@
 
 #include "shell/ApplicationIcon.h"
 #include "kit/services/ChineseFonts.h"
+#include "kit/services/ChineseTexts.h"
 #include "kit/database/Database.h"
 #include "kit/export/ExportToExcel.h"
 #include "shell/Frmmdimain.h"
@@ -16,6 +17,7 @@ namespace quorrin::app {
 
 void runProgram(const QString& applicationFolder) {
     installChineseFonts();
+    installChineseTexts();
     installDesktopIdentity();
     setApplicationFolder(applicationFolder);
     wireWindows(mainWindow());
