@@ -1,8 +1,8 @@
 #include "AnalysisMeasures.h"
 
 #include "BareSqlite.h"
-
 #include "data/Connection.h"
+
 #include <analysis/AnalysisViews.h>
 #include <memory>
 #include <string>

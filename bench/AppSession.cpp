@@ -1,6 +1,7 @@
 #include "AppSession.h"
 
 #include "kit/database/Database.h"
+
 #include <stdexcept>
 #include <utility>
 

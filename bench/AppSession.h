@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BenchDatabase.h"
-
 #include "kit/services/MessageBox.h"
+
 #include <memory>
 #include <vector>
 

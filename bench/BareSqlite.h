@@ -2,8 +2,8 @@
 
 #include "BenchDatabase.h"
 #include "CellVisits.h"
-
 #include "data/Sqlite.h"
+
 #include <cstddef>
 #include <memory>
 #include <sqlite3.h>

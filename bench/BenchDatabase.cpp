@@ -1,9 +1,10 @@
 #include "BenchDatabase.h"
 
-#include "data/ConnectionString.h"
 #include "DatabaseFile.h"
-#include <QDir>
+#include "data/ConnectionString.h"
 #include "data/Schema.h"
+
+#include <QDir>
 #include <chrono>
 #include <stdexcept>
 

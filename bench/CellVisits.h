@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Harness.h"
-
 #include "data/CellStore.h"
+
 #include <cstddef>
 
 namespace quorrin::data {

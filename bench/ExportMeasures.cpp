@@ -4,14 +4,14 @@
 #include "BenchUi.h"
 #include "Lazy.h"
 #include "Workbooks.h"
-
+#include "evaluations/FrmQueryComment.h"
 #include "kit/database/Database.h"
 #include "kit/export/ExportToExcel.h"
 #include "kit/export/PrivateTempFolder.h"
+#include "kit/export/SpreadsheetLauncher.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include "kit/export/SpreadsheetLauncher.h"
-#include "evaluations/FrmQueryComment.h"
 #include <QMdiArea>
 #include <QPushButton>
 #include <stdexcept>

@@ -2,17 +2,17 @@
 
 #include "BareSqlite.h"
 #include "Lazy.h"
+#include "data/Connection.h"
+#include "data/ConnectionString.h"
+#include "data/Schema.h"
+#include "data/Sqlite.h"
 #include "import/ImportPlan.h"
 #include "import/ImportWriter.h"
 #include "import/XlsxReader.h"
+#include "kit/export/XlsxSheetWriter.h"
 
-#include "data/Connection.h"
-#include "data/ConnectionString.h"
 #include <QFile>
 #include <QTemporaryDir>
-#include "data/Schema.h"
-#include "data/Sqlite.h"
-#include "kit/export/XlsxSheetWriter.h"
 #include <memory>
 #include <stdexcept>
 #include <string>

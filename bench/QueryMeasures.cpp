@@ -2,11 +2,11 @@
 
 #include "BareSqlite.h"
 #include "CellVisits.h"
-
-#include "kit/database/Database.h"
-#include <QDate>
 #include "data/Source.h"
 #include "data/TextColumn.h"
+#include "kit/database/Database.h"
+
+#include <QDate>
 
 namespace quorrin::bench {
 

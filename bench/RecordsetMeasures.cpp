@@ -2,14 +2,14 @@
 
 #include "BareSqlite.h"
 #include "ProcessMemory.h"
-
-#include "data/Connection.h"
 #include "data/CellStore.h"
+#include "data/Connection.h"
+#include "data/Recordset.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include "data/Recordset.h"
 #include <memory>
 #include <stdexcept>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Harness.h"
+#include "kit/export/SpreadsheetLauncher.h"
 
 #include <QString>
-#include "kit/export/SpreadsheetLauncher.h"
 
 namespace quorrin::bench {
 

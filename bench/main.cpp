@@ -11,9 +11,9 @@
 #include "QueryMeasures.h"
 #include "RecordsetMeasures.h"
 #include "WindowMeasures.h"
-
-#include "kit/services/ChineseFonts.h"
 #include "data/DbError.h"
+#include "kit/services/ChineseFonts.h"
+
 #include <QApplication>
 #include <cstring>
 #include <iostream>

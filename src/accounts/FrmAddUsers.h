@@ -4,8 +4,8 @@
 // account and closes. New rows go through a recordset on the whole table 管理用户, opened on DbConn
 // when the window loads and closed when it unloads.
 
-#include "kit/services/ChildWindow.h"
 #include "data/Recordset.h"
+#include "kit/services/ChildWindow.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,7 +1,7 @@
 #include "analysis/AnalysisTables.h"
 
-#include "scoring/ScoringModel.h"
 #include "analysis/AnalysisCharts.h"
+#include "scoring/ScoringModel.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/DbError.h"
 #include "analysis/AnalysisViews.h"
+#include "data/DbError.h"
 
 #include <QFutureWatcher>
 #include <QObject>

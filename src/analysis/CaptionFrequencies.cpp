@@ -1,7 +1,7 @@
 #include "analysis/CaptionFrequencies.h"
 
-#include "scoring/ScoringModel.h"
 #include "analysis/AnalysisQuery.h"
+#include "scoring/ScoringModel.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "analysis/DepartmentExtract.h"
 
+#include "analysis/AnalysisQuery.h"
 #include "data/Connection.h"
 #include "data/Sqlite.h"
-#include "analysis/AnalysisQuery.h"
 
 using namespace Qt::StringLiterals;
 

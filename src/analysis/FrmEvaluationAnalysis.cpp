@@ -1,10 +1,10 @@
 #include "analysis/FrmEvaluationAnalysis.h"
 
+#include "analysis/AnalysisCharts.h"
+#include "analysis/AnalysisTables.h"
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
 #include "kit/windowkit/TypedTextCombo.h"
-#include "analysis/AnalysisCharts.h"
-#include "analysis/AnalysisTables.h"
 #include "reports/AnalysisReport.h"
 #include "reports/EvaluationForm.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kit/services/ChildWindow.h"
 #include "analysis/AnalysisViews.h"
 #include "analysis/AnalysisWorker.h"
+#include "kit/services/ChildWindow.h"
 
 #include <optional>
 

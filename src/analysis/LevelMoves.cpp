@@ -1,8 +1,8 @@
 #include "analysis/LevelMoves.h"
 
-#include "scoring/ScoringModel.h"
 #include "analysis/AnalysisQuery.h"
 #include "analysis/DepartmentExtract.h"
+#include "scoring/ScoringModel.h"
 
 using namespace Qt::StringLiterals;
 

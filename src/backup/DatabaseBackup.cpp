@@ -1,14 +1,14 @@
 #include "backup/DatabaseBackup.h"
 
-#include "backup/OnlineBackup.h"
-#include "backup/StagedFile.h"
-#include "kit/services/BackgroundWait.h"
 #include "backup/BackupRetention.h"
 #include "backup/BackupSettings.h"
 #include "backup/CheckedBackup.h"
+#include "backup/OnlineBackup.h"
+#include "backup/StagedFile.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "kit/database/Database.h"
+#include "kit/services/BackgroundWait.h"
 #include "kit/services/MessageBox.h"
 #include "kit/windowkit/DataGuard.h"
 

@@ -3,8 +3,8 @@
 #include "data/CellStore.h"
 #include "data/Connection.h"
 #include "data/Source.h"
-#include "data/Value.h"
 #include "data/TextColumn.h"
+#include "data/Value.h"
 
 #include <QObject>
 #include <QStringList>

@@ -76,12 +76,17 @@ void RecordsetModel::readShape() {
     }
 }
 
-int RecordsetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int RecordsetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
 
-int RecordsetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+int RecordsetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columns_;
+}
 
 QVariant RecordsetModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_ || !recordset_ || !recordset_->isOpen())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_ || !recordset_ ||
+        !recordset_->isOpen())
         return {};
     try {
         // A change typed into the current row shows before it is stored.

@@ -21,7 +21,8 @@ Source Source::fromText(const QString& text, CommandType commandType) {
         break;
     }
     // As the provider decides: a text that starts with SELECT is a statement, anything else a table.
-    const bool isSelect = trimmed.size() > 6 && trimmed.left(6).compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 &&
+    const bool isSelect = trimmed.size() > 6 &&
+                          trimmed.left(6).compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 &&
                           trimmed.at(6).isSpace();
     return isSelect ? statement(trimmed) : table(trimmed);
 }

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <vector>
 
 namespace quorrin::data {
@@ -19,7 +18,9 @@ struct Condition {
     Value value;
     Value upper; // for Between: both ends included
 
-    static Condition equal(const QString& column, const Value& value) { return {column, Op::Equal, value, {}}; }
+    static Condition equal(const QString& column, const Value& value) {
+        return {column, Op::Equal, value, {}};
+    }
     static Condition between(const QString& column, const Value& lower, const Value& upper) {
         return {column, Op::Between, lower, upper};
     }

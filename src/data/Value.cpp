@@ -166,7 +166,8 @@ QDateTime fromKey(std::int64_t key) {
         ms += MsPerDay;
         --day;
     }
-    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)),
+                     Qt::UTC);
 }
 
 std::int64_t toKey(const QDateTime& dateTime) {

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
-
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -48,7 +47,7 @@ namespace DateText {
 QString format(const QDateTime& dateTime);
 // Also accepts "YYYY-MM-DD", a 'T' between date and time, "HH:MM" and fractional seconds.
 std::optional<QDateTime> parse(std::string_view text);
-QDateTime fromKey(std::int64_t key);  // the compact form used in storage
+QDateTime fromKey(std::int64_t key); // the compact form used in storage
 std::int64_t toKey(const QDateTime& dateTime);
 std::optional<std::int64_t> parseKey(std::string_view text);
 } // namespace DateText

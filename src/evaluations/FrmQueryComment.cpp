@@ -1,12 +1,12 @@
 #include "evaluations/FrmQueryComment.h"
 
 #include "data/Source.h"
+#include "data/TextColumn.h"
 #include "kit/database/Database.h"
 #include "kit/windowkit/DataGrid.h"
 #include "kit/windowkit/DataGuard.h"
-#include "kit/windowkit/TypedTextCombo.h"
-#include "data/TextColumn.h"
 #include "kit/windowkit/TextListModel.h"
+#include "kit/windowkit/TypedTextCombo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "kit/services/ChildWindow.h"
-#include "kit/windowkit/QueryWindowParts.h"
 #include "data/Recordset.h"
 #include "kit/database/FileChangeWatch.h"
+#include "kit/services/ChildWindow.h"
+#include "kit/windowkit/QueryWindowParts.h"
 
 #include <optional>
 

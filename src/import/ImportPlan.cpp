@@ -1,10 +1,10 @@
 #include "import/ImportPlan.h"
 
 #include "data/Connection.h"
-#include "scoring/ScoringModel.h"
 #include "data/Sqlite.h"
 #include "import/CellValues.h"
 #include "import/ImportError.h"
+#include "scoring/ScoringModel.h"
 
 #include <algorithm>
 #include <sqlite3.h>

@@ -1,8 +1,8 @@
 #include "import/RefusedRows.h"
 
+#include "import/ImportPlan.h"
 #include "kit/export/ExportError.h"
 #include "kit/export/XlsxSheetWriter.h"
-#include "import/ImportPlan.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -40,8 +40,8 @@ void saveRefusedRows(const ImportPlan& plan, const QString& path) {
                 return data::Value(column < row.cells.size() ? row.cells.at(column) : QString());
             });
             if (!written)
-                throw app::ExportError(u"被拒绝的行超过一个工作表所能容纳的 %1 行，没有保存。"_s.arg(
-                    writer.dataRowsWritten()));
+                throw app::ExportError(
+                    u"被拒绝的行超过一个工作表所能容纳的 %1 行，没有保存。"_s.arg(writer.dataRowsWritten()));
         }
         writer.close();
     }

@@ -1,10 +1,7 @@
 #include "importwindow/FrmImport.h"
 
 #include "data/ConnectionString.h"
-#include "kit/database/Database.h"
 #include "data/DbError.h"
-#include "kit/export/ExportError.h"
-#include "kit/services/MessageBox.h"
 #include "import/CsvReader.h"
 #include "import/ImportBackup.h"
 #include "import/ImportError.h"
@@ -12,6 +9,9 @@
 #include "import/ImportWriter.h"
 #include "import/RefusedRows.h"
 #include "importwindow/ImportPlanModel.h"
+#include "kit/database/Database.h"
+#include "kit/export/ExportError.h"
+#include "kit/services/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

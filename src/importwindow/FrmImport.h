@@ -3,8 +3,8 @@
 // The window 导入数据: a workbook or CSV file is first shown row by row with what importing it would
 // do (the dry run); 导入 then makes a backup and writes the accepted rows in one transaction.
 
-#include "kit/services/ChildWindow.h"
 #include "import/ImportPlan.h"
+#include "kit/services/ChildWindow.h"
 
 #include <functional>
 #include <memory>

@@ -5,11 +5,11 @@
 #include "kit/database/Database.h"
 #include "kit/services/Twips.h"
 #include "kit/windowkit/DataGuard.h"
+#include "kit/windowkit/QueryWindowParts.h"
 #include "kit/windowkit/RecordCommands.h"
 #include "lists/BoundTextBox.h"
 #include "lists/CurrentRowGrid.h"
 #include "lists/NavigationIcons.h"
-#include "kit/windowkit/QueryWindowParts.h"
 #include "lists/SystemBeep.h"
 
 #include <QApplication>

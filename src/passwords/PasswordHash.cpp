@@ -1,7 +1,6 @@
 #include "passwords/PasswordHash.h"
 
 #include <sodium.h>
-
 #include <stdexcept>
 
 namespace quorrin::accounts::PasswordHash {

@@ -1,7 +1,7 @@
 #include "records/EmployeeFields.h"
 
-#include "kit/services/MultiLineTextBox.h"
 #include "data/Recordset.h"
+#include "kit/services/MultiLineTextBox.h"
 #include "kit/windowkit/TypedTextCombo.h"
 
 #include <QComboBox>

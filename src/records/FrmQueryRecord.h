@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/Source.h"
 #include "kit/services/ChildWindow.h"
 #include "kit/windowkit/QueryWindowParts.h"
-#include "data/Source.h"
 
 class QCheckBox;
 class QDateEdit;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/Recordset.h"
-#include "kit/services/ChildWindow.h"
 #include "kit/database/FileChangeWatch.h"
+#include "kit/services/ChildWindow.h"
 
 #include <memory>
 #include <optional>

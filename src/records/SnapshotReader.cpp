@@ -1,7 +1,7 @@
 #include "records/SnapshotReader.h"
 
-#include "kit/database/Database.h"
 #include "data/Recordset.h"
+#include "kit/database/Database.h"
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,8 +1,8 @@
 #include "reports/EvaluationForm.h"
 
-#include "scoring/ScoringModel.h"
 #include "reports/PageWriter.h"
 #include "reports/ReportOutput.h"
+#include "scoring/ScoringModel.h"
 
 #include <QPagedPaintDevice>
 

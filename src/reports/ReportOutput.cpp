@@ -1,9 +1,9 @@
 #include "reports/ReportOutput.h"
 
 #include "kit/export/ExportError.h"
-#include "kit/services/MessageBox.h"
 #include "kit/export/PrivateTempFolder.h"
 #include "kit/export/SpreadsheetLauncher.h"
+#include "kit/services/MessageBox.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,5 @@
 #include "shell/Frmmdimain.h"
 
-#include "shell/MainMenu.h"
 #include "kit/services/AccessKeyGuard.h"
 #include "kit/services/MessageBox.h"
 #include "kit/services/ProgramEnd.h"
@@ -8,6 +7,7 @@
 #include "kit/services/SystemColours.h"
 #include "kit/services/Twips.h"
 #include "kit/services/UntrappedError.h"
+#include "shell/MainMenu.h"
 
 #include <QAction>
 #include <QCloseEvent>

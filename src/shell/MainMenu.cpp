@@ -39,7 +39,8 @@ std::vector<MainMenuEntry> makeLayout() {
           windowItem(u"mnuAnalysis"_s, u"评价分析"_s)}},
         {u"系统维护"_s,
          u"系统维护"_s,
-         {{u"数据库备份"_s, u"数据库备份"_s, Kind::Command}, windowItem(u"备份管理"_s, u"备份管理"_s),
+         {{u"数据库备份"_s, u"数据库备份"_s, Kind::Command},
+          windowItem(u"备份管理"_s, u"备份管理"_s),
           windowItem(u"导入数据"_s, u"导入数据"_s)}},
         {exitItemName(), u"退出系统"_s, {}},
     };

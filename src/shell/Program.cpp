@@ -1,12 +1,12 @@
 #include "shell/Program.h"
 
-#include "shell/ApplicationIcon.h"
-#include "kit/services/ChineseFonts.h"
-#include "kit/services/ChineseTexts.h"
 #include "kit/database/Database.h"
 #include "kit/export/ExportToExcel.h"
-#include "shell/Frmmdimain.h"
+#include "kit/services/ChineseFonts.h"
+#include "kit/services/ChineseTexts.h"
 #include "kit/services/ProgramEnd.h"
+#include "shell/ApplicationIcon.h"
+#include "shell/Frmmdimain.h"
 #include "shell/Startup.h"
 #include "shell/WindowWiring.h"
 

@@ -1,17 +1,17 @@
 #include "shell/Startup.h"
 
+#include "backup/InterruptedBackups.h"
+#include "backup/InterruptedRestores.h"
 #include "data/ConnectionString.h"
-#include "kit/database/Database.h"
 #include "data/DbError.h"
+#include "data/Schema.h"
+#include "kit/database/Database.h"
+#include "kit/database/RunningCopyLock.h"
+#include "kit/services/MessageBox.h"
+#include "kit/services/ProgramEnd.h"
 #include "login/FrmLogin.h"
 #include "login/StartupCheck.h"
 #include "shell/Frmmdimain.h"
-#include "backup/InterruptedBackups.h"
-#include "backup/InterruptedRestores.h"
-#include "kit/services/MessageBox.h"
-#include "kit/services/ProgramEnd.h"
-#include "kit/database/RunningCopyLock.h"
-#include "data/Schema.h"
 
 namespace quorrin::app {
 

@@ -1,13 +1,13 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
-#include "kit/database/Database.h"
-#include "backup/DatabaseBackup.h"
+#include "WindowFrame.h"
 #include "accounts/FrmAddUsers.h"
 #include "accounts/FrmModifyPassWord.h"
 #include "accounts/PasswordAttempts.h"
+#include "backup/DatabaseBackup.h"
+#include "kit/database/Database.h"
 #include "passwords/PasswordHash.h"
-#include "WindowFrame.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -132,7 +132,8 @@ private slots:
         AppFixture app;
         FrmAddUsers window;
         window.showIn(app.mdiArea());
-        checkWindowFrame(window, {u"添加用户"_s, {4590, 3150}, Border::Fixed, ControlBox::Shown, accountWindowPlace});
+        checkWindowFrame(window,
+                         {u"添加用户"_s, {4590, 3150}, Border::Fixed, ControlBox::Shown, accountWindowPlace});
         checkField(&window, "LblUserName", "TxtUserName", 15, QLineEdit::Normal);
         checkField(&window, "LblPassWord", "TxtPassWord", 10, QLineEdit::Password);
         checkField(&window, "LblOkPwd", "TxtOkPwd", 10, QLineEdit::Password);
@@ -375,7 +376,8 @@ private slots:
         AppFixture app;
         FrmModifyPassWord window;
         window.showIn(app.mdiArea());
-        checkWindowFrame(window, {u"修改密码"_s, {4350, 3510}, Border::Fixed, ControlBox::Shown, accountWindowPlace});
+        checkWindowFrame(window,
+                         {u"修改密码"_s, {4350, 3510}, Border::Fixed, ControlBox::Shown, accountWindowPlace});
         const auto* tabs = child<QTabWidget>(&window, "SSTModify");
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(tabs->tabText(0), u"修改密码"_s);

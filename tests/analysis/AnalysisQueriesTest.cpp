@@ -1,7 +1,6 @@
 // Every figure of the analysis, each from its one query, against plain SQL on the same file.
 
 #include "AnalysisData.h"
-#include "data/Connection.h"
 #include "TestDatabase.h"
 #include "analysis/AnalysisViews.h"
 #include "analysis/CaptionFrequencies.h"
@@ -10,6 +9,7 @@
 #include "analysis/EmployeeEvaluations.h"
 #include "analysis/LevelMoves.h"
 #include "analysis/StarLevelDistribution.h"
+#include "data/Connection.h"
 
 #include <QTest>
 #include <memory>

@@ -1,13 +1,13 @@
 #include "data/Recordset.h"
 
+#include "GTestPrinters.h"
+#include "TestDatabase.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "data/RecordsetModel.h"
-#include "data/Schema.h"
 #include "data/RowScan.h"
-#include "GTestPrinters.h"
-#include "TestDatabase.h"
+#include "data/Schema.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -16,8 +16,8 @@
 #include <memory>
 #include <sqlite3.h>
 #include <string>
-#include <tuple>
 #include <thread>
+#include <tuple>
 
 using namespace quorrin::data;
 using quorrin::test::TestDatabase;

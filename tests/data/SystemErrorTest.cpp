@@ -1,4 +1,5 @@
 #include "data/SystemError.h"
+
 #include "GTestPrinters.h"
 
 #include <QRegularExpression>

@@ -1,14 +1,14 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
-#include "kit/windowkit/DataGrid.h"
-#include "kit/database/Database.h"
+#include "QueryTestSupport.h"
+#include "WindowFrame.h"
+#include "data/Sqlite.h"
 #include "evaluations/FrmQueryComment.h"
 #include "evaluations/FrmQueryPB.h"
-#include "QueryTestSupport.h"
+#include "kit/database/Database.h"
 #include "kit/services/Twips.h"
-#include "data/Sqlite.h"
-#include "WindowFrame.h"
+#include "kit/windowkit/DataGrid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -121,8 +121,10 @@ private slots:
         FrmQueryPB window;
         window.showIn(app.mdiArea());
 
-        checkWindowFrame(window, {u"员工星级查询"_s, {6735, 5430}, Border::Fixed, ControlBox::Shown,
-                                  [](QSizeF main) { return QPointF(main.width() / 4, main.height() / 20); }});
+        checkWindowFrame(window,
+                         {u"员工星级查询"_s, {6735, 5430}, Border::Fixed, ControlBox::Shown, [](QSizeF main) {
+                              return QPointF(main.width() / 4, main.height() / 20);
+                          }});
         const auto* level = child<QComboBox>(&window, "comPb");
         QCOMPARE(listOf(*level), (QStringList{u"一级"_s, u"二级"_s, u"三级"_s, u"四级"_s}));
         QCOMPARE(level->currentText(), u"一级"_s);
@@ -265,8 +267,10 @@ private slots:
         FrmQueryComment window;
         window.showIn(app.mdiArea());
 
-        checkWindowFrame(window, {u"查询工作评价"_s, {7200, 5625}, Border::Fixed, ControlBox::Shown,
-                                  [](QSizeF main) { return QPointF(main.width() / 5, 0); }});
+        checkWindowFrame(window,
+                         {u"查询工作评价"_s, {7200, 5625}, Border::Fixed, ControlBox::Shown, [](QSizeF main) {
+                              return QPointF(main.width() / 5, 0);
+                          }});
         QCOMPARE(listOf(*codeBox(window)), (QStringList{u"E1"_s, u"E2"_s, u"E1"_s, u"E3"_s, u"E2"_s}));
         QCOMPARE(codeBox(window)->currentText(), QString());
         QCOMPARE(name(window), QString());

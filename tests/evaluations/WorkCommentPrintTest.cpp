@@ -2,9 +2,9 @@
 
 #include "AppFixture.h"
 #include "ChildControl.h"
-#include "evaluations/FrmWorkComment.h"
 #include "PdfText.h"
 #include "RecordedDocuments.h"
+#include "evaluations/FrmWorkComment.h"
 
 #include <QApplication>
 #include <QFile>

@@ -4,12 +4,12 @@
 #include "ButtonPlaces.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
-#include "data/Connection.h"
-#include "kit/database/Database.h"
-#include "evaluations/FrmWorkComment.h"
-#include "kit/services/MessageBox.h"
-#include "data/Sqlite.h"
 #include "WindowFrame.h"
+#include "data/Connection.h"
+#include "data/Sqlite.h"
+#include "evaluations/FrmWorkComment.h"
+#include "kit/database/Database.h"
+#include "kit/services/MessageBox.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -274,8 +274,10 @@ private slots:
 
     void windowFrameAndPlace() {
         FrmWorkComment* window = openWindow();
-        checkWindowFrame(*window, {u"员工评价"_s, {7215, 5460}, Border::Fixed, ControlBox::Hidden,
-                                   [](QSizeF main) { return QPointF(main.width() / 5, 200); }});
+        checkWindowFrame(*window,
+                         {u"员工评价"_s, {7215, 5460}, Border::Fixed, ControlBox::Hidden, [](QSizeF main) {
+                              return QPointF(main.width() / 5, 200);
+                          }});
     }
 
     // 保存 stands where 移动 stood and the row does not move, while adding or editing and after.

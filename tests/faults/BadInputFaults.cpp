@@ -3,10 +3,10 @@
 // exactly as given, and changes no statement (the other tables and the schema stay as they were).
 
 #include "BadInputs.h"
-#include "data/Connection.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
+#include "data/Connection.h"
 #include "data/Recordset.h"
 #include "data/Source.h"
 

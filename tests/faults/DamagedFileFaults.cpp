@@ -3,14 +3,14 @@
 // refuse it with a message that names the file and the table or column, start-up ends with status 2 before
 // any window, and the file is left exactly as it was.
 
-#include "data/Connection.h"
-#include "kit/database/Database.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
 #include "ProgramEndRecorder.h"
-#include "data/Schema.h"
 #include "ScriptedMessageBox.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "kit/database/Database.h"
 #include "login/StartupCheck.h"
 #include "shell/Startup.h"
 

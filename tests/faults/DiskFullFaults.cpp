@@ -3,18 +3,18 @@
 // nothing half-written is left, the database passes integrity_check and holds every save reported as
 // done, and once space is freed the same step succeeds.
 
-#include "data/Connection.h"
-#include "kit/database/Database.h"
-#include "backup/DatabaseBackup.h"
-#include "kit/export/ExportToExcel.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
-#include "data/Recordset.h"
-#include "data/Schema.h"
 #include "ScriptedMessageBox.h"
 #include "SmallDisk.h"
+#include "backup/DatabaseBackup.h"
+#include "data/Connection.h"
+#include "data/Recordset.h"
+#include "data/Schema.h"
 #include "data/Source.h"
+#include "kit/database/Database.h"
+#include "kit/export/ExportToExcel.h"
 #include "kit/export/SpreadsheetLauncher.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "EvaluationBurst.h"
 
+#include "WriterProtocol.h"
 #include "data/Recordset.h"
 #include "data/Value.h"
-#include "WriterProtocol.h"
 
 #include <QDate>
 

@@ -11,8 +11,8 @@
 //     saves.acknowledge(u"柜员"_s);
 //     QVERIFY_SURVIVED(db, saves);
 
-#include "data/DbError.h"
 #include "TestDatabase.h"
+#include "data/DbError.h"
 
 #include <QString>
 #include <QStringList>

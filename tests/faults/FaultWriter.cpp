@@ -13,14 +13,14 @@
 //
 // The lines exchanged are in WriterProtocol.h.
 
+#include "EvaluationBurst.h"
+#include "WriterProtocol.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
-#include "EvaluationBurst.h"
 #include "data/Recordset.h"
 #include "data/Source.h"
 #include "data/Value.h"
-#include "WriterProtocol.h"
 
 #include <cstdio>
 #include <iostream>

@@ -8,16 +8,16 @@
 
 #include "AppFixture.h"
 #include "ChildControl.h"
-#include "data/Connection.h"
-#include "data/DbError.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
 #include "FaultVfs.h"
-#include "evaluations/FrmWorkComment.h"
-#include "kit/services/MessageBox.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
 #include "data/Recordset.h"
 #include "data/Source.h"
+#include "evaluations/FrmWorkComment.h"
+#include "kit/services/MessageBox.h"
 
 #include <QComboBox>
 #include <QLineEdit>

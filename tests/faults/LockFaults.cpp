@@ -2,14 +2,14 @@
 // timeout, and then commits: the save in between is refused as locked, the change waits, and the next
 // try stores it once, beside the other process's row.
 
-#include "data/Connection.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
-#include "data/Recordset.h"
-#include "data/Source.h"
 #include "WriterProcess.h"
 #include "WriterProtocol.h"
+#include "data/Connection.h"
+#include "data/Recordset.h"
+#include "data/Source.h"
 
 #include <QTest>
 

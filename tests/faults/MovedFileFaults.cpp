@@ -6,16 +6,16 @@
 
 #include "AppFixture.h"
 #include "ChildControl.h"
-#include "data/Connection.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
+#include "TypedText.h"
 #include "accounts/FrmModifyPassWord.h"
-#include "records/FrmRecord.h"
-#include "passwords/PasswordHash.h"
+#include "data/Connection.h"
 #include "data/Recordset.h"
 #include "data/Source.h"
-#include "TypedText.h"
+#include "passwords/PasswordHash.h"
+#include "records/FrmRecord.h"
 
 #include <QFile>
 #include <QLineEdit>

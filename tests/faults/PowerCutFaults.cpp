@@ -3,17 +3,17 @@
 // integrity_check and holds every save that had been reported as done. A kill (CrashFaults) never
 // drops the system's cache; this is what finds a save reported before it was durable.
 
-#include "data/Connection.h"
-#include "data/DbError.h"
 #include "EvaluationBurst.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
 #include "FaultVfs.h"
+#include "WriterProtocol.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
 #include "data/Recordset.h"
 #include "data/Source.h"
 #include "data/Sqlite.h"
-#include "WriterProtocol.h"
 
 #include <QTest>
 

@@ -12,14 +12,14 @@
 // time the login window was shown, "saved NAME" for each save the data layer reported as done, and
 // "message TEXT" for each message box, answered Yes.
 
-#include "kit/database/Database.h"
-#include "shell/Frmmdimain.h"
-#include "shell/MainMenu.h"
-#include "kit/services/MessageBox.h"
-#include "passwords/PasswordHash.h"
-#include "shell/Program.h"
 #include "data/Recordset.h"
 #include "data/Source.h"
+#include "kit/database/Database.h"
+#include "kit/services/MessageBox.h"
+#include "passwords/PasswordHash.h"
+#include "shell/Frmmdimain.h"
+#include "shell/MainMenu.h"
+#include "shell/Program.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,13 +3,13 @@
 // their owner's alone, and a backup that was killed leaves nothing behind once the program starts again.
 
 #include "ChildProcess.h"
-#include "data/Connection.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
-#include "passwords/PasswordHash.h"
+#include "data/Connection.h"
 #include "data/Recordset.h"
 #include "data/Source.h"
+#include "passwords/PasswordHash.h"
 
 #include <QDir>
 #include <QFile>

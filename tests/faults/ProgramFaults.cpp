@@ -7,8 +7,8 @@
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
-#include "passwords/PasswordHash.h"
 #include "WriterProcess.h"
+#include "passwords/PasswordHash.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -6,17 +6,17 @@
 
 #include "AppFixture.h"
 #include "ChildControl.h"
-#include "data/Connection.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
-#include "records/FrmRecord.h"
+#include "TypedText.h"
+#include "data/Connection.h"
+#include "data/Recordset.h"
+#include "data/Source.h"
 #include "evaluations/FrmWorkComment.h"
 #include "lists/ListWindow.h"
 #include "lists/ListWindows.h"
-#include "data/Recordset.h"
-#include "data/Source.h"
-#include "TypedText.h"
+#include "records/FrmRecord.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -3,7 +3,6 @@
 #include "data/ConnectionString.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <cstdlib>
 

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const QDateTime moment = DateText::fromKey(*key);
     const QByteArray canonical = DateText::format(moment).toUtf8();
-    const auto again = DateText::parseKey(std::string_view(canonical.constData(), std::size_t(canonical.size())));
+    const auto again =
+        DateText::parseKey(std::string_view(canonical.constData(), std::size_t(canonical.size())));
     if (!again || DateText::fromKey(*again) != moment.addMSecs(-moment.time().msec()))
         std::abort();
     return 0;

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -53,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Recordset byValue;
         byValue.setCursorLocation(location);
-        byValue.open(Source::table(QStringLiteral("员工职务")).where(Condition::equal(QStringLiteral("员工职务"), Value(text))),
+        byValue.open(Source::table(QStringLiteral("员工职务"))
+                         .where(Condition::equal(QStringLiteral("员工职务"), Value(text))),
                      fixture.connection);
         // A bound value matches only a stored value equal to it (ignoring letter case).
         for (long row = 0; row < byValue.recordCount(); ++row)

@@ -1,9 +1,9 @@
 // Column matching, the dry run row by row, and the one-transaction writer, over real database files.
 
-#include "data/Connection.h"
-#include "data/DbError.h"
 #include "TestDatabase.h"
 #include "Workbooks.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
 #include "import/ColumnMatch.h"
 #include "import/CsvReader.h"
 #include "import/ImportError.h"

@@ -1,11 +1,11 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
-#include "kit/windowkit/DataGrid.h"
 #include "ListTests.h"
+#include "WindowFrame.h"
+#include "kit/services/Twips.h"
+#include "kit/windowkit/DataGrid.h"
 #include "lists/ListWindows.h"
 #include "lists/SystemBeep.h"
-#include "kit/services/Twips.h"
-#include "WindowFrame.h"
 
 #include <QAccessible>
 #include <QApplication>

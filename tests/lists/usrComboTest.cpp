@@ -3,10 +3,10 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
-#include "data/DbError.h"
 #include "ListTests.h"
-#include "lists/PropertyBag.h"
+#include "data/DbError.h"
 #include "kit/services/Twips.h"
+#include "lists/PropertyBag.h"
 
 #include <QApplication>
 #include <QComboBox>

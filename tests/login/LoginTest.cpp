@@ -1,14 +1,14 @@
 #include "AppFixture.h"
+#include "ChildControl.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
-#include "login/StartupCheck.h"
-#include "ChildControl.h"
 #include "kit/database/Database.h"
 #include "kit/database/RunningCopyLock.h"
 #include "kit/services/ChineseFonts.h"
 #include "kit/services/Twips.h"
 #include "login/FrmLogin.h"
+#include "login/StartupCheck.h"
 #include "passwords/PasswordHash.h"
 #include "shell/Frmmdimain.h"
 #include "shell/Startup.h"
@@ -44,8 +44,9 @@ const Message wrongPassword{QStringLiteral("用户名域密码错误"), QStringL
 const Message thirdFailure{QStringLiteral("密码错误不得超过三次，否则视您为非法用户！"),
                            QStringLiteral("警告"), MessageIcon::Error, MessageButtons::Ok};
 
-const char* const restrictedItems[] = {"mnuAdduser",       "mnuDeptManage",    "mnuAddRecord", "mnuAddComment",
-                                       "mnuModifyComment", "mnuDeleteComment", "导入数据"};
+const char* const restrictedItems[] = {"mnuAdduser",    "mnuDeptManage",    "mnuAddRecord",
+                                       "mnuAddComment", "mnuModifyComment", "mnuDeleteComment",
+                                       "导入数据"};
 
 void addAccount(const test::TestDatabase& db, const QString& name, const QString& password,
                 const QString& privilege) {

@@ -3,17 +3,17 @@
 #include "AppFixture.h"
 #include "ButtonPlaces.h"
 #include "ChildControl.h"
-#include "kit/services/ChineseFonts.h"
 #include "ComboTyping.h"
-#include "data/Connection.h"
-#include "kit/windowkit/DataGrid.h"
-#include "data/DbError.h"
-#include "data/Recordset.h"
-#include "records/SnapshotReader.h"
-#include "kit/export/SpreadsheetLauncher.h"
-#include "kit/services/Twips.h"
 #include "StatementLog.h"
 #include "WindowFrame.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/Recordset.h"
+#include "kit/export/SpreadsheetLauncher.h"
+#include "kit/services/ChineseFonts.h"
+#include "kit/services/Twips.h"
+#include "kit/windowkit/DataGrid.h"
+#include "records/SnapshotReader.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -424,8 +424,10 @@ private slots:
     void windowFrame() {
         RecordWindow w;
         w.open();
-        checkWindowFrame(w.window, {u"员工档案"_s, {7230, 6105}, Border::Fixed, ControlBox::Hidden,
-                                    [](QSizeF main) { return QPointF(main.width() / 5, 0); }});
+        checkWindowFrame(w.window,
+                         {u"员工档案"_s, {7230, 6105}, Border::Fixed, ControlBox::Hidden, [](QSizeF main) {
+                              return QPointF(main.width() / 5, 0);
+                          }});
 
         QCOMPARE(w.tabs()->count(), 3);
         QCOMPARE(w.tabs()->tabText(0), u"基本信息"_s);

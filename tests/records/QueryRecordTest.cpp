@@ -1,9 +1,9 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
-#include "kit/windowkit/DataGrid.h"
-#include "records/FrmQueryRecord.h"
 #include "QueryTestSupport.h"
 #include "WindowFrame.h"
+#include "kit/windowkit/DataGrid.h"
+#include "records/FrmQueryRecord.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -99,8 +99,10 @@ private slots:
         FrmQueryRecord window;
         window.showIn(app.mdiArea());
 
-        checkWindowFrame(window, {u"查询员工信息"_s, {6255, 4920}, Border::Fixed, ControlBox::Shown,
-                                  [](QSizeF main) { return QPointF(main.width() / 4, main.height() / 20); }});
+        checkWindowFrame(window,
+                         {u"查询员工信息"_s, {6255, 4920}, Border::Fixed, ControlBox::Shown, [](QSizeF main) {
+                              return QPointF(main.width() / 4, main.height() / 20);
+                          }});
         for (const char* name : {"DTPFromDate", "DTPToDate"}) {
             QCOMPARE(date(window, name)->date(), Dec5);
             QVERIFY(date(window, name)->calendarPopup());

@@ -1,7 +1,7 @@
 #include "PdfText.h"
-#include "kit/export/PrivateTempFolder.h"
 #include "RecordedDocuments.h"
 #include "ScriptedMessageBox.h"
+#include "kit/export/PrivateTempFolder.h"
 #include "reports/AnalysisReport.h"
 #include "reports/EvaluationForm.h"
 #include "reports/ReportOutput.h"

@@ -1,4 +1,5 @@
 #include "scoring/ScoringModel.h"
+
 #include "GTestRows.h"
 
 #include <array>

@@ -1,8 +1,9 @@
-#include "ChildControl.h"
-#include "kit/services/ChildWindow.h"
 #include "shell/Frmmdimain.h"
+
+#include "ChildControl.h"
 #include "ProgramEndRecorder.h"
 #include "ScriptedMessageBox.h"
+#include "kit/services/ChildWindow.h"
 #include "kit/services/SystemColours.h"
 #include "kit/services/Twips.h"
 
@@ -33,7 +34,7 @@ const QStringList kWindowItems{u"mnuAdduser"_s,      u"mnuModifyPWD"_s,     u"mn
                                u"mnuQueryRecord"_s,  u"职务管理"_s,         u"mnuDeptManage"_s,
                                u"mnuAddComment"_s,   u"mnuModifyComment"_s, u"mnuDeleteComment"_s,
                                u"mnuQueryComment"_s, u"员工星级查询"_s,     u"mnuFindRecord"_s,
-                               u"mnuFindComment"_s,  u"mnuAnalysis"_s, u"导入数据"_s};
+                               u"mnuFindComment"_s,  u"mnuAnalysis"_s,      u"导入数据"_s};
 
 // A child window that counts its load and unload steps and has a field whose text is its state.
 class DummyWindow : public ChildWindow {
@@ -162,7 +163,8 @@ private slots:
                               u"mnuModifyComment"_s, u"mnuDeleteComment"_s, u"导入数据"_s}));
         for (const QString& stillEnabled :
              {u"mnuModifyPWD"_s, u"mnuQueryRecord"_s, u"职务管理"_s, u"mnuQueryComment"_s, u"员工星级查询"_s,
-              u"mnuFindRecord"_s, u"mnuFindComment"_s, u"mnuAnalysis"_s, u"数据库备份"_s, u"备份管理"_s, u"mnuExit"_s})
+              u"mnuFindRecord"_s, u"mnuFindComment"_s, u"mnuAnalysis"_s, u"数据库备份"_s, u"备份管理"_s,
+              u"mnuExit"_s})
             QVERIFY2(item(stillEnabled)->isEnabled(), qPrintable(stillEnabled));
 
         // A greyed item opens nothing even when triggered.
@@ -174,13 +176,20 @@ private slots:
     void everyWindowItemShowsItsWindow() {
         // The item each window is wired by at start-up, and the items that show the same window.
         const std::map<QString, QString> windowOf{
-            {u"mnuAdduser"_s, u"mnuAdduser"_s},           {u"mnuModifyPWD"_s, u"mnuModifyPWD"_s},
-            {u"mnuAddRecord"_s, u"mnuAddRecord"_s},       {u"mnuQueryRecord"_s, u"mnuQueryRecord"_s},
-            {u"mnuFindRecord"_s, u"mnuQueryRecord"_s},    {u"职务管理"_s, u"职务管理"_s},
-            {u"mnuDeptManage"_s, u"mnuDeptManage"_s},     {u"mnuAddComment"_s, u"mnuAddComment"_s},
-            {u"mnuModifyComment"_s, u"mnuAddComment"_s},  {u"mnuDeleteComment"_s, u"mnuAddComment"_s},
-            {u"mnuQueryComment"_s, u"mnuQueryComment"_s}, {u"mnuFindComment"_s, u"mnuQueryComment"_s},
-            {u"员工星级查询"_s, u"员工星级查询"_s},       {u"mnuAnalysis"_s, u"mnuAnalysis"_s},
+            {u"mnuAdduser"_s, u"mnuAdduser"_s},
+            {u"mnuModifyPWD"_s, u"mnuModifyPWD"_s},
+            {u"mnuAddRecord"_s, u"mnuAddRecord"_s},
+            {u"mnuQueryRecord"_s, u"mnuQueryRecord"_s},
+            {u"mnuFindRecord"_s, u"mnuQueryRecord"_s},
+            {u"职务管理"_s, u"职务管理"_s},
+            {u"mnuDeptManage"_s, u"mnuDeptManage"_s},
+            {u"mnuAddComment"_s, u"mnuAddComment"_s},
+            {u"mnuModifyComment"_s, u"mnuAddComment"_s},
+            {u"mnuDeleteComment"_s, u"mnuAddComment"_s},
+            {u"mnuQueryComment"_s, u"mnuQueryComment"_s},
+            {u"mnuFindComment"_s, u"mnuQueryComment"_s},
+            {u"员工星级查询"_s, u"员工星级查询"_s},
+            {u"mnuAnalysis"_s, u"mnuAnalysis"_s},
             {u"导入数据"_s, u"导入数据"_s},
         };
         for (const auto& [item, window] : windowOf)

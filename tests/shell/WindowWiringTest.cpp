@@ -1,10 +1,11 @@
+#include "shell/WindowWiring.h"
+
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
 #include "passwords/PasswordHash.h"
 #include "shell/Frmmdimain.h"
-#include "shell/WindowWiring.h"
 
 #include <QAction>
 #include <QApplication>

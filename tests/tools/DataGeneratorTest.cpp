@@ -1,9 +1,10 @@
+#include "DataGenerator.h"
+
+#include "DatabaseFile.h"
 #include "GTestPrinters.h"
 #include "TestDatabase.h"
-
-#include "DataGenerator.h"
-#include "DatabaseFile.h"
 #include "data/DbError.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 

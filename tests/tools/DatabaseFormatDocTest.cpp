@@ -1,5 +1,6 @@
-#include <QFile>
 #include "data/Schema.h"
+
+#include <QFile>
 #include <gtest/gtest.h>
 
 // The document gives the schema for engineers who make a file with the sqlite3 shell; it must be

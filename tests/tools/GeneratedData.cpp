@@ -1,11 +1,12 @@
 #include "GeneratedData.h"
-#include "GTestPrinters.h"
 
+#include "GTestPrinters.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
-#include <QRegularExpression>
 #include "data/Schema.h"
 #include "scoring/ScoringModel.h"
+
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace quorrin::test {

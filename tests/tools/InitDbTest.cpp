@@ -1,9 +1,9 @@
-#include "GeneratedData.h"
 #include "GTestPrinters.h"
+#include "GeneratedData.h"
 #include "TestDatabase.h"
 #include "ToolProcess.h"
-
 #include "passwords/PasswordHash.h"
+
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "RatingChoices.h"
 #include "RowInserter.h"
 #include "Vocabulary.h"
-
 #include "data/Sqlite.h"
+
 #include <algorithm>
 #include <sqlite3.h>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Random.h"
-
 #include "scoring/ScoringModel.h"
+
 #include <array>
 #include <vector>
 

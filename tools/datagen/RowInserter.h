@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include "data/Schema.h"
 #include "data/Sqlite.h"
+
+#include <QString>
 #include <cstdint>
 #include <string_view>
 

@@ -1,17 +1,17 @@
 // quorrin-import APPDIR FILE [options]: imports a workbook or CSV file into a table of the database
 // under APPDIR, printing what happens to each row. Exit code 0 only when every row was accepted.
 
+#include "ImportArguments.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
-#include "kit/export/ExportError.h"
-#include "ImportArguments.h"
 #include "data/Schema.h"
 #include "import/ImportBackup.h"
 #include "import/ImportError.h"
 #include "import/ImportPlan.h"
 #include "import/ImportWriter.h"
 #include "import/RefusedRows.h"
+#include "kit/export/ExportError.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

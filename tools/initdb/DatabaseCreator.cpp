@@ -1,14 +1,14 @@
 #include "DatabaseCreator.h"
 
-#include "InitOptions.h"
-
 #include "DatabaseFile.h"
+#include "InitOptions.h"
+#include "data/Schema.h"
+#include "data/Sqlite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include "data/Schema.h"
-#include "data/Sqlite.h"
 
 namespace quorrin::tools {
 

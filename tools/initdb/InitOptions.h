@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataGenerator.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>

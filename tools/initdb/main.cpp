@@ -5,9 +5,9 @@
 #include "DatabaseCreator.h"
 #include "InitOptions.h"
 #include "PasswordInput.h"
-
 #include "data/DbError.h"
 #include "passwords/PasswordHash.h"
+
 #include <QDir>
 #include <cstdio>
 #include <exception>

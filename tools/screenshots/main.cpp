@@ -4,14 +4,14 @@
 // tooltip or message that lies over it. Run it on the offscreen platform; QT_SCALE_FACTOR makes the
 // pictures at another scale.
 
-#include "shell/ApplicationIcon.h"
+#include "data/Recordset.h"
+#include "kit/database/Database.h"
 #include "kit/services/ChildWindow.h"
 #include "kit/services/ChineseFonts.h"
-#include "kit/database/Database.h"
 #include "login/FrmLogin.h"
-#include "shell/Frmmdimain.h"
 #include "passwords/PasswordHash.h"
-#include "data/Recordset.h"
+#include "shell/ApplicationIcon.h"
+#include "shell/Frmmdimain.h"
 #include "shell/Startup.h"
 #include "shell/WindowWiring.h"
 

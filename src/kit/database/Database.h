@@ -9,7 +9,6 @@
 #include "data/Source.h"
 
 #include <QString>
-
 #include <memory>
 
 namespace quorrin::app {

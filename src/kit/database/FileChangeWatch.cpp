@@ -1,8 +1,8 @@
 #include "kit/database/FileChangeWatch.h"
 
 #include "data/Connection.h"
-#include "kit/database/Database.h"
 #include "data/Sqlite.h"
+#include "kit/database/Database.h"
 
 namespace quorrin::app {
 

@@ -2,13 +2,13 @@
 
 #include "data/Error.h"
 #include "data/Recordset.h"
+#include "data/RowScan.h"
 #include "kit/export/ExportError.h"
 #include "kit/export/PrivateTempFolder.h"
+#include "kit/export/SheetExportJob.h"
 #include "kit/export/SpreadsheetLauncher.h"
 #include "kit/export/XlsxSheetWriter.h"
 #include "kit/services/BackgroundWait.h"
-#include "data/RowScan.h"
-#include "kit/export/SheetExportJob.h"
 #include "kit/services/MessageBox.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "kit/export/PrivateTempFolder.h"
 
-#include "kit/export/ExportError.h"
 #include "data/SystemError.h"
+#include "kit/export/ExportError.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/DbError.h"
-#include "kit/export/ExportError.h"
 #include "data/RowScan.h"
+#include "kit/export/ExportError.h"
 #include "kit/export/XlsxSheetWriter.h"
 
 #include <QFuture>

@@ -1,7 +1,7 @@
 #include "kit/export/SpreadsheetLauncher.h"
 
-#include "kit/export/ExportError.h"
 #include "data/SystemError.h"
+#include "kit/export/ExportError.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -138,9 +138,11 @@ void DesktopDocumentLauncher::open(const QString& documentPath) {
         throw ExportError(QStringLiteral("无法启动程序“%1”（%2）。")
                               .arg(shownProgram, data::systemErrorText(outcome.code)));
     case LaunchOutcome::Failed:
-        throw ExportError(QStringLiteral("程序“%1”未能打开文件（退出代码 %2）。").arg(shownProgram).arg(outcome.code));
+        throw ExportError(
+            QStringLiteral("程序“%1”未能打开文件（退出代码 %2）。").arg(shownProgram).arg(outcome.code));
     case LaunchOutcome::Killed:
-        throw ExportError(QStringLiteral("程序“%1”意外终止（信号 %2）。").arg(shownProgram).arg(outcome.code));
+        throw ExportError(
+            QStringLiteral("程序“%1”意外终止（信号 %2）。").arg(shownProgram).arg(outcome.code));
     }
 }
 

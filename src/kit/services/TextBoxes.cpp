@@ -1,7 +1,6 @@
 #include "kit/services/TextBoxes.h"
 
 #include <QLineEdit>
-
 #include <limits>
 
 namespace quorrin::app {

@@ -5,7 +5,6 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
-
 #include <algorithm>
 
 namespace quorrin::app {
@@ -28,7 +27,9 @@ DataGrid::DataGrid(const QString& accessibleName, QWidget* parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 }
 
-data::Recordset* DataGrid::recordset() const { return model_->recordset(); }
+data::Recordset* DataGrid::recordset() const {
+    return model_->recordset();
+}
 
 void DataGrid::bind(data::Recordset* recordset) {
     const int vertical = verticalScrollBar()->value();

@@ -1,10 +1,10 @@
 #include "kit/windowkit/ListCombo.h"
 
 #include "data/Recordset.h"
+#include "kit/windowkit/TextListModel.h"
 
 #include <QComboBox>
 #include <QStringList>
-#include "kit/windowkit/TextListModel.h"
 
 namespace quorrin::app {
 

@@ -1,9 +1,9 @@
 #include "kit/export/ExportToExcel.h"
 
 #include "AppFixture.h"
+#include "data/Recordset.h"
 #include "kit/database/Database.h"
 #include "kit/export/ExportError.h"
-#include "data/Recordset.h"
 #include "kit/export/SpreadsheetLauncher.h"
 
 #include <QApplication>

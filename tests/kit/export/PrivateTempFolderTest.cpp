@@ -1,6 +1,7 @@
-#include "kit/export/ExportError.h"
 #include "kit/export/PrivateTempFolder.h"
+
 #include "GTestPrinters.h"
+#include "kit/export/ExportError.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,8 +48,9 @@ TEST_P(ExistingFolderModeTest, narrowsTheModeToTheOwner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExistingFolderModeTest,
-                         ::testing::Values(0700, 0750, 0755, 0777, 01777, 0500),
-                         [](const auto& info) { return "Mode" + QString::number(info.param, 8).toStdString(); });
+                         ::testing::Values(0700, 0750, 0755, 0777, 01777, 0500), [](const auto& info) {
+                             return "Mode" + QString::number(info.param, 8).toStdString();
+                         });
 
 TEST_F(PrivateTempFolderTest, refusesASymbolicLinkAndLeavesItsTargetAlone) {
     const QString target = QDir(parent.path()).filePath(QStringLiteral("elsewhere"));

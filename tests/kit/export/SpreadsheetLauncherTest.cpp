@@ -1,6 +1,7 @@
-#include "kit/export/ExportError.h"
 #include "kit/export/SpreadsheetLauncher.h"
+
 #include "GTestPrinters.h"
+#include "kit/export/ExportError.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

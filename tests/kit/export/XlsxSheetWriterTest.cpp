@@ -1,4 +1,5 @@
 #include "kit/export/XlsxSheetWriter.h"
+
 #include "GTestPrinters.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "ChildControl.h"
+#include "ScriptedMessageBox.h"
+#include "WindowFrame.h"
 #include "kit/services/ChildWindow.h"
 #include "kit/services/ChineseFonts.h"
 #include "kit/services/MessageBox.h"
 #include "kit/services/MultiLineTextBox.h"
-#include "ScriptedMessageBox.h"
 #include "kit/services/TextBoxes.h"
 #include "kit/services/Twips.h"
-#include "WindowFrame.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -271,7 +271,8 @@ private slots:
         QVERIFY(window->subWindow()->isVisible());
         QCOMPARE(area_->currentSubWindow(), window->subWindow());
         QCOMPARE(window->mainSizeAtLoad, pixelsToTwips(area_->frameGeometry().size()));
-        checkWindowFrame(*window, {u"员工档案"_s, {4590, 3150}, Border::Fixed, ControlBox::Shown, sampleWindowPlace});
+        checkWindowFrame(*window,
+                         {u"员工档案"_s, {4590, 3150}, Border::Fixed, ControlBox::Shown, sampleWindowPlace});
     }
 
     // The border decides resizing and, with a control box, the minimise and maximise boxes.
