@@ -42,6 +42,7 @@ std::optional<Message> refusal(const QString& name, const QString& password, con
 FrmAddUsers::FrmAddUsers()
     : ChildWindow(u"添加用户"_s, QSize(4590, 3150), app::Border::Fixed, app::ControlBox::Shown) {
     setObjectName(u"FrmAddUsers"_s);
+    unloadOnEscape();
 
     auto* panel = new FieldPanel(u"PicAddUser"_s, this);
     userName_ = panel->addTextField(u"LblUserName"_s, u"用户名称："_s, u"TxtUserName"_s, 15, Echo::Normal);

@@ -93,11 +93,11 @@ CREATE TABLE 员工评价 (
 CREATE INDEX 员工评价_员工编号 ON 员工评价 (员工编号);
 
 CREATE TABLE 部门管理 (
-    部门名称 TEXT COLLATE NOCASE
+    部门名称 TEXT COLLATE NOCASE NOT NULL UNIQUE CONSTRAINT "部门管理.部门名称" CHECK (trim(部门名称) <> '')
 );
 
 CREATE TABLE 员工职务 (
-    员工职务 TEXT COLLATE NOCASE
+    员工职务 TEXT COLLATE NOCASE NOT NULL UNIQUE CONSTRAINT "员工职务.员工职务" CHECK (trim(员工职务) <> '')
 );
 )sql";
 }

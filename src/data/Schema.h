@@ -28,7 +28,8 @@ const char* creationSql();
 void createDatabaseFile(const QString& path);
 
 // Checks that the file holds the five tables with their columns in order; throws DbError naming
-// the file, the table or the column that differs.
+// the file, the table or the column that differs. The table rules are not compared, so a file made
+// before the list tables were given theirs opens as well, with its rows as they are.
 void verify(Connection& connection);
 // The same for a file open on its own handle, such as a backup; `file` names it in the message.
 void verify(sqlite3* db, const QString& file);

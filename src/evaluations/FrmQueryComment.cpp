@@ -48,6 +48,7 @@ FrmQueryComment::FrmQueryComment()
     : ChildWindow(QStringLiteral("查询工作评价"), {7200, 5625}, app::Border::Fixed, app::ControlBox::Shown),
       grid_(new app::DataGrid(QStringLiteral("员工评价查询结果"), this)), result_(*grid_) {
     setObjectName(QStringLiteral("FrmQueryComment"));
+    unloadOnEscape();
     auto* conditions = new QFrame(this);
     conditions->setObjectName(QStringLiteral("PicFrame(1)"));
     conditions->setFrameShape(QFrame::StyledPanel);

@@ -26,6 +26,7 @@ FrmQueryPB::FrmQueryPB()
       level_(new QComboBox(this)), grid_(new app::DataGrid(QStringLiteral("星级查询结果"), this)),
       result_(*grid_) {
     setObjectName(QStringLiteral("FrmQueryPB"));
+    unloadOnEscape();
     app::labelAt("Label1", QStringLiteral("星级信息:"), {0, 0}, *this)->setBuddy(level_);
 
     level_->setObjectName(QStringLiteral("comPb"));

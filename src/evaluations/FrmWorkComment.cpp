@@ -365,6 +365,7 @@ void FrmWorkComment::addRecord() {
     EnableFields();
     SetEditButtons();
     attachEmployeeList();
+    CmbCode->setFocus(); // the 添加 button is hidden now; what is typed next is the code
 }
 
 void FrmWorkComment::editRecord() {
@@ -374,6 +375,7 @@ void FrmWorkComment::editRecord() {
     state_ = EntryState::Editing;
     SetEditButtons();
     EnableFields();
+    CmbCode->setFocus();
 }
 
 void FrmWorkComment::deleteRecord() {

@@ -5,6 +5,7 @@
 #include "kit/database/Database.h"
 #include "kit/services/Twips.h"
 #include "kit/windowkit/DataGuard.h"
+#include "kit/windowkit/QueryWindowParts.h"
 #include "kit/windowkit/RecordCommands.h"
 #include "lists/BoundTextBox.h"
 #include "lists/CurrentRowGrid.h"
@@ -76,6 +77,8 @@ void ListWindow::buildControls(const ListDefinition& definition) {
     cmdCancel = commandButton("cmdCancel", u"取消(&C)"_s, 1213, &ListWindow::cancelChange);
     cmdUpdate->hide();
     cmdCancel->hide();
+    // Shown only while adding or editing: then Enter in the name box stores the name.
+    app::setDefaultButton(*this, *cmdUpdate);
 
     picStatBox = new QWidget(this);
     picStatBox->setObjectName(u"picStatBox"_s);
@@ -153,7 +156,7 @@ void ListWindow::formLoad() {
     grdDataGrid->bindCurrentRow(opened.get());
     connect(opened.get(), &data::Recordset::moveComplete, this, &ListWindow::showPosition);
     adoPrimaryRS = std::move(opened); // releases the recordset of the previous load
-    showPosition();
+    showLoadedState();
     // Reopened while adding: the new recordset has no new row yet, and an Update would otherwise
     // write the typed name over the first row. Begin the new row again.
     if (isAdding && adoPrimaryRS->isOpen()) {
@@ -175,6 +178,14 @@ void ListWindow::showPosition() {
         app::ignoreDbError);
     if (!shown)
         lblStatus->clear(); // nothing open
+}
+
+// Until the first move the text is the window's own choice: an empty list says so in words.
+void ListWindow::showLoadedState() {
+    if (adoPrimaryRS->isOpen() && adoPrimaryRS->recordCount() == 0)
+        lblStatus->setText(u"没有记录"_s);
+    else
+        showPosition();
 }
 
 void ListWindow::SetBrowseButtons(ButtonSet buttons) {
@@ -268,12 +279,14 @@ void ListWindow::addRecord() {
     lblStatus->setText(u"添加记录"_s);
     isAdding = true;
     SetBrowseButtons(ButtonSet::Change);
+    txtFields0->setFocus(); // the pressed button is hidden now; what is typed next is the name
 }
 
 void ListWindow::editRecord() {
     lblStatus->setText(u"编辑记录"_s);
     isEditing = true;
     SetBrowseButtons(ButtonSet::Change);
+    txtFields0->setFocus();
 }
 
 void ListWindow::updateRecord() {

@@ -69,6 +69,7 @@ private:
     void offerFreshRow(const data::DbError& refusal);
     void SetBrowseButtons(ButtonSet buttons);
     void showPosition();
+    void showLoadedState();
     void followWindowSize();
     int outerWidthTwips() const;
 

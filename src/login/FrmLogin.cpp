@@ -1,9 +1,12 @@
 #include "login/FrmLogin.h"
 
+#include "data/Recordset.h"
 #include "kit/database/Database.h"
+#include "kit/services/AccessKeyGuard.h"
 #include "kit/services/ChineseFonts.h"
 #include "kit/services/MessageBox.h"
 #include "kit/services/ProgramEnd.h"
+#include "kit/services/ScreenFit.h"
 #include "kit/services/SystemColours.h"
 #include "kit/services/TextBoxes.h"
 #include "kit/services/Twips.h"
@@ -14,12 +17,10 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <optional>
 #include <utility>
@@ -117,14 +118,11 @@ FrmLogin::FrmLogin(OpenMainWindow openMainWindow)
     connect(cancel_, &QPushButton::clicked, this, &FrmLogin::CmdCancel_Click);
 
     applyTextBoxRules(*this);
+    guardAccessKeys();
     // The given client area; larger only where a font leaves the captions no room in it.
     const QSize size = twipsToPixels(QSizeF(5100, 2340));
     setFixedSize(size.expandedTo(minimumSizeHint()));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), this->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(*this);
 }
 
 void FrmLogin::changeEvent(QEvent* event) {

@@ -44,6 +44,7 @@ FrmQueryRecord::FrmQueryRecord()
     : ChildWindow(QStringLiteral("查询员工信息"), {6255, 4920}, app::Border::Fixed, app::ControlBox::Shown),
       grid_(new app::DataGrid(QStringLiteral("员工信息查询结果"), this)), result_(*grid_) {
     setObjectName(QStringLiteral("FrmQueryRecord"));
+    unloadOnEscape();
     byCode_ = app::checkBoxAt("ChkCode", QStringLiteral("按编号查询："), {120, 165, 1380, 255}, *this);
     code_ = textBoxAt("TxtCode", {1500, 120, 1455, 300}, *byCode_, *this);
     byName_ = app::checkBoxAt("ChkName", QStringLiteral("按姓名查询："), {3195, 165, 1380, 255}, *this);

@@ -1,7 +1,9 @@
 #include "shell/Frmmdimain.h"
 
+#include "kit/services/AccessKeyGuard.h"
 #include "kit/services/MessageBox.h"
 #include "kit/services/ProgramEnd.h"
+#include "kit/services/ScreenFit.h"
 #include "kit/services/SystemColours.h"
 #include "kit/services/Twips.h"
 #include "kit/services/UntrappedError.h"
@@ -12,7 +14,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <array>
@@ -35,8 +36,12 @@ const std::array AdministratorItems{u"mnuAdduser"_s,    u"mnuDeptManage"_s,    u
 Frmmdimain::Frmmdimain(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
     setObjectName(u"Frmmdimain"_s);
     setWindowTitle(applicationTitle());
+    guardAccessKeys();
     mdiArea_->setObjectName(u"mdiArea"_s);
     mdiArea_->setBackground(activeBorderColour());
+    // A window that cannot shrink to a small screen can still be scrolled into view.
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
     items_ = buildMainMenu(*menuBar());
     connectItems();
@@ -53,9 +58,7 @@ void Frmmdimain::showEvent(QShowEvent* event) {
     // Only now is the window's frame known, and the frame is what is centred.
     if (!event->spontaneous() && !centred_) {
         centred_ = true;
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen()->availableGeometry().center());
-        move(frame.topLeft());
+        centreOnScreen(*this);
     }
     QMainWindow::showEvent(event);
 }

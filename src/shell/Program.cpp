@@ -3,6 +3,7 @@
 #include "kit/database/Database.h"
 #include "kit/export/ExportToExcel.h"
 #include "kit/services/ChineseFonts.h"
+#include "kit/services/ChineseTexts.h"
 #include "kit/services/ProgramEnd.h"
 #include "shell/ApplicationIcon.h"
 #include "shell/Frmmdimain.h"
@@ -16,6 +17,7 @@ namespace quorrin::app {
 
 void runProgram(const QString& applicationFolder) {
     installChineseFonts();
+    installChineseTexts();
     installDesktopIdentity();
     setApplicationFolder(applicationFolder);
     wireWindows(mainWindow());

@@ -149,6 +149,22 @@ private slots:
         QVERIFY(child<QPushButton>(&window, "CmdOK")->isDefault());
     }
 
+    // Nothing is pending in this window that Escape could lose: it unloads it from any field.
+    void escapeUnloadsTheWindow() {
+        AppFixture app;
+        FrmAddUsers window;
+        window.showIn(app.mdiArea());
+        app.mdiArea().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&app.mdiArea()));
+        auto* name = child<QLineEdit>(&window, "TxtUserName");
+        name->setFocus();
+        QTest::keyClicks(name, u"bob"_s);
+        QTest::keyClick(name, Qt::Key_Escape);
+        QVERIFY(!window.isLoaded());
+        QVERIFY(app.messages.shown().empty());
+        QCOMPARE(app.db.scalar(u"SELECT count(*) FROM 管理用户"_s), u"0"_s);
+    }
+
     void opensEmptyWithGuestEachTime() {
         AppFixture app;
         FrmAddUsers window;

@@ -73,13 +73,16 @@ QString departmentsIn(const QString& path) {
 
 // Changes one byte of a department's name inside the file: the pages stay well-formed, so SQLite's
 // integrity check passes, and only the checksum can tell.
+// Every copy of the name, the row's and its unique index's alike, so that the file stays consistent
+// and only the checksum can tell.
 void flipByteOfName(const QString& path, const QByteArray& name) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
-    const qsizetype at = bytes.indexOf(name);
+    qsizetype at = bytes.indexOf(name);
     QVERIFY2(at >= 0, "the name should be in the file");
-    bytes[at] = char(bytes[at] ^ 0x01);
+    for (; at >= 0; at = bytes.indexOf(name, at + 1))
+        bytes[at] = char(bytes[at] ^ 0x01);
     QVERIFY(file.seek(0));
     QCOMPARE(file.write(bytes), bytes.size());
 }

@@ -602,7 +602,7 @@ TEST(SourceTest, ConditionsAreBoundIgnoreCaseAndMatchLiterally) {
 
 TEST(SourceTest, TextSourcesAreTrimmedAndStatementsReadOnly) {
     TestDatabase db;
-    addTitles(db, {"甲", ""});
+    addTitles(db, {"甲", "乙"});
     auto connection = connect(db);
     Recordset table;
     table.setCursorLocation(CursorLocation::Client);
@@ -735,6 +735,8 @@ QStringList textsOf(const TextColumn& values) {
 // sees changes and deletions made elsewhere but no rows added elsewhere; a snapshot sees none.
 TEST_P(ListValues, FollowTheRowsTheRecordsetHolds) {
     const ListCase list = GetParam();
+    // A file made before the table refused empty titles, so that a null one can stand among them.
+    db.exec(u("DROP TABLE 员工职务; CREATE TABLE 员工职务 (员工职务 TEXT COLLATE NOCASE)"));
     QStringList titles;
     for (int i = 0; i < list.rows; ++i) {
         titles << u("职务%1").arg(i);

@@ -93,12 +93,28 @@ void queryAfterTyping(QComboBox& combo, Leave how, const QWidget& window) {
         QTest::mouseClick(child<QPushButton>(&window, "CmdQuery"), Qt::LeftButton);
 }
 
+// The query windows hold nothing a user could lose: Escape unloads them from their combo box.
+template <class Window> void checkEscapeUnloads() {
+    AppFixture app;
+    addEvaluations(app.db);
+    Window window;
+    window.showIn(app.mdiArea());
+    app.mdiArea().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&app.mdiArea()));
+    QWidget* field = window.template findChildren<QComboBox*>().constFirst();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!window.isLoaded());
+}
+
 } // namespace
 
 class StarLevelQueryTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void escapeUnloadsTheWindow() { checkEscapeUnloads<FrmQueryPB>(); }
+
     void opensPlacedShowingTheFirstLevel() {
         AppFixture app;
         addEvaluations(app.db);
@@ -243,6 +259,8 @@ class EvaluationQueryTest : public QObject {
     }
 
 private slots:
+    void escapeUnloadsTheWindow() { checkEscapeUnloads<FrmQueryComment>(); }
+
     void opensPlacedWithTheCodeOfEveryEvaluation() {
         AppFixture app;
         addEvaluations(app.db);

@@ -516,6 +516,34 @@ private slots:
         QCOMPARE(lastStoredRow().mid(0, 3), (QStringList{u" E001 "_s, QString(), QString()}));
     }
 
+    // After 添加, clicked or by its access key, what is typed is the code; the access keys of the
+    // hidden buttons type nothing.
+    void addPutsTheFocusInTheCode_data() {
+        QTest::addColumn<bool>("byAccessKey");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("Alt+A") << true;
+    }
+    void addPutsTheFocusInTheCode() {
+        QFETCH(bool, byAccessKey);
+        arrangeEmployees();
+        FrmWorkComment* window = openWindow();
+        app_->mdiArea().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&app_->mdiArea()));
+        QPushButton* add = button(window, "CmdAdd");
+        add->setFocus();
+        if (byAccessKey)
+            QTest::keyClick(add, Qt::Key_A, Qt::AltModifier);
+        else
+            QTest::mouseClick(add, Qt::LeftButton);
+        QTRY_COMPARE(stateOf(window), u"editing"_s); // an access key's click lands a moment later
+        QVERIFY(codeBox(window)->hasFocus());
+        for (const Qt::Key hidden : {Qt::Key_A, Qt::Key_E, Qt::Key_D, Qt::Key_M})
+            QTest::keyClick(QApplication::focusWidget(), hidden, Qt::AltModifier);
+        QCOMPARE(codeBox(window)->currentText(), QString());
+        QTest::keyClicks(QApplication::focusWidget(), u"E001"_s);
+        QCOMPARE(codeBox(window)->currentText(), u"E001"_s);
+    }
+
     void selectionsOutliveTheRow() {
         const Evaluation shown{.code = u"A"_s, .ratings = {u"基本满意"_s, u"在岗"_s, u"良"_s, u"掌握"_s}};
         arrange({shown});

@@ -28,6 +28,8 @@ struct Target {
     QString column;
     // The other columns a row needs before the table takes it.
     std::vector<std::pair<QString, QString>> required;
+    // Whether the table refuses a text of nothing but spaces.
+    bool refusesBlank = false;
 };
 
 const std::vector<Target>& targets() {
@@ -40,7 +42,7 @@ const std::vector<Target>& targets() {
           {u"所在部门"_s, u"营业部"_s},
           {u"职称"_s, u"柜员"_s}}},
         {u"员工评价"_s, u"其它备注"_s, {{u"员工编号"_s, u"E1"_s}}},
-        {u"部门管理"_s, u"部门名称"_s, {}},
+        {u"部门管理"_s, u"部门名称"_s, {}, true},
     };
     return all;
 }
@@ -107,6 +109,17 @@ private Q_SLOTS:
         for (const auto& [column, value] : into.required)
             rows.setValue(column, value);
         rows.setValue(into.column, text);
+        if (into.refusesBlank && QString(text).remove(u' ').isEmpty()) {
+            --expectedCounts[into.table];
+            try {
+                rows.update();
+                QFAIL("a blank name was stored");
+            } catch (const DbError& refusal) {
+                QCOMPARE(refusal.number(), ErrorNumber::ConstraintViolation);
+            }
+            QCOMPARE(shown(countsOf(db)), shown(expectedCounts));
+            return;
+        }
         QVERIFY_STORED(rows.update());
         saves.acknowledge(text);
         QCOMPARE(rows.value(into.column).toText(), text);

@@ -499,6 +499,14 @@ private Q_SLOTS:
         pasteInto(boxIn(*window, kListName), name.text);
         const QString held = textOf(boxIn(*window, kListName));
         click(*window, "cmdUpdate");
+        if (QString(held).remove(u' ').isEmpty()) {
+            // The table refuses a blank name; the window keeps it, still adding, and stores nothing.
+            QCOMPARE(app.messages.shown().size(), std::size_t(1));
+            QVERIFY(window->adding());
+            QCOMPARE(textOf(boxIn(*window, kListName)), held);
+            QCOMPARE(before.changesIn(app.db), QString());
+            return;
+        }
         QCOMPARE(app.messages.shown(), std::vector<Message>{});
         saves.acknowledge(held);
         const QStringList stored = lastRow(app.db, table, {column});

@@ -402,40 +402,130 @@ private slots:
     }
 
     void refusedUpdateKeepsTheChange_data() {
+        QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("command");
-        QTest::newRow("adding") << u"cmdAdd"_s;
-        QTest::newRow("editing") << u"cmdEdit"_s;
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        const QString duplicate = u"表“%1”的字段“%2”中已有相同的值，不能重复。"_s;
+        const QString empty = u"表“%1”的字段“%2”不能为空。"_s;
+        for (const Instance& instance : {departments(), titles()}) {
+            const auto row = [&](const char* name, const char* command, const QString& typed,
+                                 const QString& refusal) {
+                QTest::addRow("%s %s", qUtf8Printable(instance.table), name)
+                    << instance.table << QString::fromUtf8(command) << typed
+                    << refusal.arg(instance.table, instance.column);
+            };
+            row("adding a duplicate", "cmdAdd", u"营业部"_s, duplicate);
+            row("editing into a duplicate", "cmdEdit", u"营业部"_s, duplicate);
+            row("adding a duplicate in other letter case", "cmdAdd", u"abc"_s, duplicate);
+            row("adding nothing", "cmdAdd", QString(), empty);
+            row("adding only spaces", "cmdAdd", u"   "_s, empty);
+            row("editing into only spaces", "cmdEdit", u"  "_s, empty);
+        }
     }
     void refusedUpdateKeepsTheChange() {
+        QFETCH(QString, table);
         QFETCH(QString, command);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
         const bool adding = command == u"cmdAdd"_s;
-        // The shipped schema refuses nothing here; a unique index makes the table refuse a duplicate.
-        OpenList list({u"营业部"_s, u"信贷部"_s}, departments(),
-                      u"CREATE UNIQUE INDEX u ON 部门管理(部门名称)"_s);
+        // The table refuses an empty name and a second one that differs only in letter case.
+        OpenList list({u"营业部"_s, u"信贷部"_s, u"ABC"_s}, instanceNamed(table));
         list.moveNext(1);
 
         list.click(command.toUtf8().constData());
-        list.type(u"营业部"_s);
+        if (!typed.isEmpty() || !adding)
+            list.type(typed);
         list.click("cmdUpdate");
 
         QCOMPARE(list.app.messages.shown(),
-                 (std::vector<Message>{{u"表“部门管理”的字段“部门名称”中已有相同的值，不能重复。"_s,
-                                        u"Quorrin"_s, MessageIcon::None, MessageButtons::Ok}}));
+                 (std::vector<Message>{{refusal, u"Quorrin"_s, MessageIcon::None, MessageButtons::Ok}}));
         QCOMPARE(list.window->adding(), adding);
         QCOMPARE(list.window->editing(), !adding);
         QVERIFY(list.button("cmdUpdate")->isVisible());
         QVERIFY(!list.button("cmdNext")->isEnabled());
-        QCOMPARE(list.text()->text(), u"营业部"_s);
-        QCOMPARE(list.rows(), (QStringList{u"营业部"_s, u"信贷部"_s}));
+        QCOMPARE(list.text()->text(), typed);
+        QCOMPARE(list.rows(), (QStringList{u"营业部"_s, u"信贷部"_s, u"ABC"_s}));
 
         // The change is still pending: corrected, it is stored.
         list.type(u"储蓄部"_s);
         list.click("cmdUpdate");
         QCOMPARE(list.app.messages.shown().size(), std::size_t(1));
-        const QStringList stored = adding ? QStringList{u"营业部"_s, u"信贷部"_s, u"储蓄部"_s}
-                                          : QStringList{u"营业部"_s, u"储蓄部"_s};
+        const QStringList stored = adding ? QStringList{u"营业部"_s, u"信贷部"_s, u"ABC"_s, u"储蓄部"_s}
+                                          : QStringList{u"营业部"_s, u"储蓄部"_s, u"ABC"_s};
         QCOMPARE(list.rows(), stored);
         QVERIFY(list.browsing());
+    }
+
+    // While adding or editing, 更新 is the default button: Enter in the name box stores it. While
+    // browsing, Enter does nothing.
+    void enterPressesUpdateWhileChanging_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("adding") << u"cmdAdd"_s << QStringList{u"营业部"_s, u"储蓄部"_s};
+        QTest::newRow("editing") << u"cmdEdit"_s << QStringList{u"储蓄部"_s};
+        QTest::newRow("browsing") << QString() << QStringList{u"营业部"_s};
+    }
+    void enterPressesUpdateWhileChanging() {
+        QFETCH(QString, command);
+        QFETCH(QStringList, stored);
+        OpenList list({u"营业部"_s});
+        if (!command.isEmpty())
+            list.click(command.toUtf8().constData());
+        QVERIFY(list.focusText());
+        if (!command.isEmpty())
+            list.type(u"储蓄部"_s);
+        QTest::keyClick(list.text(), Qt::Key_Return);
+        QVERIFY(list.browsing());
+        QCOMPARE(list.rows(), stored);
+        QVERIFY(list.app.messages.shown().empty());
+    }
+
+    // An access key whose button is hidden or disabled is swallowed, never typed into the name.
+    void accessKeysOfHiddenButtonsAreNotTyped() {
+        OpenList list({u"营业部"_s});
+        QVERIFY(list.focusText());
+        // An access key presses its button as a click that shows: it lands a moment later.
+        QTest::keyClick(list.text(), Qt::Key_E, Qt::AltModifier); // 编辑
+        QTRY_VERIFY(list.window->editing());
+        QTest::keyClick(list.text(), Qt::Key_End);
+        for (const Qt::Key hidden : {Qt::Key_D, Qt::Key_A, Qt::Key_E, Qt::Key_R, Qt::Key_Q})
+            QTest::keyClick(list.text(), hidden, Qt::AltModifier);
+        QCOMPARE(list.text()->text(), u"营业部"_s);
+        QTest::keyClick(list.text(), Qt::Key_U, Qt::AltModifier); // 更新
+        QTRY_VERIFY(list.browsing());
+        QCOMPARE(list.rows(), QStringList{u"营业部"_s});
+        QVERIFY(list.app.messages.shown().empty());
+    }
+
+    // After 添加 (or 编辑) the name box has the focus, so what is typed next is the name.
+    void theNameBoxHasTheFocusAfterAddAndEdit_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("byAccessKey");
+        QTest::newRow("添加 clicked") << u"cmdAdd"_s << false;
+        QTest::newRow("添加 by Alt+A") << u"cmdAdd"_s << true;
+        QTest::newRow("编辑 clicked") << u"cmdEdit"_s << false;
+        QTest::newRow("编辑 by Alt+E") << u"cmdEdit"_s << true;
+    }
+    void theNameBoxHasTheFocusAfterAddAndEdit() {
+        QFETCH(QString, command);
+        QFETCH(bool, byAccessKey);
+        OpenList list({u"营业部"_s});
+        QVERIFY(list.focusText());
+        QPushButton* button = list.button(command.toUtf8().constData());
+        button->setFocus();
+        if (byAccessKey)
+            QTest::keyClick(button, command == u"cmdAdd"_s ? Qt::Key_A : Qt::Key_E, Qt::AltModifier);
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), list.text());
+        if (command == u"cmdEdit"_s)
+            list.text()->selectAll();
+        typeText(QApplication::focusWidget(), u"储蓄部"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+        QTRY_VERIFY(list.browsing());
+        QCOMPARE(list.rows(),
+                 command == u"cmdAdd"_s ? (QStringList{u"营业部"_s, u"储蓄部"_s}) : QStringList{u"储蓄部"_s});
     }
 
     void navigation_data() {
@@ -456,13 +546,13 @@ private slots:
         QTest::newRow("last") << ThreeDepartments << 0 << u"cmdLast"_s << u"Record: 3"_s << 0 << 0;
         QTest::newRow("first") << ThreeDepartments << 2 << u"cmdFirst"_s << u"Record: 1"_s << 0 << 0;
         QTest::newRow("next on an empty list")
-            << QStringList{} << 0 << u"cmdNext"_s << u"Record: -1"_s << 0 << 0;
+            << QStringList{} << 0 << u"cmdNext"_s << u"没有记录"_s << 0 << 0;
         QTest::newRow("previous on an empty list")
-            << QStringList{} << 0 << u"cmdPrevious"_s << u"Record: -1"_s << 0 << 0;
+            << QStringList{} << 0 << u"cmdPrevious"_s << u"没有记录"_s << 0 << 0;
         QTest::newRow("first on an empty list")
-            << QStringList{} << 0 << u"cmdFirst"_s << u"Record: -1"_s << 0 << 1;
+            << QStringList{} << 0 << u"cmdFirst"_s << u"没有记录"_s << 0 << 1;
         QTest::newRow("last on an empty list")
-            << QStringList{} << 0 << u"cmdLast"_s << u"Record: -1"_s << 0 << 1;
+            << QStringList{} << 0 << u"cmdLast"_s << u"没有记录"_s << 0 << 1;
     }
     void navigation() {
         QFETCH(QStringList, before);

@@ -79,6 +79,8 @@ private slots:
     }
 
     void showingListsTheTitles() {
+        // A file made before the table refused empty and repeated titles.
+        app_->db.exec(u"DROP TABLE 员工职务; CREATE TABLE 员工职务 (员工职务 TEXT COLLATE NOCASE)"_s);
         addTitles({"柜员", "", nullptr, "主任", "柜员", "客户经理"});
         Host host;
         QVERIFY(host.entries().isEmpty());

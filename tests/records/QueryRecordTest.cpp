@@ -81,6 +81,18 @@ class EmployeeQueryTest : public QObject {
     }
 
 private slots:
+    void escapeUnloadsTheWindow() {
+        AppFixture app;
+        FrmQueryRecord window;
+        window.showIn(app.mdiArea());
+        app.mdiArea().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&app.mdiArea()));
+        QWidget* field = window.findChildren<QLineEdit*>().constFirst();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!window.isLoaded());
+    }
+
     void opensPlacedAndEmpty() {
         AppFixture app;
         addEmployees(app.db);

@@ -391,6 +391,23 @@ private slots:
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     }
 
+    // From the keyboard alone: F10 opens the first menu, Left goes round to 退出系统 at the end of the
+    // bar, Enter runs it.
+    void f10LeftEnterRunsTheExitItem() {
+        main_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+        QTest::keyClick(main_.get(), Qt::Key_F10);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Left);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(main_->menuBar()->activeAction()->text(), u"退出系统"_s);
+        messages_->queueAnswer(MessageAnswer::No);
+        QCOMPARE(QApplication::focusWidget(), main_->menuBar()); // the bar takes the keys now
+        QTest::keyClick(main_->menuBar(), Qt::Key_Return);
+        QTRY_COMPARE(messages_->shown().size(), std::size_t(1));
+        QCOMPARE(messages_->last().text, u"确定要退出系统吗？"_s);
+    }
+
     void mainWindowIsOneAndDeletesItselfWhenClosed() {
         QPointer<Frmmdimain> first = &mainWindow();
         QCOMPARE(&mainWindow(), first.data());

@@ -1,17 +1,22 @@
 #include "kit/services/ChildWindow.h"
 
+#include "kit/services/AccessKeyGuard.h"
+#include "kit/services/LegibleValues.h"
+#include "kit/services/ScreenFit.h"
 #include "kit/services/TextBoxes.h"
 #include "kit/services/Twips.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QShortcut>
 
 namespace quorrin::app {
 
 ChildWindow::ChildWindow(const QString& caption, QSize clientSizeTwips, Border border, ControlBox controlBox)
     : border_(border), controlBox_(controlBox), designSize_(twipsToPixels(clientSizeTwips)) {
     setWindowTitle(caption);
+    guardAccessKeys();
     if (border == Border::Fixed)
         setFixedSize(designSize_);
     else
@@ -34,6 +39,7 @@ Qt::WindowFlags ChildWindow::frameFlags() const {
 
 void ChildWindow::adoptInto(QMdiArea& area) {
     applyTextBoxRules(*this); // the controls exist by now: subclasses make them in their constructors
+    keepDisabledValuesLegible(*this);
     QMdiSubWindow* frame = area.addSubWindow(this, frameFlags());
     // The area deletes the frames it makes when they close; this one must outlive every unload.
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -57,6 +63,8 @@ void ChildWindow::showIn(QMdiArea& area) {
             return;
         show();
         frame->show();
+        // After the area has placed the frame itself, when the window did not.
+        keepInsideParent(*frame, border_ == Border::Sizable ? Shrink::Allowed : Shrink::Never);
     }
     area.setActiveSubWindow(frame);
     frame->raise();
@@ -80,6 +88,12 @@ QSize ChildWindow::mainWindowSizeTwips() const {
 void ChildWindow::placeInMainWindow(QPointF topLeftTwips) {
     if (QMdiSubWindow* frame = subWindow())
         frame->move(twipsToPixels(topLeftTwips));
+}
+
+void ChildWindow::unloadOnEscape() {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &ChildWindow::unloadWindow);
 }
 
 void ChildWindow::closeEvent(QCloseEvent* event) {

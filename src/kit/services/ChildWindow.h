@@ -11,14 +11,16 @@
 // A window is unloaded by its own commands (call unloadWindow(), never close()), by its close box, and
 // by the main window when that closes. A window without a control box has no close box, and the
 // subwindow's other close routes (its system menu, the area's close commands) are refused as well; the
-// main window's close still unloads it. Escape does nothing special; a window that wants it to act
-// handles the key itself.
+// main window's close still unloads it. Escape does nothing special, unless the window asks for it
+// with unloadOnEscape(); a window that wants it to act otherwise handles the key itself.
 //
 // The first showIn gives the window to the area, which owns it from then on. A formLoad that throws
 // leaves the window unloaded and hidden and passes the exception on to the caller.
 //
 // Subclasses build their controls in the constructor, parented to `this`, with the object names that
 // tests and readers look for. They place themselves, if at all, in formLoad with placeInMainWindow().
+// Wherever it was placed, a window opens inside the area: moved in, and made smaller if it is sizable
+// and larger than the area.
 
 #include <QPointF>
 #include <QSize>
@@ -58,6 +60,10 @@ protected:
     QSize mainWindowSizeTwips() const;
     // Moves the window's top-left corner to `topLeftTwips`, measured from the MDI area's top-left.
     void placeInMainWindow(QPointF topLeftTwips);
+
+    // Escape, wherever the focus is in the window, unloads it: for windows that hold nothing a user
+    // would lose by it.
+    void unloadOnEscape();
 
     // The close box (and every other close of the subwindow): unloads the window if it has a control
     // box and refuses otherwise.
