@@ -1,9 +1,9 @@
 #include "AnalysisMeasures.h"
 
 #include "BareSqlite.h"
+#include "analysis/queries/AnalysisViews.h"
 #include "data/Connection.h"
 
-#include <analysis/AnalysisViews.h>
 #include <memory>
 #include <string>
 

@@ -8,7 +8,7 @@
 #include "data/Sqlite.h"
 #include "import/ImportPlan.h"
 #include "import/ImportWriter.h"
-#include "import/XlsxReader.h"
+#include "import/readers/XlsxReader.h"
 #include "kit/export/XlsxSheetWriter.h"
 
 #include <QFile>

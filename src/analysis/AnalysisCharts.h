@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/AnalysisViews.h"
+#include "analysis/queries/AnalysisViews.h"
 
 #include <QPainter>
 #include <QRectF>

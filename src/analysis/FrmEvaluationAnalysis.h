@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/AnalysisViews.h"
 #include "analysis/AnalysisWorker.h"
+#include "analysis/queries/AnalysisViews.h"
 #include "kit/services/ChildWindow.h"
 
 #include <optional>

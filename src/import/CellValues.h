@@ -3,7 +3,7 @@
 // How the cells of a file become values of the table: dates from serial numbers or the written forms
 // clerks use, and text from text or numeric cells without losing leading zeros or digits.
 
-#include "import/SourceRow.h"
+#include "import/readers/SourceRow.h"
 
 #include <QDate>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "import/ImportFile.h"
 
-#include "import/CsvReader.h"
-#include "import/XlsxReader.h"
+#include "import/readers/CsvReader.h"
+#include "import/readers/XlsxReader.h"
 
 namespace quorrin::import {
 

@@ -2,8 +2,8 @@
 
 // Opening a file to import by its kind: a workbook (.xlsx) or a CSV file (any other name).
 
-#include "import/SourceRow.h"
-#include "import/TextEncoding.h"
+#include "import/readers/SourceRow.h"
+#include "import/readers/TextEncoding.h"
 
 #include <QString>
 #include <QStringList>

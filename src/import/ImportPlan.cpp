@@ -3,7 +3,7 @@
 #include "data/Connection.h"
 #include "data/Sqlite.h"
 #include "import/CellValues.h"
-#include "import/ImportError.h"
+#include "import/readers/ImportError.h"
 #include "scoring/ScoringModel.h"
 
 #include <algorithm>

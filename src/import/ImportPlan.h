@@ -5,7 +5,7 @@
 #include "data/Value.h"
 #include "import/ColumnMatch.h"
 #include "import/ImportTable.h"
-#include "import/SourceRow.h"
+#include "import/readers/SourceRow.h"
 
 #include <QHash>
 #include <QSet>

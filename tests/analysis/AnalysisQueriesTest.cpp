@@ -2,13 +2,13 @@
 
 #include "AnalysisData.h"
 #include "TestDatabase.h"
-#include "analysis/AnalysisViews.h"
-#include "analysis/CaptionFrequencies.h"
-#include "analysis/DepartmentExtract.h"
-#include "analysis/EmployeeAverages.h"
-#include "analysis/EmployeeEvaluations.h"
-#include "analysis/LevelMoves.h"
-#include "analysis/StarLevelDistribution.h"
+#include "analysis/queries/AnalysisViews.h"
+#include "analysis/queries/CaptionFrequencies.h"
+#include "analysis/queries/DepartmentExtract.h"
+#include "analysis/queries/EmployeeAverages.h"
+#include "analysis/queries/EmployeeEvaluations.h"
+#include "analysis/queries/LevelMoves.h"
+#include "analysis/queries/StarLevelDistribution.h"
 #include "data/Connection.h"
 
 #include <QTest>

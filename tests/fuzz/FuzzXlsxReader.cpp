@@ -1,7 +1,7 @@
 // Any bytes as a workbook: the reader either reads every sheet's rows or refuses the file with its
 // error; it never crashes, and no row is wider than a sheet.
-#include "import/ImportError.h"
-#include "import/XlsxReader.h"
+#include "import/readers/ImportError.h"
+#include "import/readers/XlsxReader.h"
 
 #include <QTemporaryFile>
 #include <cstdint>

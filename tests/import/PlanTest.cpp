@@ -5,12 +5,12 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "import/ColumnMatch.h"
-#include "import/CsvReader.h"
-#include "import/ImportError.h"
 #include "import/ImportPlan.h"
 #include "import/ImportWriter.h"
 #include "import/RefusedRows.h"
-#include "import/XlsxReader.h"
+#include "import/readers/CsvReader.h"
+#include "import/readers/ImportError.h"
+#include "import/readers/XlsxReader.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 
 #include "Workbooks.h"
 #include "import/CellValues.h"
-#include "import/CsvReader.h"
-#include "import/ImportError.h"
-#include "import/XlsxReader.h"
+#include "import/readers/CsvReader.h"
+#include "import/readers/ImportError.h"
+#include "import/readers/XlsxReader.h"
 
 #include <QDir>
 #include <QFile>

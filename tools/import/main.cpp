@@ -6,11 +6,11 @@
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
-#include "import/ImportBackup.h"
-#include "import/ImportError.h"
 #include "import/ImportPlan.h"
 #include "import/ImportWriter.h"
 #include "import/RefusedRows.h"
+#include "import/backup/ImportBackup.h"
+#include "import/readers/ImportError.h"
 #include "kit/export/ExportError.h"
 
 #include <QCoreApplication>

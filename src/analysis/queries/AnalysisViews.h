@@ -1,10 +1,10 @@
 #pragma once
 
-#include "analysis/CaptionFrequencies.h"
-#include "analysis/EmployeeAverages.h"
-#include "analysis/EmployeeEvaluations.h"
-#include "analysis/LevelMoves.h"
-#include "analysis/StarLevelDistribution.h"
+#include "analysis/queries/CaptionFrequencies.h"
+#include "analysis/queries/EmployeeAverages.h"
+#include "analysis/queries/EmployeeEvaluations.h"
+#include "analysis/queries/LevelMoves.h"
+#include "analysis/queries/StarLevelDistribution.h"
 
 #include <QString>
 #include <vector>

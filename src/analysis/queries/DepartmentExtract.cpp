@@ -1,6 +1,6 @@
-#include "analysis/DepartmentExtract.h"
+#include "analysis/queries/DepartmentExtract.h"
 
-#include "analysis/AnalysisQuery.h"
+#include "analysis/queries/AnalysisQuery.h"
 #include "data/Connection.h"
 #include "data/Sqlite.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "import/SourceRow.h"
-#include "import/TextEncoding.h"
+#include "import/readers/SourceRow.h"
+#include "import/readers/TextEncoding.h"
 
 #include <QString>
 

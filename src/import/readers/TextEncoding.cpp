@@ -1,6 +1,6 @@
-#include "import/TextEncoding.h"
+#include "import/readers/TextEncoding.h"
 
-#include "import/ImportError.h"
+#include "import/readers/ImportError.h"
 
 #include <QStringDecoder>
 #include <cerrno>

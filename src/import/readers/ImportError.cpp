@@ -1,4 +1,4 @@
-#include "import/ImportError.h"
+#include "import/readers/ImportError.h"
 
 namespace quorrin::import {
 

@@ -1,6 +1,6 @@
-#include "import/XlsxReader.h"
+#include "import/readers/XlsxReader.h"
 
-#include "import/ImportError.h"
+#include "import/readers/ImportError.h"
 
 #include <QHash>
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
-#include "import/CsvReader.h"
+#include "import/readers/CsvReader.h"
 
-#include "import/ImportError.h"
+#include "import/readers/ImportError.h"
 
 #include <QFile>
 

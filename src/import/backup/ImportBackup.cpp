@@ -1,4 +1,4 @@
-#include "import/ImportBackup.h"
+#include "import/backup/ImportBackup.h"
 
 #include "backup/DatabaseBackup.h"
 #include "backup/OnlineBackup.h"

@@ -1,6 +1,6 @@
-#include "analysis/EmployeeEvaluations.h"
+#include "analysis/queries/EmployeeEvaluations.h"
 
-#include "analysis/AnalysisQuery.h"
+#include "analysis/queries/AnalysisQuery.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
-#include "analysis/AnalysisViews.h"
+#include "analysis/queries/AnalysisViews.h"
 
-#include "analysis/DepartmentExtract.h"
+#include "analysis/queries/DepartmentExtract.h"
 
 namespace quorrin::analysis {
 

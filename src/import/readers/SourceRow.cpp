@@ -1,4 +1,4 @@
-#include "import/SourceRow.h"
+#include "import/readers/SourceRow.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "analysis/AnalysisQuery.h"
+#include "analysis/queries/AnalysisQuery.h"
 
 #include "data/Connection.h"
 #include "data/Sqlite.h"

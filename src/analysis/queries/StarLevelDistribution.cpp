@@ -1,7 +1,7 @@
-#include "analysis/StarLevelDistribution.h"
+#include "analysis/queries/StarLevelDistribution.h"
 
-#include "analysis/AnalysisQuery.h"
-#include "analysis/DepartmentExtract.h"
+#include "analysis/queries/AnalysisQuery.h"
+#include "analysis/queries/DepartmentExtract.h"
 
 using namespace Qt::StringLiterals;
 

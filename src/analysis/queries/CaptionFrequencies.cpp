@@ -1,6 +1,6 @@
-#include "analysis/CaptionFrequencies.h"
+#include "analysis/queries/CaptionFrequencies.h"
 
-#include "analysis/AnalysisQuery.h"
+#include "analysis/queries/AnalysisQuery.h"
 #include "scoring/ScoringModel.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "analysis/LevelMoves.h"
+#include "analysis/queries/LevelMoves.h"
 
-#include "analysis/AnalysisQuery.h"
-#include "analysis/DepartmentExtract.h"
+#include "analysis/queries/AnalysisQuery.h"
+#include "analysis/queries/DepartmentExtract.h"
 #include "scoring/ScoringModel.h"
 
 using namespace Qt::StringLiterals;
