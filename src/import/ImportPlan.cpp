@@ -106,40 +106,40 @@ private:
     }
 
     data::Value valueOf(int column, const SourceCell& cell) {
-        const ImportColumn& spec = table_.columns[std::size_t(column)];
+        const ImportColumn& rule = table_.columns[std::size_t(column)];
         const bool present = plan_.columns.isMatched(column);
-        switch (spec.kind) {
+        switch (rule.kind) {
         case ColumnKind::Text:
         case ColumnKind::Rating: {
             bool lostDigits = false;
             QString text = textFromCell(cell, &lostDigits);
             if (lostDigits)
                 reasons_ << u"“%1”在文件中存为数字，已丢失末几位，请把该列设为文本后重新填写"_s.arg(
-                    spec.name);
-            if (spec.spaces == Spaces::Trimmed)
+                    rule.name);
+            if (rule.spaces == Spaces::Trimmed)
                 text = text.trimmed();
-            if (spec.presence == Presence::Required && text.trimmed().isEmpty() && !lostDigits &&
-                spec.kind == ColumnKind::Text)
-                reasons_ << u"“%1”不能为空"_s.arg(spec.name);
-            if (spec.maxLength > 0 && text.size() > spec.maxLength)
-                reasons_ << u"“%1”超过 %2 个字符"_s.arg(spec.name).arg(spec.maxLength);
+            if (rule.presence == Presence::Required && text.trimmed().isEmpty() && !lostDigits &&
+                rule.kind == ColumnKind::Text)
+                reasons_ << u"“%1”不能为空"_s.arg(rule.name);
+            if (rule.maxLength > 0 && text.size() > rule.maxLength)
+                reasons_ << u"“%1”超过 %2 个字符"_s.arg(rule.name).arg(rule.maxLength);
             return text;
         }
         case ColumnKind::Date: {
             if (cell.text.trimmed().isEmpty()) {
-                if (spec.presence == Presence::Required)
-                    reasons_ << u"“%1”不能为空"_s.arg(spec.name);
+                if (rule.presence == Presence::Required)
+                    reasons_ << u"“%1”不能为空"_s.arg(rule.name);
                 return {};
             }
             if (const std::optional<QDate> date = dateFromCell(cell, dates_))
                 return data::Value::fromDateTime(*date);
-            reasons_ << u"“%1”的“%2”不是日期"_s.arg(spec.name, cell.text.trimmed());
+            reasons_ << u"“%1”的“%2”不是日期"_s.arg(rule.name, cell.text.trimmed());
             return {};
         }
         case ColumnKind::Score:
         case ColumnKind::StarLevel:
             if (present)
-                fileScoring_[spec.kind == ColumnKind::Score ? 0 : 1] = cell.text.trimmed();
+                fileScoring_[rule.kind == ColumnKind::Score ? 0 : 1] = cell.text.trimmed();
             return {};
         case ColumnKind::CopiedText:
             break;
@@ -162,16 +162,16 @@ private:
         }
         evaluations::ScoringModel model;
         for (std::size_t column = 0; column < table_.columns.size(); ++column) {
-            const ImportColumn& spec = table_.columns[column];
-            if (spec.kind != ColumnKind::Rating)
+            const ImportColumn& rule = table_.columns[column];
+            if (rule.kind != ColumnKind::Rating)
                 continue;
             const QString caption = values[column].toText();
             if (caption.isEmpty())
                 continue; // nothing chosen in this group
             const QByteArray utf8 = caption.toUtf8();
-            if (model.FindOpt(spec.ratingGroup, std::string_view(utf8.constData(), std::size_t(utf8.size())))
+            if (model.FindOpt(rule.ratingGroup, std::string_view(utf8.constData(), std::size_t(utf8.size())))
                     .empty())
-                reasons_ << u"“%1”的“%2”不在评分档次中"_s.arg(spec.name, caption);
+                reasons_ << u"“%1”的“%2”不在评分档次中"_s.arg(rule.name, caption);
         }
         const int scoreColumn = table_.columnIndex(u"得分"_s);
         const int starColumn = table_.columnIndex(u"星级"_s);

@@ -25,14 +25,14 @@ void runMaker(const QString& path, const QStringList& arguments) {
 } // namespace
 
 void makeWorkbook(const QString& path, const QJsonArray& sheets, bool date1904) {
-    QTemporaryFile spec;
-    if (!spec.open())
+    QTemporaryFile description;
+    if (!description.open())
         throw std::runtime_error("cannot write the workbook's description");
-    spec.write(
+    description.write(
         QJsonDocument(QJsonObject{{QStringLiteral("sheets"), sheets}, {QStringLiteral("date1904"), date1904}})
             .toJson());
-    spec.flush();
-    runMaker(path, {spec.fileName()});
+    description.flush();
+    runMaker(path, {description.fileName()});
 }
 
 void makeHandmadeWorkbook(const QString& path) {
