@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes .xlsx workbooks for the import tests with openpyxl, an independent writer.
 
-make_workbook.py OUT.xlsx SPEC.json   SPEC: {"sheets": [{"name": ..., "rows": [[cell, ...], ...]}],
+make_workbook.py OUT.xlsx LAYOUT.json   LAYOUT: {"sheets": [{"name": ..., "rows": [[cell, ...], ...]}],
                                              "date1904": false}
     a cell is null (empty), a string (a text cell), a number (a numeric cell) or {"date": "yyyy-mm-dd"}
     (a date cell, which a workbook stores as its serial number).
@@ -35,14 +35,14 @@ def cell_value(cell):
     return cell
 
 
-def from_spec(out, spec):
+def from_layout(out, layout):
     workbook = openpyxl.Workbook()
     workbook.remove(workbook.active)
-    if spec.get("date1904"):
+    if layout.get("date1904"):
         workbook.epoch = openpyxl.utils.datetime.CALENDAR_MAC_1904
-    for sheet_spec in spec["sheets"]:
-        sheet = workbook.create_sheet(sheet_spec["name"])
-        for row in sheet_spec["rows"]:
+    for sheet_layout in layout["sheets"]:
+        sheet = workbook.create_sheet(sheet_layout["name"])
+        for row in sheet_layout["rows"]:
             sheet.append([cell_value(cell) for cell in row])
     workbook.save(out)
 
@@ -102,8 +102,8 @@ def main(argv):
     elif argv[2] == "--employees":
         employees(argv[1], int(argv[3]))
     else:
-        with open(argv[2], encoding="utf-8") as spec:
-            from_spec(argv[1], json.load(spec))
+        with open(argv[2], encoding="utf-8") as layout:
+            from_layout(argv[1], json.load(layout))
 
 
 if __name__ == "__main__":
