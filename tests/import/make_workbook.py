@@ -2,7 +2,7 @@
 """Writes .xlsx workbooks for the import tests with openpyxl, an independent writer.
 
 make_workbook.py OUT.xlsx LAYOUT.json   LAYOUT: {"sheets": [{"name": ..., "rows": [[cell, ...], ...]}],
-                                             "date1904": false}
+                                                 "date1904": false}
     a cell is null (empty), a string (a text cell), a number (a numeric cell) or {"date": "yyyy-mm-dd"}
     (a date cell, which a workbook stores as its serial number).
 make_workbook.py OUT.xlsx --employees N   a sheet of N employee rows, as employee_row() makes them.
