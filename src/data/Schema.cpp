@@ -91,6 +91,7 @@ CREATE TABLE 员工评价 (
     得分 INTEGER
 );
 CREATE INDEX 员工评价_员工编号 ON 员工评价 (员工编号);
+CREATE INDEX 员工评价_所在部门_评价日期 ON 员工评价 (所在部门, 评价日期, 员工编号, 星级, 得分, 员工姓名);
 
 CREATE TABLE 部门管理 (
     部门名称 TEXT COLLATE NOCASE NOT NULL UNIQUE CONSTRAINT "部门管理.部门名称" CHECK (trim(部门名称) <> '')

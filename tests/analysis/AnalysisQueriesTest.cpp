@@ -1,7 +1,9 @@
 // Every figure of the analysis, each from its one query, against plain SQL on the same file.
 
 #include "AnalysisData.h"
+#include "StatementLog.h"
 #include "TestDatabase.h"
+#include "analysis/queries/AnalysisQuery.h"
 #include "analysis/queries/AnalysisViews.h"
 #include "analysis/queries/CaptionFrequencies.h"
 #include "analysis/queries/DepartmentExtract.h"
@@ -233,6 +235,46 @@ private slots:
                 db_->scalar(u"SELECT COUNT(DISTINCT 员工编号) FROM 员工评价 WHERE 所在部门 = '信贷部' AND "
                             u"评价日期 LIKE '2023%'"_s)
                     .toInt()));
+    }
+
+    // The department view reads 员工评价 through the department index alone, never the whole table.
+    void theDepartmentViewReadsTheIndexAlone() {
+        const quorrin::test::StatementLog log;
+        quorrin::data::Connection connection(db_->connectionString());
+        connection.open();
+        computeDepartmentView(connection, u"营业部"_s, 2024, PeriodStep::Quarter);
+        const QStringList reads = log.statements({u"FROM 员工评价"_s});
+        QVERIFY(!reads.isEmpty());
+        for (const QString& sql : reads) {
+            const auto plan = queryRows(connection, u"EXPLAIN QUERY PLAN "_s + sql);
+            QVERIFY(!plan.empty());
+            for (const QueryRow& step : plan) {
+                const QString detail = step.back().toText();
+                if (detail.contains(u"员工评价"_s))
+                    QVERIFY2(detail.contains(u"USING COVERING INDEX 员工评价_所在部门_评价日期"_s),
+                             qPrintable(detail));
+            }
+        }
+    }
+
+    // A file made before the department index existed lacks it: the view is the same, read from the
+    // table, and the file is left without it.
+    void aFileWithoutTheDepartmentIndex() {
+        const DepartmentView withIndex =
+            computeDepartmentView(*connection_, u"营业部"_s, 2024, PeriodStep::Month);
+        connection_.reset();
+        db_->exec(u"DROP INDEX 员工评价_所在部门_评价日期"_s);
+        connection_ = std::make_unique<quorrin::data::Connection>(db_->connectionString());
+        connection_->open();
+        const DepartmentView withoutIndex =
+            computeDepartmentView(*connection_, u"营业部"_s, 2024, PeriodStep::Month);
+        QVERIFY(!withIndex.distribution.empty());
+        QVERIFY(withoutIndex.distribution == withIndex.distribution);
+        QVERIFY(withoutIndex.averages == withIndex.averages);
+        QVERIFY(withoutIndex.moves == withIndex.moves);
+        QCOMPARE(
+            db_->scalar(u"SELECT COUNT(*) FROM sqlite_schema WHERE name = '员工评价_所在部门_评价日期'"_s),
+            u"0"_s);
     }
 
 private:

@@ -41,13 +41,18 @@ void StatementLog::note(const char* sql) {
 }
 
 int StatementLog::count(const QStringList& parts) const {
+    return int(statements(parts).size());
+}
+
+QStringList StatementLog::statements(const QStringList& parts) const {
     const std::lock_guard lock(mutex_);
-    int matching = 0;
+    QStringList matching;
     for (const QString& statement : statements_) {
         bool all = true;
         for (const QString& part : parts)
             all = all && statement.contains(part);
-        matching += all ? 1 : 0;
+        if (all)
+            matching << statement;
     }
     return matching;
 }

@@ -16,6 +16,8 @@ public:
 
     // The statements run so far whose text contains every one of `parts`.
     int count(const QStringList& parts) const;
+    // Those statements themselves, in the order they ran.
+    QStringList statements(const QStringList& parts) const;
 
     void note(const char* sql);
 

@@ -8,11 +8,12 @@ class Connection;
 
 namespace quorrin::analysis {
 
-// The evaluations of one department in a year and in the year before, copied by one scan of 员工评价
+// The evaluations of one department in a year and in the year before, copied by one read of 员工评价
 // into a temporary table of the connection (temp.部门期间评价), so that every figure of the department
-// view is one query over a few thousand rows instead of another scan of the whole table, which has no
-// index for departments or dates. Columns: 员工编号, 员工姓名, 月份 (1 to 12), 本期 (1 in the year, 0 in
-// the year before), 星级, 得分. The file itself is not changed.
+// view is one query over those rows instead of another read of the big table. The read takes the rows
+// from the index 员工评价_所在部门_评价日期 alone, where the file has it; an older file without it is
+// read whole. Columns: 员工编号, 员工姓名, 月份 (1 to 12), 本期 (1 in the year, 0 in the year before),
+// 星级, 得分. The file itself is not changed.
 class DepartmentExtract {
 public:
     // Throws DbError. The extract of an earlier call on the same connection is replaced.

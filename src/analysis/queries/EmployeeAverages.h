@@ -14,6 +14,7 @@ struct EmployeeAverage {
     QString name;
     double averageScore = 0;
     std::int64_t evaluations = 0;
+    bool operator==(const EmployeeAverage&) const = default;
 };
 
 // The average score per employee of the department view: one query, by code.
