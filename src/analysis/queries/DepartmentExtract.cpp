@@ -22,6 +22,14 @@ DepartmentExtract::DepartmentExtract(data::Connection& connection, const QString
         u"INSERT INTO temp.部门期间评价 SELECT 员工编号, 员工姓名, CAST(substr(评价日期, 6, 2) AS INTEGER), "
         u"评价日期 >= ?2, 星级, 得分 FROM 员工评价 WHERE 所在部门 = ?1 AND 评价日期 >= ?3 AND 评价日期 < ?4"_s,
         {department, firstDayOfYear(year), firstDayOfYear(year - 1), firstDayOfYear(year + 1)});
+    data::execute(db,
+                  "CREATE TEMP TABLE IF NOT EXISTS 部门员工评价 (员工编号 TEXT COLLATE NOCASE PRIMARY KEY, "
+                  "员工姓名 TEXT, 本期得分 REAL, 上期得分 REAL, 本期次数 INTEGER) WITHOUT ROWID; "
+                  "DELETE FROM temp.部门员工评价; "
+                  "INSERT INTO temp.部门员工评价 SELECT 员工编号, MAX(CASE WHEN 本期 = 1 THEN 员工姓名 END), "
+                  "AVG(CASE WHEN 本期 = 1 THEN 得分 END), AVG(CASE WHEN 本期 = 0 THEN 得分 END), "
+                  "COUNT(CASE WHEN 本期 = 1 THEN 1 END) FROM temp.部门期间评价 GROUP BY 员工编号",
+                  connection.filePath());
 }
 
 } // namespace quorrin::analysis

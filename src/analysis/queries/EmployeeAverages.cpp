@@ -9,8 +9,8 @@ namespace quorrin::analysis {
 
 std::vector<EmployeeAverage> employeeAverages(const DepartmentExtract& extract) {
     const auto rows = queryRows(extract.connection(),
-                                u"SELECT 员工编号, MAX(员工姓名), AVG(得分), COUNT(*) FROM temp.部门期间评价 "
-                                u"WHERE 本期 = 1 GROUP BY 员工编号 ORDER BY 员工编号"_s);
+                                u"SELECT 员工编号, 员工姓名, 本期得分, 本期次数 FROM temp.部门员工评价 "
+                                u"WHERE 本期次数 > 0 ORDER BY 员工编号"_s);
     std::vector<EmployeeAverage> averages;
     averages.reserve(rows.size());
     for (const QueryRow& row : rows)

@@ -16,14 +16,13 @@ QString starLevelText(int level) {
 std::vector<LevelMove> levelMoves(const DepartmentExtract& extract) {
     const auto rows = queryRows(
         extract.connection(),
-        u"WITH 平均 AS (SELECT 员工编号, MAX(员工姓名) AS 姓名, AVG(CASE WHEN 本期 = 0 THEN 得分 END) AS "
-        u"上期, "
-        u"AVG(CASE WHEN 本期 = 1 THEN 得分 END) AS 本期 FROM temp.部门期间评价 GROUP BY 员工编号), "
-        u"级别 AS (SELECT 员工编号, 姓名, "
-        u"CASE WHEN 上期 < 6 THEN 1 WHEN 上期 < 10 THEN 2 WHEN 上期 < 14 THEN 3 ELSE 4 END AS 上级, "
-        u"CASE WHEN 本期 < 6 THEN 1 WHEN 本期 < 10 THEN 2 WHEN 本期 < 14 THEN 3 ELSE 4 END AS 本级 "
-        u"FROM 平均 WHERE 上期 IS NOT NULL AND 本期 IS NOT NULL) "
-        u"SELECT 员工编号, 姓名, 上级, 本级 FROM 级别 WHERE 上级 <> 本级 ORDER BY 员工编号"_s);
+        u"SELECT 员工编号, 员工姓名, 上级, 本级 FROM (SELECT 员工编号, 员工姓名, "
+        u"CASE WHEN 上期得分 < 6 THEN 1 WHEN 上期得分 < 10 THEN 2 WHEN 上期得分 < 14 THEN 3 ELSE 4 END AS "
+        u"上级, "
+        u"CASE WHEN 本期得分 < 6 THEN 1 WHEN 本期得分 < 10 THEN 2 WHEN 本期得分 < 14 THEN 3 ELSE 4 END AS "
+        u"本级 "
+        u"FROM temp.部门员工评价 WHERE 上期得分 IS NOT NULL AND 本期得分 IS NOT NULL) WHERE 上级 <> 本级 "
+        u"ORDER BY 员工编号"_s);
     std::vector<LevelMove> moves;
     moves.reserve(rows.size());
     for (const QueryRow& row : rows)
