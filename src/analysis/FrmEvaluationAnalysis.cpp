@@ -4,6 +4,7 @@
 #include "analysis/AnalysisTables.h"
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
+#include "kit/windowkit/TextListModel.h"
 #include "kit/windowkit/TypedTextCombo.h"
 #include "reports/AnalysisReport.h"
 #include "reports/EvaluationForm.h"
@@ -197,22 +198,15 @@ void FrmEvaluationAnalysis::formLoad() {
     fillChoiceLists();
 }
 
-// The two small reference lists; the large evaluation table is only read by the worker.
+// The reference lists: the employees' codes and names as one compact list (a file may hold many
+// thousands), the departments; the large evaluation table is only read by the worker.
 void FrmEvaluationAnalysis::fillChoiceLists() {
     try {
-        const QString employeeText = CmbEmployee->currentText();
+        app::setComboList(*CmbEmployee, employeeChoices(*app::DbConn()));
         const QString departmentText = CmbDept->currentText();
-        CmbEmployee->clear();
         CmbDept->clear();
-        const auto employees =
-            app::OpenRecordset(u"SELECT 员工编号, 员工姓名 FROM 员工档案 ORDER BY 员工编号"_s);
-        QStringList names = columnTexts(*employees, 1);
-        names.removeDuplicates();
-        names.removeAll(QString());
-        CmbEmployee->addItems(columnTexts(*employees, 0) + names);
         CmbDept->addItems(
             columnTexts(*app::OpenRecordset(u"SELECT 部门名称 FROM 部门管理 ORDER BY 部门名称"_s), 0));
-        CmbEmployee->setEditText(employeeText);
         CmbDept->setEditText(departmentText);
     } catch (const data::DbError& error) {
         app::showMessage(error.description(), app::applicationTitle(), app::MessageIcon::Error);

@@ -221,6 +221,21 @@ private slots:
         QCOMPARE(match.ambiguous, ambiguous);
     }
 
+    // The chooser offers the codes, then each name once: letter case aside, as the lookup takes names.
+    void employeeChoices() {
+        db_->exec(u"INSERT INTO 员工档案 (员工编号, 员工姓名, 性别, 婚姻状况, 所在部门, 职称) VALUES "
+                  u"('e010', 'Tom', '男', '未婚', '营业部', '柜员'), ('E011', 'tom', '男', '未婚', '营业部', "
+                  u"'柜员'), ('E012', '', '女', '未婚', '营业部', '柜员')"_s);
+        const quorrin::data::TextColumn choices = quorrin::analysis::employeeChoices(*connection_);
+        QStringList actual;
+        for (std::size_t i = 0; i < choices.size(); ++i)
+            actual << choices.text(i);
+        const QStringList expected{u"E001"_s, u"E002"_s, u"E003"_s, u"E004"_s, u"E005"_s,
+                                   u"E006"_s, u"e010"_s, u"E011"_s, u"E012"_s, u"Tom"_s,
+                                   u"孙七"_s, u"张三"_s, u"李四"_s, u"王五"_s, u"赵六"_s};
+        QCOMPARE(actual, expected);
+    }
+
     void theFileIsNotChanged() {
         const QString before = db_->scalar(u"SELECT group_concat(name) FROM sqlite_master"_s);
         computeDepartmentView(*connection_, u"营业部"_s, 2024, PeriodStep::Month);

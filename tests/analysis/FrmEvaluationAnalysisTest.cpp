@@ -104,6 +104,16 @@ private slots:
             QCOMPARE(total, int(expected.size()));
     }
 
+    void theChooserOffersCodesThenNames() {
+        const auto* combo = child<QComboBox>(window_.get(), "CmbEmployee");
+        QStringList offered;
+        for (int row = 0; row < combo->count(); ++row)
+            offered << combo->itemText(row);
+        QCOMPARE(offered, (QStringList{u"E001"_s, u"E002"_s, u"E003"_s, u"E004"_s, u"E005"_s, u"E006"_s,
+                                       u"孙七"_s, u"张三"_s, u"李四"_s, u"王五"_s, u"赵六"_s}));
+        QVERIFY(combo->currentText().isEmpty()); // offered, not chosen
+    }
+
     void anUnknownOrAmbiguousEmployeeIsSaid_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");

@@ -130,9 +130,10 @@ void addDamageRows() {
     QTest::newRow("部门管理 with its column renamed")
         << Damage::Schema << u"ALTER TABLE 部门管理 RENAME COLUMN 部门名称 TO 名称"_s
         << int(ErrorNumber::NoSuchField) << QStringList{u"部门管理"_s, u"部门名称"_s};
+    // SQLite drops no column that an index holds: the department index goes first.
     QTest::newRow("员工评价 without its last column")
-        << Damage::Schema << u"ALTER TABLE 员工评价 DROP COLUMN 得分"_s << int(ErrorNumber::NoSuchField)
-        << QStringList{u"员工评价"_s, u"得分"_s};
+        << Damage::Schema << u"DROP INDEX 员工评价_所在部门_评价日期; ALTER TABLE 员工评价 DROP COLUMN 得分"_s
+        << int(ErrorNumber::NoSuchField) << QStringList{u"员工评价"_s, u"得分"_s};
 }
 
 class DamagedFileFaults : public FaultCases {

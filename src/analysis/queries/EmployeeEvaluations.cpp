@@ -1,6 +1,10 @@
 #include "analysis/queries/EmployeeEvaluations.h"
 
 #include "analysis/queries/AnalysisQuery.h"
+#include "data/Connection.h"
+#include "data/Sqlite.h"
+
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +29,21 @@ EmployeeMatch findEmployee(data::Connection& connection, const QString& typed) {
     if (!evaluated.empty())
         return {evaluated.front().front().toText(), false};
     return {};
+}
+
+data::TextColumn employeeChoices(data::Connection& connection) {
+    data::TextColumn choices;
+    for (const char* sql :
+         {"SELECT 员工编号 FROM 员工档案 WHERE 员工编号 <> '' ORDER BY 员工编号",
+          "SELECT DISTINCT 员工姓名 FROM 员工档案 WHERE 员工姓名 <> '' ORDER BY 员工姓名"}) {
+        data::Statement select(connection.handle(), QString::fromUtf8(sql), connection.filePath());
+        while (select.step()) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.handle(), 0));
+            choices.append(std::string_view(text, std::size_t(sqlite3_column_bytes(select.handle(), 0))));
+        }
+    }
+    choices.finish();
+    return choices;
 }
 
 std::vector<reports::EvaluationRow> employeeEvaluations(data::Connection& connection, const QString& code) {
