@@ -59,7 +59,8 @@ void reportSuccess(const QString& target) {
 }
 
 void reportFailure(const data::DbError& error) {
-    showMessage(u"备份失败，没有生成备份文件："_s + error.description(), applicationTitle(), MessageIcon::Error);
+    showMessage(u"备份失败，没有生成备份文件："_s + error.description(), applicationTitle(),
+                MessageIcon::Error);
 }
 
 } // namespace

@@ -1,13 +1,10 @@
 #include "login/ServerSignIn.h"
 
-#include "data/Connection.h"
 #include "data/DbError.h"
-#include "data/ServerPassword.h"
+#include "data/Postgres.h"
 #include "login/ServerPasswordDialog.h"
 
 namespace quorrin::app {
-
-using namespace Qt::StringLiterals;
 
 ServerPasswordPrompt passwordDialogPrompt(QWidget* parent) {
     return [parent](const QString& server, const QString& refusal) -> std::optional<QByteArray> {
@@ -18,21 +15,22 @@ ServerPasswordPrompt passwordDialogPrompt(QWidget* parent) {
     };
 }
 
-SignInResult openOnServer(data::Connection& connection, const QString& conninfo,
-                          const ServerPasswordPrompt& prompt) {
-    QString refusal;
+SignInResult signInToServer(const std::function<void()>& connect, const QString& conninfo,
+                            const ServerPasswordPrompt& prompt) {
+    const QString server = data::describeServer(conninfo);
     for (;;) {
+        QString refusal;
         try {
-            connection.open();
+            connect();
             return SignInResult::Open;
         } catch (const data::DbError& error) {
             if (error.number() == data::ErrorNumber::PasswordRefused)
-                refusal = u"服务器没有接受这个口令：%1"_s.arg(error.description());
-            else if (error.number() != data::ErrorNumber::PasswordRequired)
+                refusal = error.description();
+            else if (!error.isPasswordRequired())
                 throw;
         }
         data::ServerPassword::clear();
-        std::optional<QByteArray> password = prompt(conninfo, refusal);
+        std::optional<QByteArray> password = prompt(server, refusal);
         if (!password)
             return SignInResult::Cancelled;
         data::ServerPassword::set(*password);

@@ -12,13 +12,9 @@
 
 class QWidget;
 
-namespace quorrin::data {
-class Connection;
-}
-
 namespace quorrin::app {
 
-// Asks for the password of `server` (a conninfo, which holds none); `refusal`, when not empty, says
+// Asks for the password of `server` (as data::describeServer names it); `refusal`, when not empty, says
 // why the last one was not taken. None when the user chose 取消.
 using ServerPasswordPrompt =
     std::function<std::optional<QByteArray>(const QString& server, const QString& refusal)>;
@@ -28,9 +24,10 @@ ServerPasswordPrompt passwordDialogPrompt(QWidget* parent = nullptr);
 
 enum class SignInResult { Open, Cancelled };
 
-// Opens `connection` (whose connection string names the server `conninfo`), asking through `prompt`
-// as long as the server wants a password. Throws data::DbError for every other failure.
-SignInResult openOnServer(data::Connection& connection, const QString& conninfo,
-                          const ServerPasswordPrompt& prompt);
+// Runs `connect` (which connects to the server `conninfo` with the data layer's server password), and
+// asks through `prompt`, and connects again, as long as the server wants a password or refuses the one
+// given. Throws data::DbError for every other failure.
+SignInResult signInToServer(const std::function<void()>& connect, const QString& conninfo,
+                            const ServerPasswordPrompt& prompt);
 
 } // namespace quorrin::app

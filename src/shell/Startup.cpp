@@ -103,7 +103,8 @@ void startOnServer(data::Connection& connection, const QString& conninfo) {
         return;
     }
     try {
-        if (openOnServer(connection, conninfo, passwordDialogPrompt()) == SignInResult::Cancelled) {
+        if (signInToServer([&connection] { connection.open(); }, conninfo, passwordDialogPrompt()) ==
+            SignInResult::Cancelled) {
             connection.close();
             endProgramNow(0);
             return;

@@ -83,9 +83,9 @@ InitOptions parseOptions(const QStringList& arguments) {
                                             "Give either --server or an application folder, not both."));
         // The demonstration and synthetic rows are written by the file's own writer.
         if (options.sample || options.wantsSynthetic())
-            throw UsageError(
-                QStringLiteral("--sample、--employees、--evaluations 只用于数据库文件，不能与 --server 同时使用。\n"
-                               "--sample, --employees and --evaluations are for a database file, not --server."));
+            throw UsageError(QStringLiteral(
+                "--sample、--employees、--evaluations 只用于数据库文件，不能与 --server 同时使用。\n"
+                "--sample, --employees and --evaluations are for a database file, not --server."));
         if (options.server->trimmed().isEmpty())
             throw UsageError(QStringLiteral("--server 的连接参数为空。\nThe conninfo of --server is empty."));
         return options;

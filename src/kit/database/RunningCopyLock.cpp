@@ -146,8 +146,7 @@ void releaseRunningCopyLock() {
 }
 
 namespace {
-template <typename Database>
-RunningCopyLock::State holdLockFor(const Database& database, QString* reason) {
+template <typename Database> RunningCopyLock::State holdLockFor(const Database& database, QString* reason) {
     std::unique_ptr<RunningCopyLock>& held = heldLock();
     if (held && held->isFor(database))
         return RunningCopyLock::State::Held;

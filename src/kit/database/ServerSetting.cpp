@@ -77,7 +77,8 @@ QString parseServerSetting(const QString& text, const QString& fileName) {
         const QString where = lineLabel(fileName, lineNumber);
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0 || line.left(equals).trimmed() != u"server"_s)
-            refuse(u"%1无法识别：“%2”。这一行应写成 server = 连接参数，以 # 开头的是注释。"_s.arg(where, line));
+            refuse(
+                u"%1无法识别：“%2”。这一行应写成 server = 连接参数，以 # 开头的是注释。"_s.arg(where, line));
         if (conninfo)
             refuse(u"%1再次指定了服务器：配置文件中只能有一行 server = 连接参数。"_s.arg(where));
         const QString value = line.mid(equals + 1).trimmed();

@@ -1,7 +1,6 @@
+#include "GTestRows.h"
 #include "kit/database/RunningCopyLock.h"
 #include "kit/database/ServerIdentity.h"
-
-#include "GTestRows.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -50,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"same text", "host=db1 port=5433 dbname=q", "host=db1 port=5433 dbname=q", true},
         KeyCase{"order and spacing", "host=db1 port=5433 dbname=q", "dbname=q   host=db1 port=5433", true},
         KeyCase{"another user", "host=db1 dbname=q user=clerk", "host=db1 dbname=q user=manager", true},
-        KeyCase{"TLS and timeouts", "host=db1 dbname=q", "host=db1 dbname=q sslmode=require connect_timeout=5",
-                true},
+        KeyCase{"TLS and timeouts", "host=db1 dbname=q",
+                "host=db1 dbname=q sslmode=require connect_timeout=5", true},
         KeyCase{"a URI of the same database", "host=db1 port=5433 dbname=q", "postgresql://db1:5433/q", true},
         KeyCase{"the default port written", "host=db1 dbname=q", "host=db1 port=5432 dbname=q", true},
         KeyCase{"the database named as the user", "host=db1", "host=db1 dbname=clerk", true},
@@ -67,7 +66,8 @@ TEST(ServerLockFileTest, TheKeyHoldsNeitherThePasswordNorAnyPartOfTheConninfo) {
     EXPECT_TRUE(lockFile.startsWith(app::RunningCopyLock::lockFolder() + u"/quorrin-server-"_s));
     for (const QString& part : {u"s3cret"_s, u"db1"_s, u"staff"_s, u"clerk"_s})
         EXPECT_FALSE(lockFile.contains(part)) << lockFile.toStdString();
-    EXPECT_FALSE(app::serverDatabaseIdentity(u"host=db1 dbname=staff password=s3cret"_s).contains(u"s3cret"_s));
+    EXPECT_FALSE(
+        app::serverDatabaseIdentity(u"host=db1 dbname=staff password=s3cret"_s).contains(u"s3cret"_s));
 }
 
 TEST(ServerLockFileTest, TheEnvironmentCountsAsLibpqWouldUseIt) {
