@@ -38,30 +38,28 @@ QString withoutComment(const QString& line) {
     return line;
 }
 
+} // namespace
+
+namespace {
 struct ConninfoOptionsDeleter {
     void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
 };
+} // namespace
 
-// libpq's own reading of the conninfo, so that what is accepted here is what it will connect with.
-// A password written into the file would be a secret kept in the clear: it belongs in ~/.pgpass, or
-// is typed when the program asks for it.
-void checkConninfo(const QString& conninfo, const QString& where) {
+std::optional<QString> conninfoProblem(const QString& conninfo) {
     char* message = nullptr;
     const std::unique_ptr<PQconninfoOption, ConninfoOptionsDeleter> options(
         PQconninfoParse(conninfo.toUtf8().constData(), &message));
-    if (!options) {
-        const QString reason = message ? QString::fromUtf8(message).trimmed() : u"内存不足"_s;
-        PQfreemem(message);
-        refuse(u"%1的服务器连接参数无效（%2）。"_s.arg(where, reason));
-    }
+    // libpq's message may quote a part of the string, and with it of a password: it is not shown.
+    PQfreemem(message);
+    if (!options)
+        return u"libpq 无法读取这个连接参数，请检查参数名、等号和引号"_s;
     for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
         if (qstrcmp(option->keyword, "password") == 0 && option->val)
-            refuse(u"%1中写有口令：口令不能明文保存在配置文件中，请把它写入 ~/.pgpass，"
-                   "或者在程序启动时输入。"_s.arg(where));
+            return u"连接参数中写有口令：口令不能明文写出，请把它写入 ~/.pgpass，或者在询问时输入"_s;
     }
+    return std::nullopt;
 }
-
-} // namespace
 
 QString parseServerSetting(const QString& text, const QString& fileName) {
     std::optional<QString> conninfo;
@@ -76,15 +74,18 @@ QString parseServerSetting(const QString& text, const QString& fileName) {
             continue;
         const QString where = lineLabel(fileName, lineNumber);
         const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0 || line.left(equals).trimmed() != u"server"_s)
-            refuse(
-                u"%1无法识别：“%2”。这一行应写成 server = 连接参数，以 # 开头的是注释。"_s.arg(where, line));
+        // Only the key is quoted: the rest of a stray line may be a password.
+        const QString key = equals < 0 ? QString() : line.left(equals).trimmed();
+        if (key != u"server"_s)
+            refuse(u"%1%2无法识别：这一行应写成 server = 连接参数，以 # 开头的是注释。"_s.arg(
+                where, key.isEmpty() ? QString() : u"的“%1”"_s.arg(key)));
         if (conninfo)
             refuse(u"%1再次指定了服务器：配置文件中只能有一行 server = 连接参数。"_s.arg(where));
         const QString value = line.mid(equals + 1).trimmed();
         if (value.isEmpty())
             refuse(u"%1的 server = 后面缺少服务器的连接参数。"_s.arg(where));
-        checkConninfo(value, where);
+        if (const std::optional<QString> problem = conninfoProblem(value))
+            refuse(u"%1的服务器连接参数不能使用：%2。"_s.arg(where, *problem));
         conninfo = value;
     }
     if (!conninfo)

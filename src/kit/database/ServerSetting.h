@@ -13,6 +13,10 @@ namespace quorrin::app {
 
 inline constexpr auto ServerSettingFileName = "quorrin.conf";
 
+// Why libpq's connection string `conninfo` cannot be used, in Chinese: libpq cannot read it, or it
+// holds a password, which would then be kept in the clear. None when it can be used.
+std::optional<QString> conninfoProblem(const QString& conninfo);
+
 // The server's conninfo named by `text`, the content of the file `fileName` (named in messages).
 // Throws data::DbError with a Chinese description naming the file and, where there is one, the line.
 QString parseServerSetting(const QString& text, const QString& fileName);

@@ -44,6 +44,7 @@ TEST_P(ServerSettingParseTest, ReadsTheServerOrRefusesNamingTheLine) {
         EXPECT_TRUE(error.description().contains(QString::fromUtf8(row.messageFragment)))
             << error.description().toStdString();
         EXPECT_TRUE(error.description().endsWith(u"程序不能启动。"_s)) << error.description().toStdString();
+        EXPECT_FALSE(error.description().contains(u"secret"_s)) << error.description().toStdString();
     }
 }
 
@@ -69,21 +70,27 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"a byte order mark", "\xEF\xBB\xBFserver = dbname=q", "dbname=q", nullptr},
         SettingCase{"empty file", "", nullptr, "没有 server = 连接参数"},
         SettingCase{"only comments", "# server = dbname=q\n\n", nullptr, "没有 server = 连接参数"},
-        SettingCase{"another key", "# x\nhost = db1\n", nullptr, "第 2 行无法识别：“host = db1”"},
-        SettingCase{"no equals sign", "server dbname=q", nullptr, "第 1 行无法识别"},
-        SettingCase{"key of other case", "Server = dbname=q", nullptr, "第 1 行无法识别"},
+        SettingCase{"another key", "# x\nhost = db1\n", nullptr, "第 2 行的“host”无法识别"},
+        SettingCase{"a password on a line of its own", "server = dbname=q\npassword = secret", nullptr,
+                    "第 2 行的“password”无法识别"},
+        SettingCase{"no equals sign after the key", "server dbname=q", nullptr,
+                    "第 1 行的“server dbname”无法识别"},
+        SettingCase{"no equals sign at all", "\n  localhost\n", nullptr,
+                    "第 2 行无法识别：这一行应写成 server = 连接参数"},
+        SettingCase{"key of other case", "Server = dbname=q", nullptr, "第 1 行的“Server”无法识别"},
         SettingCase{"no value", "\nserver =   # nothing\n", nullptr, "第 2 行的 server = 后面缺少"},
         SettingCase{"two servers", "server = dbname=a\n\nserver = dbname=b\n", nullptr,
                     "第 3 行再次指定了服务器"},
         SettingCase{"a second line after the server", "server = dbname=a\nport = 5433\n", nullptr,
-                    "第 2 行无法识别"},
+                    "第 2 行的“port”无法识别"},
         SettingCase{"unknown conninfo keyword", "server = dbname=q colour=blue", nullptr,
-                    "第 1 行的服务器连接参数无效"},
-        SettingCase{"unterminated quote", "server = dbname='q", nullptr, "第 1 行的服务器连接参数无效"},
+                    "第 1 行的服务器连接参数不能使用：libpq 无法读取"},
+        SettingCase{"unterminated quote", "server = dbname='q", nullptr,
+                    "第 1 行的服务器连接参数不能使用：libpq 无法读取"},
         SettingCase{"a password in the clear", "server = dbname=q password=secret", nullptr,
-                    "第 1 行中写有口令"},
+                    "第 1 行的服务器连接参数不能使用：连接参数中写有口令"},
         SettingCase{"a password in a URI", "server = postgresql://clerk:secret@db1/quorrin", nullptr,
-                    "第 1 行中写有口令"}),
+                    "第 1 行的服务器连接参数不能使用：连接参数中写有口令"}),
     test::PrintedName());
 
 class ServerSettingFileTest : public ::testing::Test {
