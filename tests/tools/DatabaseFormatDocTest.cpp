@@ -1,6 +1,5 @@
-#include "data/Schema.h"
-
 #include "GTestRows.h"
+#include "data/Schema.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
