@@ -10,6 +10,7 @@
 #include "backup/InterruptedBackups.h"
 #include "data/DbError.h"
 #include "data/Postgres.h"
+#include "import/backup/ImportBackup.h"
 #include "kit/database/Database.h"
 
 #include <QDir>
@@ -182,6 +183,12 @@ private slots:
             QVERIFY(!error.description().contains(u"wrong"_s));
         }
         QCOMPARE(folderEntries(), QStringList{kDumpName});
+    }
+
+    void theBackupBeforeAnImportIsADumpToo() {
+        const QString backup = import::serverBackupBeforeImport(folder(), conninfo(), kMoment);
+        QCOMPARE(backup, folder() + u'/' + kDumpName);
+        QVERIFY(pgRestore({u"--list"_s, backup}).contains(u"TABLE DATA public 员工评价 "_s));
     }
 
     void theAutomaticBackupAtTheEndIsADumpToo() {
