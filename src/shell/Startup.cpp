@@ -4,6 +4,7 @@
 #include "backup/InterruptedRestores.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
+#include "data/Postgres.h"
 #include "data/Schema.h"
 #include "kit/database/Database.h"
 #include "kit/database/RunningCopyLock.h"
@@ -58,7 +59,9 @@ bool isOnlyCopyOnFile(const QString& databaseFile) {
 bool isOnlyCopyOnServer(const QString& conninfo) {
     QString reason;
     const RunningCopyLock::State state = holdRunningCopyLock(ServerDatabase{conninfo}, &reason);
-    return isOnlyCopy(state, QStringLiteral("这台工作站上，服务器的数据库“%1”").arg(conninfo), reason);
+    return isOnlyCopy(state,
+                      QStringLiteral("这台工作站上，服务器的数据库“%1”").arg(data::describeServer(conninfo)),
+                      reason);
 }
 
 void showLogin(StartupCheck* pageCheck) {

@@ -38,12 +38,10 @@ QString withoutComment(const QString& line) {
     return line;
 }
 
-} // namespace
-
-namespace {
 struct ConninfoOptionsDeleter {
     void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
 };
+
 } // namespace
 
 std::optional<QString> conninfoProblem(const QString& conninfo) {
