@@ -164,6 +164,19 @@ private slots:
         QCOMPARE(folderEntries(), QStringList());
     }
 
+    void withoutPgDumpTheBackupSaysSoAndLeavesNothing() {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");
+        app::DatabaseBackup backup;
+        backup.setClock([] { return kMoment; });
+        backup.run();
+        qputenv("PATH", path);
+        QCOMPARE(app_->messages.shown().size(), std::size_t(1));
+        QVERIFY2(app_->messages.last().text.contains(u"找不到程序 pg_dump"_s),
+                 qPrintable(app_->messages.last().text));
+        QCOMPARE(folderEntries(), QStringList());
+    }
+
     // The password typed at start reaches pg_dump, which finds none of its own.
     void aPasswordGivenAtStartReachesPgDump() {
         server().createRole(u"clerk_backup"_s, u"Sesam99"_s, database_);

@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "kit/database/Database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -131,6 +132,11 @@ TEST_F(ServerSettingFileTest, ABadFileIsRefusedWithItsPath) {
         EXPECT_TRUE(error.description().contains(folder_.filePath(u"quorrin.conf"_s)))
             << error.description().toStdString();
     }
+}
+
+TEST_F(ServerSettingFileTest, AFolderInTheSettingsPlaceIsRefused) {
+    ASSERT_TRUE(QDir(folder_.path()).mkdir(u"quorrin.conf"_s));
+    EXPECT_THROW(app::readServerSetting(folder_.path()), data::DbError);
 }
 
 TEST_F(ServerSettingFileTest, AnUnreadableFileIsRefused) {
