@@ -4,6 +4,8 @@
 #include "backup/BackupRetention.h"
 #include "backup/BackupSettings.h"
 #include "backup/CheckedBackup.h"
+#include "backup/DatabaseBackup.h"
+#include "backup/ServerBackup.h"
 #include "backup/WorkProgressDialog.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
@@ -16,22 +18,41 @@ namespace quorrin::app {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A server's backup is its dump; the number to keep applies to the database file's backups only.
+void backUpServer(const QString& conninfo, const QDateTime& now, QWidget* window) {
+    WorkProgressDialog progress(u"正在自动备份数据库……"_s, window);
+    makeServerBackup(conninfo, QDir(applicationFolder()).filePath(DatabaseBackup::dumpFileName(now)),
+                     progress.reporter());
+}
+
+void backUpFile(const QDateTime& now, int keep, QWidget* window) {
+    const QString name = unusedBackupName(applicationFolder(), now);
+    {
+        WorkProgressDialog progress(u"正在自动备份数据库……"_s, window);
+        const WorkProgress report = progress.reporter();
+        makeCheckedBackup(data::ConnectionString::dataSource(connectionString()),
+                          QDir(applicationFolder()).filePath(name),
+                          [&report](int copied, int total) { report(copied, total); });
+    }
+    removeBackupsBeyond(applicationFolder(), keep, name);
+}
+
+} // namespace
+
 void backUpAtNormalEnd(const QDateTime& now, QWidget* window) {
-    const QString database = data::ConnectionString::dataSource(connectionString());
-    BackupSettings settings = BackupSettings::loadFor(database);
-    if (!settings.backupAtNormalEnd || settings.lastAutomaticBackup == now.date())
-        return;
     try {
-        const QString name = unusedBackupName(applicationFolder(), now);
-        {
-            WorkProgressDialog progress(u"正在自动备份数据库……"_s, window);
-            const WorkProgress report = progress.reporter();
-            makeCheckedBackup(database, QDir(applicationFolder()).filePath(name),
-                              [&report](int copied, int total) { report(copied, total); });
-        }
+        const QString settingsPath = backupSettingsPath();
+        BackupSettings settings = BackupSettings::loadFor(settingsPath);
+        if (!settings.backupAtNormalEnd || settings.lastAutomaticBackup == now.date())
+            return;
+        if (const std::optional<QString> server = serverConninfo())
+            backUpServer(*server, now, window);
+        else
+            backUpFile(now, settings.keep, window);
         settings.lastAutomaticBackup = now.date();
-        settings.saveFor(database);
-        removeBackupsBeyond(applicationFolder(), settings.keep, name);
+        settings.saveFor(settingsPath);
     } catch (const data::DbError& error) {
         showMessage(u"自动备份失败："_s + error.description(), applicationTitle(), MessageIcon::Error);
     }

@@ -2,7 +2,11 @@
 
 #include "backup/DurableFiles.h"
 #include "backup/StagedFile.h"
+#include "data/ConnectionString.h"
+#include "kit/database/Database.h"
+#include "kit/database/ServerSetting.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -16,6 +20,12 @@ const QString kKeep = u"keep"_s;
 const QString kAtEnd = u"backup-at-normal-end"_s;
 const QString kLast = u"last-automatic-backup"_s;
 } // namespace
+
+QString backupSettingsPath() {
+    if (serverConninfo())
+        return QDir(applicationFolder()).filePath(QString::fromLatin1(ServerSettingFileName));
+    return data::ConnectionString::dataSource(connectionString());
+}
 
 QString BackupSettings::filePathFor(const QString& databasePath) {
     return QFileInfo(databasePath).absolutePath() + u"/备份设置.conf"_s;

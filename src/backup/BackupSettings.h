@@ -27,4 +27,9 @@ struct BackupSettings {
     void saveFor(const QString& databasePath) const;
 };
 
+// The path the program's backup settings are kept for: its database file, or, when the program works
+// on a server, the setting file that names the server, so that they lie in the application folder.
+// Throws data::DbError as the server setting does.
+QString backupSettingsPath();
+
 } // namespace quorrin::app

@@ -4,6 +4,7 @@
 #include "backup/BackupSettings.h"
 #include "backup/CheckedBackup.h"
 #include "backup/OnlineBackup.h"
+#include "backup/ServerBackup.h"
 #include "backup/StagedFile.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
@@ -53,6 +54,15 @@ protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
 
+void reportSuccess(const QString& target) {
+    showMessage(u"备份成功!"_s + u"备份的数据库位置为: "_s + target, applicationTitle(), MessageIcon::None);
+}
+
+void reportFailure(const data::DbError& error) {
+    showMessage(u"备份失败，没有生成备份文件："_s + error.description(), applicationTitle(),
+                MessageIcon::Error);
+}
+
 } // namespace
 
 DatabaseBackup::DatabaseBackup(QWidget* window)
@@ -62,22 +72,44 @@ QString DatabaseBackup::fileName(const QDateTime& localTime) {
     return localTime.toString(u"yyyyMMddhhmmss"_s) + u"数据库备份.mdb"_s;
 }
 
+QString DatabaseBackup::dumpFileName(const QDateTime& localTime) {
+    return localTime.toString(u"yyyyMMddhhmmss"_s) + u"数据库备份.dump"_s;
+}
+
 void DatabaseBackup::run() {
+    std::optional<QString> server;
+    guardData([&] { server = serverConninfo(); });
+    if (server)
+        runOnServer(*server);
+    else
+        runOnFile();
+}
+
+void DatabaseBackup::runOnServer(const QString& conninfo) {
+    // pg_dump reads the database in one snapshot of its own beside the program's connections.
+    const QString target = applicationFolder() + u'/' + dumpFileName(clock_());
+    guardData(
+        [&] {
+            runWithProgress([&](const BackupProgress&) { makeServerBackup(conninfo, target); });
+            reportSuccess(target);
+        },
+        reportFailure);
+}
+
+void DatabaseBackup::runOnFile() {
     // DbConn stays open: the online backup copies consistently beside open connections, and closing
     // it would close the recordsets that open windows show.
     const QString target = applicationFolder() + u'/' + fileName(clock_());
     guardData(
         [&] {
-            copyTo(target);
-            showMessage(u"备份成功!"_s + u"备份的数据库位置为: "_s + target, applicationTitle(),
-                        MessageIcon::None);
-            removeBackupsBeyond(applicationFolder(), BackupSettings::loadFor(databasePath()).keep,
+            runWithProgress([&, source = databasePath()](const BackupProgress& progress) {
+                makeCheckedBackup(source, target, progress);
+            });
+            reportSuccess(target);
+            removeBackupsBeyond(applicationFolder(), BackupSettings::loadFor(backupSettingsPath()).keep,
                                 QFileInfo(target).fileName());
         },
-        [](const data::DbError& error) {
-            showMessage(u"备份失败，没有生成备份文件："_s + error.description(), applicationTitle(),
-                        MessageIcon::Error);
-        });
+        reportFailure);
     reopenDbConn();
 }
 
@@ -93,14 +125,14 @@ void DatabaseBackup::reopenDbConn() {
               });
 }
 
-void DatabaseBackup::copyTo(const QString& targetPath) {
+void DatabaseBackup::runWithProgress(const std::function<void(const BackupProgress&)>& backUp) {
     BackupProgressDialog progress(window_ ? window_.data() : QApplication::activeWindow());
     // The copy and its checks run on a worker thread, and the windows repaint meanwhile.
     std::atomic<int> copied{0}, total{0};
     std::optional<data::DbError> failure;
-    const QFuture<void> work = QtConcurrent::run([&, source = databasePath()] {
+    const QFuture<void> work = QtConcurrent::run([&] {
         try {
-            makeCheckedBackup(source, targetPath, [&](int pages, int of) {
+            backUp([&](int pages, int of) {
                 total = of;
                 copied = pages;
             });

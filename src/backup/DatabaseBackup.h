@@ -8,6 +8,12 @@
 // DbConn among them: DbConn stays open, and so do the recordsets windows hold on it. The copy is
 // checked before it takes the target's name, and a failure leaves no backup file behind. DbConn is
 // open afterwards whenever the file can be opened; a failure is reported and the program goes on.
+//
+// When the program works on a PostgreSQL server, the backup is pg_dump's custom format under the same
+// name with ".dump" in place of ".mdb", checked with pg_restore --list before it takes its name; the
+// number of backups to keep applies to the database file's backups only.
+
+#include "backup/OnlineBackup.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -31,9 +37,15 @@ public:
     void run();
 
     static QString fileName(const QDateTime& localTime);
+    // The name of a server's backup made at that time.
+    static QString dumpFileName(const QDateTime& localTime);
 
 private:
-    void copyTo(const QString& targetPath);
+    void runOnFile();
+    void runOnServer(const QString& conninfo);
+    // Runs the backup on a worker thread while a progress dialog keeps the windows painted; rethrows
+    // its data::DbError.
+    void runWithProgress(const std::function<void(const BackupProgress&)>& backUp);
     void reopenDbConn();
 
     QPointer<QWidget> window_;

@@ -42,6 +42,14 @@ QPushButton* button(const char* objectName, const QString& caption, QWidget* par
     return made;
 }
 
+bool onServer() {
+    try {
+        return serverConninfo().has_value();
+    } catch (const data::DbError&) {
+        return false; // start-up has refused such a setting already
+    }
+}
+
 QString momentText(const BackupEntry& backup) {
     return backup.time.toString(u"yyyy年M月d日 hh:mm:ss"_s);
 }
@@ -90,6 +98,16 @@ FrmBackupManager::FrmBackupManager(ProgramWindows windows)
     settings->addStretch();
 
     auto* layout = new QVBoxLayout(this);
+    if (onServer()) {
+        auto* note = new QLabel(
+            u"数据库在 PostgreSQL 服务器上。“数据库备份”和退出时的自动备份写出 pg_dump 的 .dump 文件，"
+            "并用 pg_restore --list 检查。这里列出、校验和恢复的只是数据库文件的备份（.mdb）；"
+            ".dump 文件不计入保留份数，程序不会删除它们，须由管理员在服务器上用 pg_restore 恢复。"_s,
+            this);
+        note->setObjectName(u"LblServerBackups"_s);
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
     layout->addWidget(grid_);
     layout->addLayout(commands);
     layout->addLayout(settings);
@@ -124,7 +142,7 @@ int FrmBackupManager::selectedRow() const {
 }
 
 void FrmBackupManager::loadSettings() {
-    const BackupSettings settings = BackupSettings::loadFor(databasePath());
+    const BackupSettings settings = BackupSettings::loadFor(backupSettingsPath());
     loadingSettings_ = true;
     keep_->setValue(settings.keep);
     backupAtEnd_->setChecked(settings.backupAtNormalEnd);
@@ -134,11 +152,11 @@ void FrmBackupManager::loadSettings() {
 void FrmBackupManager::saveSettings() {
     if (loadingSettings_)
         return;
-    BackupSettings settings = BackupSettings::loadFor(databasePath());
+    BackupSettings settings = BackupSettings::loadFor(backupSettingsPath());
     settings.keep = keep_->value();
     settings.backupAtNormalEnd = backupAtEnd_->isChecked();
     try {
-        settings.saveFor(databasePath());
+        settings.saveFor(backupSettingsPath());
     } catch (const data::DbError& error) {
         showMessage(u"无法保存备份设置："_s + error.description(), kTitle, MessageIcon::Error);
     }
@@ -190,6 +208,14 @@ bool FrmBackupManager::confirmRestore(const BackupListModel::Row& row) {
 }
 
 void FrmBackupManager::restoreSelected() {
+    if (onServer()) {
+        // Replacing a server's database would pull it from under the other workstations.
+        showMessage(u"数据库在 PostgreSQL 服务器上，程序中不能恢复。服务器的备份（.dump 文件）须由管理员"
+                    "在其他工作站都退出程序后，用 pg_restore 恢复到服务器上，例如："
+                    "pg_restore --clean --if-exists --dbname=连接参数 备份文件。"_s,
+                    kTitle, MessageIcon::Information);
+        return;
+    }
     const int selected = selectedRow();
     if (selected < 0) {
         showMessage(u"请先在列表中选择一个备份。"_s, kTitle, MessageIcon::Information);

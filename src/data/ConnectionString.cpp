@@ -39,8 +39,10 @@ QString forApplicationFolder(const QString& applicationFolder) {
            QStringLiteral(";Persist Security Info=False");
 }
 
-QString dataSource(const QString& connectionString) {
-    const QString& s = connectionString;
+namespace {
+// The value of `wanted` (matched ignoring case; optionally in double quotes, inner quotes doubled),
+// or an empty text when the string has no such key.
+QString valueOf(const QString& s, QLatin1String wanted) {
     qsizetype i = 0;
     while (i < s.size()) {
         const qsizetype equals = s.indexOf(QLatin1Char('='), i);
@@ -71,11 +73,25 @@ QString dataSource(const QString& connectionString) {
             value = s.mid(j, semicolon < 0 ? -1 : semicolon - j).trimmed();
             i = semicolon < 0 ? s.size() : semicolon + 1;
         }
-        if (key.compare(QLatin1String("Data Source"), Qt::CaseInsensitive) == 0) {
-            return filePathOf(value);
-        }
+        if (key.compare(wanted, Qt::CaseInsensitive) == 0)
+            return value;
     }
     return {};
+}
+} // namespace
+
+QString dataSource(const QString& connectionString) {
+    return filePathOf(valueOf(connectionString, QLatin1String("Data Source")));
+}
+
+QString forServer(const QString& conninfo) {
+    QString quoted = conninfo;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QStringLiteral("Provider=PostgreSQL;Server=\"") + quoted + QLatin1Char('"');
+}
+
+QString server(const QString& connectionString) {
+    return valueOf(connectionString, QLatin1String("Server"));
 }
 
 } // namespace quorrin::data::ConnectionString

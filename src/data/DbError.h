@@ -30,6 +30,12 @@ inline constexpr std::int32_t ChangedElsewhere = -2147217864;
 inline constexpr std::int32_t FileReplaced = -2147023890;
 // 0x80020005: the text names no value of the field's type (a date field given no date).
 inline constexpr std::int32_t TypeMismatch = -2147352571;
+// 0x80040E4E: the database server asks for a password and none was given: ask the user for one.
+inline constexpr std::int32_t PasswordRequired = -2147217842;
+// 0x8007052E: the database server refused the user name or password given.
+inline constexpr std::int32_t PasswordRefused = -2147023570;
+// 0x800704C9: the database server cannot be reached, or the connection to it was lost.
+inline constexpr std::int32_t ServerUnavailable = -2147023671;
 } // namespace ErrorNumber
 
 // The one error type of the data layer: a number the windows may test, and a Chinese description
@@ -40,10 +46,11 @@ public:
 
     std::int32_t number() const noexcept { return number_; }
     bool isConstraintViolation() const noexcept { return number_ == ErrorNumber::ConstraintViolation; }
-    // The file was locked, read-only or full: the same write may succeed once that passes.
+    // The file was locked, read-only or full, or the server out of reach: the same write may succeed once
+    // that passes.
     bool isRetryable() const noexcept {
         return number_ == ErrorNumber::DatabaseLocked || number_ == ErrorNumber::AccessDenied ||
-               number_ == ErrorNumber::DiskFull;
+               number_ == ErrorNumber::DiskFull || number_ == ErrorNumber::ServerUnavailable;
     }
 
     // An update or delete found the row changed or deleted since it was read: nothing was written, and
@@ -52,6 +59,8 @@ public:
     // The file was moved, deleted, replaced or truncated under the program: nothing was written, and
     // no write can succeed until the program is started again.
     bool isFileReplaced() const noexcept { return number_ == ErrorNumber::FileReplaced; }
+    // The server wants a password that was not given: the caller may ask the user and connect again.
+    bool isPasswordRequired() const noexcept { return number_ == ErrorNumber::PasswordRequired; }
 
 private:
     std::int32_t number_;

@@ -23,6 +23,12 @@ const std::vector<Table>& tables();
 // The SQL that creates an empty database; docs/database-format.md holds the same text.
 const char* creationSql();
 
+// The same five tables on a PostgreSQL server: codes and names in case-insensitive citext columns,
+// dates as timestamps, and a hidden "rowid" identity column last in each table, which the recordset
+// uses as SQLite's rowid. Each commit that changes a table notifies the channel ChangeChannel.
+const char* postgresCreationSql();
+inline constexpr const char* ChangeChannel = "quorrin_changes";
+
 // Creates a new database file with the five empty tables; refuses a path where a file exists.
 // Only the initialiser and the tests create files: the program itself opens existing ones.
 void createDatabaseFile(const QString& path);

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -277,12 +278,19 @@ void FrmImport::runImport() {
     ImportProgressDialog progress(this);
     QString backup;
     try {
-        backup = import::backupBeforeImport(app::applicationFolder(),
-                                            data::ConnectionString::dataSource(app::connectionString()),
-                                            QDateTime::currentDateTime(), [&progress](int copied, int total) {
-                                                progress.setMaximum(total);
-                                                progress.setValue(copied);
-                                            });
+        const auto report = [&progress](int copied, int total) {
+            progress.setMaximum(total);
+            progress.setValue(copied);
+            if (total <= 0)
+                QCoreApplication::processEvents(); // a busy bar's value does not change
+        };
+        if (const std::optional<QString> server = app::serverConninfo())
+            backup = import::serverBackupBeforeImport(app::applicationFolder(), *server,
+                                                      QDateTime::currentDateTime(), report);
+        else
+            backup = import::backupBeforeImport(app::applicationFolder(),
+                                                data::ConnectionString::dataSource(app::connectionString()),
+                                                QDateTime::currentDateTime(), report);
     } catch (const data::DbError& error) {
         app::showMessage(u"备份失败，没有导入任何行："_s + error.description(), kTitle,
                          app::MessageIcon::Error);

@@ -148,6 +148,25 @@ private slots:
         QCOMPARE(db.scalar(kDepartments), u"BranchOffice"_s);
     }
 
+    // The folder's program works on a server: its database file is not the data.
+    void backupAndRestoreRefuseAFolderThatUsesAServer() {
+        TestDatabase db;
+        QCOMPARE(runTool({db.applicationFolder(), u"backup"_s}).exitCode, 0);
+        const QString name = onlyBackupName(db);
+        QFile setting(db.applicationFolder() + u"/quorrin.conf"_s);
+        QVERIFY(setting.open(QIODevice::WriteOnly));
+        setting.write("server = host=db1 dbname=quorrin\n");
+        setting.close();
+        for (const QStringList& arguments :
+             {QStringList{u"backup"_s}, QStringList{u"restore"_s, name, u"--yes"_s}}) {
+            const ToolRun run = runTool(QStringList{db.applicationFolder()} + arguments);
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY2(run.errors.contains(u"PostgreSQL 服务器"_s), qPrintable(run.errors));
+        }
+        QCOMPARE(listBackups(db.applicationFolder()).size(), std::size_t(1));
+        QCOMPARE(runTool({db.applicationFolder(), u"list"_s}).exitCode, 0);
+    }
+
     void restoreRefusesWhileTheProgramRuns() {
         TestDatabase db;
         db.exec(u"INSERT INTO 部门管理 VALUES ('营业部')"_s);

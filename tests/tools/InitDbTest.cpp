@@ -110,6 +110,7 @@ TEST(InitDbTest, RefusalsLeaveNoFileBehind) {
         {{u("--evaluations"), u("5")}, {}, 1}, // evaluations without employees
         {{u("--sample"), u("--employees"), u("3")}, {}, 1},
         {{u("second-folder")}, {}, 1},
+        {{u("--server"), u("dbname=q"), u("--admin"), u("root")}, "secret1\n", 1}, // a folder and a server
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u(" ")).toStdString());

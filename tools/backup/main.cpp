@@ -14,6 +14,7 @@
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "kit/database/RunningCopyLock.h"
+#include "kit/database/ServerSetting.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -177,6 +178,16 @@ int restore(const Command& command) {
 int run(const Command& command) {
     if (!QFileInfo(command.folder).isDir()) {
         print(stderr, u"文件夹“%1”不存在。"_s.arg(command.folder));
+        return Failed;
+    }
+    // Such a folder's database file is not the program's database: backing it up or restoring it
+    // would look like work on the data and do none.
+    if ((command.verb == "backup"_L1 || command.verb == "restore"_L1) && readServerSetting(command.folder)) {
+        print(
+            stderr,
+            u"文件夹“%1”的 quorrin.conf 指定了 PostgreSQL 服务器：quorrin-backup 只备份和恢复数据库"
+            "文件。服务器的数据库请在程序中用“数据库备份”备份（pg_dump），由管理员用 pg_restore 恢复。"_s.arg(
+                command.folder));
         return Failed;
     }
     if (command.verb == "backup"_L1)

@@ -53,6 +53,10 @@ InitOptions parseOptions(const QStringList& arguments) {
         }
         if (argument == QLatin1String("--admin")) {
             options.administrator = reader.valueOf(argument);
+        } else if (argument == QLatin1String("--server")) {
+            if (options.server)
+                throw UsageError(QStringLiteral("只能指定一个服务器。\nOnly one server may be given."));
+            options.server = reader.valueOf(argument);
         } else if (argument == QLatin1String("--sample")) {
             options.sample = true;
         } else if (argument == QLatin1String("--employees")) {
@@ -73,6 +77,19 @@ InitOptions parseOptions(const QStringList& arguments) {
                     .arg(argument));
         }
     }
+    if (options.server) {
+        if (!options.applicationFolder.isEmpty())
+            throw UsageError(QStringLiteral("--server 与应用程序文件夹不能同时指定。\n"
+                                            "Give either --server or an application folder, not both."));
+        // The demonstration and synthetic rows are written by the file's own writer.
+        if (options.sample || options.wantsSynthetic())
+            throw UsageError(QStringLiteral(
+                "--sample、--employees、--evaluations 只用于数据库文件，不能与 --server 同时使用。\n"
+                "--sample, --employees and --evaluations are for a database file, not --server."));
+        if (options.server->trimmed().isEmpty())
+            throw UsageError(QStringLiteral("--server 的连接参数为空。\nThe conninfo of --server is empty."));
+        return options;
+    }
     if (options.applicationFolder.isEmpty())
         throw UsageError(QStringLiteral("请指定应用程序文件夹。\nThe application folder is missing."));
     if (options.sample && options.wantsSynthetic())
@@ -88,10 +105,17 @@ QString usageText() {
     return QStringLiteral(
         "用法：quorrin-initdb 应用程序文件夹 [--admin 用户名] [--sample] [--employees N --evaluations M] "
         "[--seed S]\n"
+        "      quorrin-initdb --server 连接参数 --admin 用户名\n"
         "Usage: quorrin-initdb APPDIR [--admin NAME] [--sample] [--employees N --evaluations M] [--seed S]\n"
+        "       quorrin-initdb --server CONNINFO --admin NAME\n"
         "\n"
         "创建新的数据库文件 APPDIR/DateBase/DateBase.mdb；已有的文件不会被覆盖。\n"
         "Creates the new database file APPDIR/DateBase/DateBase.mdb; an existing file is never overwritten.\n"
+        "使用 --server 时，在 PostgreSQL 服务器的数据库（libpq 连接参数）中创建五个表；已有其中任何一个表的\n"
+        "数据库会被拒绝，什么也不创建。服务器的口令取自 ~/.pgpass，需要时在终端上询问。\n"
+        "With --server, creates the five tables in the database of a PostgreSQL server (a libpq conninfo);\n"
+        "a database that has any of them is refused and nothing is created. The server's password comes\n"
+        "from ~/.pgpass, or is asked for on a terminal when the server wants one.\n"
         "\n"
         "  --admin NAME       第一个管理员账户（权限 Administrators），必须给出；在终端上不给出时会询问。\n"
         "                     密码（至少 6 个字符）从标准输入读取，在终端上输入两次且不回显。\n"

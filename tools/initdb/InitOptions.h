@@ -13,6 +13,7 @@ namespace quorrin::tools {
 struct InitOptions {
     bool help = false;
     QString applicationFolder;
+    std::optional<QString> server;        // the conninfo of a PostgreSQL server instead of a folder
     std::optional<QString> administrator; // the account name, as given
     bool sample = false;
     SyntheticSize synthetic; // nothing synthetic when both sizes are 0

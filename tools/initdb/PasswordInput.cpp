@@ -95,4 +95,12 @@ std::optional<QString> readNewPassword(const QString& accountName) {
     return first;
 }
 
+std::optional<QByteArray> readServerPassword(const QString& server) {
+    const std::optional<QString> typed =
+        askWithoutEcho(QStringLiteral("请输入数据库服务器“%1”的口令 (server password): ").arg(server));
+    if (!typed)
+        return std::nullopt;
+    return typed->toUtf8();
+}
+
 } // namespace quorrin::tools

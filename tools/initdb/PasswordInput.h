@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -15,5 +16,9 @@ std::optional<QString> readAdministratorName();
 // without echo and both entries must match (ToolError otherwise); from a pipe or a file it is the
 // next line. None when the input has ended. The password is never shown or written anywhere.
 std::optional<QString> readNewPassword(const QString& accountName);
+
+// The password of the database server `server` (as data::describeServer names it), asked for once on
+// the terminal without echo. None when the input has ended.
+std::optional<QByteArray> readServerPassword(const QString& server);
 
 } // namespace quorrin::tools

@@ -5,7 +5,9 @@
 #include "DatabaseCreator.h"
 #include "InitOptions.h"
 #include "PasswordInput.h"
+#include "ServerDatabaseCreator.h"
 #include "data/DbError.h"
+#include "data/Postgres.h"
 #include "passwords/PasswordHash.h"
 
 #include <QDir>
@@ -101,7 +103,21 @@ QString summary(const QString& target, const NewDatabaseContent& content) {
     return text;
 }
 
+// The tables are looked for before the password is asked for, and again as they are made.
+int runOnServer(const QString& conninfo, const std::optional<QString>& administratorName) {
+    const data::PgConnection server = connectToServer(conninfo);
+    requireNoTablesOn(server);
+    const Administrator administrator = administratorFromInput(administratorName);
+    createServerTables(server, administrator);
+    print(stdout, QStringLiteral("已在数据库服务器“%1”上创建五个表。\nCreated the five tables on \"%1\".\n"
+                                 "管理员账户“%2”已添加。Administrator \"%2\" added.")
+                      .arg(server.server(), administrator.name));
+    return Done;
+}
+
 int run(const InitOptions& options) {
+    if (options.server)
+        return runOnServer(*options.server, options.administrator);
     const QString target =
         QDir(options.applicationFolder).absoluteFilePath(QStringLiteral("DateBase/DateBase.mdb"));
     requireNoFileAt(target); // before the password is asked for
@@ -136,7 +152,7 @@ int main(int argc, char** argv) {
         return Refused;
     } catch (const data::DbError& e) {
         print(stderr, QStringLiteral("quorrin-initdb: ") + e.description() +
-                          QStringLiteral("\nThe database could not be written; no file was left behind."));
+                          QStringLiteral("\nThe database could not be written; nothing was left behind."));
         return Refused;
     } catch (const std::exception& e) {
         print(stderr, QStringLiteral("quorrin-initdb: 操作失败。The operation failed: ") +

@@ -2,6 +2,7 @@
 
 #include "backup/DatabaseBackup.h"
 #include "backup/OnlineBackup.h"
+#include "backup/ServerBackup.h"
 #include "backup/StagedFile.h"
 
 namespace quorrin::import {
@@ -13,6 +14,16 @@ QString backupBeforeImport(const QString& applicationFolder, const QString& data
     app::copyDatabaseFile(
         databasePath, copy.path(), progress ? progress : [](int, int) {});
     copy.commit();
+    return target;
+}
+
+QString serverBackupBeforeImport(const QString& applicationFolder, const QString& conninfo,
+                                 const QDateTime& localTime, const BackupProgress& progress) {
+    const QString target = applicationFolder + u'/' + app::DatabaseBackup::dumpFileName(localTime);
+    app::makeServerBackup(conninfo, target, [&progress](qint64, qint64) {
+        if (progress)
+            progress(0, 0);
+    });
     return target;
 }
 

@@ -1,6 +1,7 @@
 #include "kit/database/Database.h"
 
 #include "data/ConnectionString.h"
+#include "kit/database/ServerSetting.h"
 
 #include <QCoreApplication>
 
@@ -10,6 +11,19 @@ namespace {
 QString& folderSetting() {
     static QString folder;
     return folder;
+}
+
+// The folder's server setting, read once per folder: a setting changed while the program runs takes
+// effect at the next start, as every other start-up choice does.
+struct CachedServerSetting {
+    QString folder;
+    bool read = false;
+    std::optional<QString> conninfo;
+};
+
+CachedServerSetting& cachedServerSetting() {
+    static CachedServerSetting cached;
+    return cached;
 }
 } // namespace
 
@@ -25,10 +39,21 @@ void setApplicationFolder(const QString& folder) {
     while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
         trimmed.chop(1);
     folderSetting() = trimmed;
+    cachedServerSetting() = {};
+}
+
+std::optional<QString> serverConninfo() {
+    CachedServerSetting& cached = cachedServerSetting();
+    const QString folder = applicationFolder();
+    if (!cached.read || cached.folder != folder)
+        cached = {folder, true, readServerSetting(folder)};
+    return cached.conninfo;
 }
 
 QString connectionString() {
-    return data::ConnectionString::forApplicationFolder(applicationFolder());
+    const std::optional<QString> server = serverConninfo();
+    return server ? data::ConnectionString::forServer(*server)
+                  : data::ConnectionString::forApplicationFolder(applicationFolder());
 }
 
 const std::shared_ptr<data::Connection>& DbConn() {

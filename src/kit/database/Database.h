@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace quorrin::app {
 
@@ -17,7 +18,13 @@ namespace quorrin::app {
 QString applicationFolder();
 void setApplicationFolder(const QString& folder);
 
-// The program's connection string for the database file under the application folder.
+// The conninfo of the PostgreSQL server that the application folder's setting file names; none when
+// there is no such file and the program uses the database file under the folder. Throws
+// data::DbError when the setting file is not as it must be.
+std::optional<QString> serverConninfo();
+
+// The program's connection string: the server's when the setting names one, else the database
+// file's under the application folder. Throws data::DbError as serverConninfo() does.
 QString connectionString();
 
 // The program-wide shared connection: created on first use, opened by start-up, closed and opened

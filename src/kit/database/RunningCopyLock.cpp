@@ -1,5 +1,8 @@
 #include "kit/database/RunningCopyLock.h"
 
+#include "kit/database/ServerIdentity.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -65,14 +68,38 @@ QString RunningCopyLock::lockFileFor(const QString& databaseFile) {
     return identityOf(databaseFile, device, inode) ? lockFileName(device, inode) : QString();
 }
 
+QString RunningCopyLock::lockFileForServer(const ServerDatabase& server) {
+    const QString identity = serverDatabaseIdentity(server.conninfo);
+    if (identity.isEmpty())
+        return {};
+    // A digest, because host names and socket folders hold characters a file name cannot.
+    const QByteArray digest = QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("%1/quorrin-server-%2.lock").arg(lockFolder(), QString::fromLatin1(digest));
+}
+
 RunningCopyLock::RunningCopyLock(const QString& databaseFile) {
-    if (!identityOf(databaseFile, device_, inode_))
+    std::uint64_t device = 0, inode = 0;
+    if (!identityOf(databaseFile, device, inode))
         return; // NoFile
+    lock(lockFileName(device, inode));
+}
+
+RunningCopyLock::RunningCopyLock(const ServerDatabase& server) {
+    const QString lockFile = lockFileForServer(server);
+    if (lockFile.isEmpty()) {
+        state_ = State::Unavailable;
+        reason_ = QStringLiteral("无法读取服务器的连接参数");
+        return;
+    }
+    lock(lockFile);
+}
+
+void RunningCopyLock::lock(const QString& lockFile) {
     if (!isPrivateFolder(lockFolder(), reason_)) {
         state_ = State::Unavailable;
         return;
     }
-    const QString lockFile = lockFileName(device_, inode_);
+    lockFile_ = lockFile;
     fd_ = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
         state_ = State::Unavailable;
@@ -100,8 +127,11 @@ RunningCopyLock::~RunningCopyLock() {
 }
 
 bool RunningCopyLock::isFor(const QString& databaseFile) const {
-    std::uint64_t device = 0, inode = 0;
-    return identityOf(databaseFile, device, inode) && device == device_ && inode == inode_;
+    return state_ == State::Held && lockFileFor(databaseFile) == lockFile_;
+}
+
+bool RunningCopyLock::isFor(const ServerDatabase& server) const {
+    return state_ == State::Held && lockFileForServer(server) == lockFile_;
 }
 
 namespace {
@@ -115,17 +145,27 @@ void releaseRunningCopyLock() {
     heldLock().reset();
 }
 
-RunningCopyLock::State holdRunningCopyLock(const QString& databaseFile, QString* reason) {
+namespace {
+template <typename Database> RunningCopyLock::State holdLockFor(const Database& database, QString* reason) {
     std::unique_ptr<RunningCopyLock>& held = heldLock();
-    if (held && held->isFor(databaseFile))
+    if (held && held->isFor(database))
         return RunningCopyLock::State::Held;
-    auto lock = std::make_unique<RunningCopyLock>(databaseFile);
+    auto lock = std::make_unique<RunningCopyLock>(database);
     const RunningCopyLock::State state = lock->state();
     if (reason)
         *reason = lock->reason();
     if (state == RunningCopyLock::State::Held)
         held = std::move(lock);
     return state;
+}
+} // namespace
+
+RunningCopyLock::State holdRunningCopyLock(const QString& databaseFile, QString* reason) {
+    return holdLockFor(databaseFile, reason);
+}
+
+RunningCopyLock::State holdRunningCopyLock(const ServerDatabase& server, QString* reason) {
+    return holdLockFor(server, reason);
 }
 
 } // namespace quorrin::app

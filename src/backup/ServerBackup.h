@@ -1,0 +1,20 @@
+#pragma once
+
+// The backup of a database on a PostgreSQL server: pg_dump writes it in its custom format, and
+// pg_restore reads its table of contents back before it takes its name.
+
+#include "backup/WorkProgress.h"
+
+#include <QString>
+
+namespace quorrin::app {
+
+// Writes the dump of the server's database `conninfo` to `targetPath` (replacing a file of that name):
+// pg_dump writes a private staged file beside it, pg_restore --list checks that the five tables are in
+// it, and only then is it synced and renamed into place. Both programs run from an argument list,
+// never through a shell; the password the program was given reaches them in their own environment
+// only. `progress`, when given, is told at least every 50 ms that work goes on (of an unknown amount).
+// A failure leaves no new file behind. Throws data::DbError saying what failed.
+void makeServerBackup(const QString& conninfo, const QString& targetPath, const WorkProgress& progress = {});
+
+} // namespace quorrin::app

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "data/DbError.h"
+#include "data/Value.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace quorrin::data {
+
+// The password of the database server as the user typed it, for this run of the program only: kept
+// in memory, handed to every new server connection, never written anywhere, and wiped when it is
+// cleared or the program ends.
+namespace ServerPassword {
+void set(const QByteArray& password);
+void clear();
+bool isSet();
+} // namespace ServerPassword
+
+// How messages name a server: host (or socket folder), port, database and user of a libpq connection
+// string. Never its password.
+QString describeServer(const QString& conninfo);
+
+// The program's "?N" placeholders as the server's "$N", outside quoted texts and names.
+QString withServerPlaceholders(const QString& sql);
+
+// The result of one statement on the server, cleared by its owner. Not copyable.
+class PgResult {
+public:
+    PgResult() = default;
+    explicit PgResult(pg_result* result) : result_(result) {}
+    PgResult(const PgResult&) = delete;
+    PgResult& operator=(const PgResult&) = delete;
+    PgResult(PgResult&& other) noexcept;
+    PgResult& operator=(PgResult&& other) noexcept;
+    ~PgResult();
+
+    pg_result* get() const { return result_; }
+    int rowCount() const;
+    int columnCount() const;
+    QString columnName(int column) const;
+    unsigned int columnType(int column) const; // the type's oid
+    bool isNull(int row, int column) const;
+    QString text(int row, int column) const; // a null reads as an empty text
+    std::int64_t int64(int row, int column) const;
+    // Rows inserted, updated or deleted by the statement.
+    std::int64_t affectedRows() const;
+
+private:
+    pg_result* result_ = nullptr;
+};
+
+// A connection to a PostgreSQL server, closed by its owner. Not copyable. Texts travel as UTF-8,
+// dates in ISO form, and a statement waits at most DefaultLockTimeoutMs for another connection's row
+// lock before it fails.
+class PgConnection {
+public:
+    static constexpr int DefaultLockTimeoutMs = 5000;
+
+    // Connects with a libpq connection string; the password, when the user gave one, comes from
+    // ServerPassword. Throws DbError naming the server: PasswordRequired when the server asks for a
+    // password and none was given, PasswordRefused when it refused the one given, ServerUnavailable
+    // when it cannot be reached.
+    explicit PgConnection(const QString& conninfo);
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+    PgConnection(PgConnection&& other) noexcept;
+    PgConnection& operator=(PgConnection&& other) noexcept;
+    ~PgConnection();
+
+    pg_conn* get() const { return conn_; }
+    const QString& server() const { return server_; }
+    bool isConnected() const;
+    int backendPid() const;
+
+    // One statement with its values bound as parameters ($1, $2 ...), never pasted into the text.
+    // Throws DbError with the same numbers and descriptions as the file's engine.
+    PgResult execute(const QString& sql, const std::vector<Value>& parameters = {}) const;
+    // Several statements without parameters, such as the schema.
+    void executeScript(const QByteArray& sql) const;
+
+private:
+    void configureSession() const;
+
+    pg_conn* conn_ = nullptr;
+    QString server_;
+};
+
+// The data layer's error for a failed statement (result may be null when the connection broke).
+DbError postgresError(const pg_result* result, const pg_conn* conn, const QString& server);
+
+// BEGIN on construction; rolled back on destruction unless committed. Never throws from its
+// destructor.
+class PgTransaction {
+public:
+    explicit PgTransaction(const PgConnection& connection);
+    PgTransaction(const PgTransaction&) = delete;
+    PgTransaction& operator=(const PgTransaction&) = delete;
+    ~PgTransaction();
+    void commit();
+
+private:
+    const PgConnection& connection_;
+    bool done_ = false;
+};
+
+} // namespace quorrin::data

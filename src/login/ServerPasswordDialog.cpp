@@ -1,0 +1,62 @@
+#include "login/ServerPasswordDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorrin::app {
+
+using namespace Qt::StringLiterals;
+
+ServerPasswordDialog::ServerPasswordDialog(const QString& server, const QString& refusal, QWidget* parent)
+    : QDialog(parent), password_(new QLineEdit(this)) {
+    setObjectName(u"ServerPasswordDialog"_s);
+    setWindowTitle(u"数据库服务器口令"_s);
+    password_->setObjectName(u"TxtServerPassword"_s);
+    password_->setEchoMode(QLineEdit::Password);
+    // Neither the input method nor the clipboard may keep what is typed.
+    password_->setAttribute(Qt::WA_InputMethodEnabled, false);
+    password_->setContextMenuPolicy(Qt::NoContextMenu);
+
+    auto* layout = new QVBoxLayout(this);
+    if (!refusal.isEmpty()) {
+        auto* refused = new QLabel(refusal, this);
+        refused->setObjectName(u"LblRefusal"_s);
+        refused->setWordWrap(true);
+        layout->addWidget(refused);
+    }
+    auto* note = new QLabel(u"数据库服务器要求输入口令：%1"_s.arg(server), this);
+    note->setObjectName(u"LblServer"_s);
+    note->setWordWrap(true);
+    note->setTextFormat(Qt::PlainText);
+    layout->addWidget(note);
+
+    auto* form = new QFormLayout;
+    auto* label = new QLabel(u"口令(&P)："_s, this);
+    label->setObjectName(u"LblServerPassword"_s);
+    label->setBuddy(password_);
+    form->addRow(label, password_);
+    layout->addLayout(form);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(u"确定"_s, QDialogButtonBox::AcceptRole);
+    ok->setObjectName(u"CmdOK"_s);
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(u"取消"_s, QDialogButtonBox::RejectRole);
+    cancel->setObjectName(u"CmdCancel"_s);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    password_->setFocus();
+}
+
+QByteArray ServerPasswordDialog::takePassword() {
+    const QByteArray password = password_->text().toUtf8();
+    password_->clear();
+    return password;
+}
+
+} // namespace quorrin::app
