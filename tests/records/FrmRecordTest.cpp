@@ -4,6 +4,7 @@
 #include "ButtonPlaces.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
+#include "GridClicks.h"
 #include "StatementLog.h"
 #include "WindowFrame.h"
 #include "data/Connection.h"
@@ -46,6 +47,7 @@ using quorrin::app::MessageAnswer;
 using quorrin::app::MessageButtons;
 using quorrin::app::MessageIcon;
 using quorrin::data::Recordset;
+using quorrin::test::ChooseBy;
 namespace ErrorNumber = quorrin::data::ErrorNumber;
 using quorrin::records::FrmRecord;
 using quorrin::records::SnapshotReader;
@@ -312,6 +314,7 @@ enum class Rebind { LoadAgain, RefreshClick };
 } // namespace
 
 Q_DECLARE_METATYPE(Start)
+Q_DECLARE_METATYPE(ChooseBy)
 Q_DECLARE_METATYPE(Rebind)
 Q_DECLARE_METATYPE(MessageAnswer)
 

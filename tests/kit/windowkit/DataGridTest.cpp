@@ -1,6 +1,7 @@
 #include "kit/windowkit/DataGrid.h"
 
 #include "AppFixture.h"
+#include "GridClicks.h"
 #include "data/Recordset.h"
 #include "kit/database/Database.h"
 #include "kit/windowkit/GridRowCount.h"
@@ -19,6 +20,7 @@ using quorrin::app::GridRowCount;
 using quorrin::app::OpenRecordset;
 using quorrin::data::Recordset;
 using quorrin::test::AppFixture;
+using quorrin::test::ChooseBy;
 
 namespace {
 
@@ -50,13 +52,7 @@ struct GridWindow {
             cells << grid->model()->index(row, column).data().toString();
         return cells;
     }
-    void clickHeader(int column) const {
-        QHeaderView* header = grid->horizontalHeader();
-        const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
-                            header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
-    }
-    QPoint rowCentre(int row) const { return grid->visualRect(grid->model()->index(row, 0)).center(); }
+    void clickHeader(int column) const { quorrin::test::clickHeader(*grid, column); }
 
     QWidget window;
     DataGrid* grid;
@@ -73,6 +69,8 @@ void addShuffledRows(const AppFixture& app, int rows) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(ChooseBy)
 
 class DataGridTest : public QObject {
     Q_OBJECT
@@ -204,12 +202,12 @@ private slots:
     // Double-click or Enter on a row chooses the record it shows, in the shown order; Enter goes no
     // further (it would press the window's default button).
     void aRowChoosesItsRecord_data() {
-        QTest::addColumn<bool>("byKey");
-        QTest::newRow("double-click") << false;
-        QTest::newRow("Enter") << true;
+        QTest::addColumn<ChooseBy>("how");
+        QTest::newRow("double-click") << ChooseBy::DoubleClick;
+        QTest::newRow("Enter") << ChooseBy::Enter;
     }
     void aRowChoosesItsRecord() {
-        QFETCH(bool, byKey);
+        QFETCH(ChooseBy, how);
         AppFixture app;
         app.db.exec(kCreateSample + u"; "_s + kSampleRows);
         const std::unique_ptr<Recordset> result = OpenRecordset(u"样例"_s);
@@ -229,15 +227,7 @@ private slots:
         } counter(keysPastTheGrid);
         shown.window.installEventFilter(&counter);
 
-        if (byKey) {
-            shown.grid->setFocus();
-            shown.grid->setCurrentIndex(shown.grid->model()->index(4, 1));
-            QTest::keyClick(shown.grid, Qt::Key_Return);
-        } else {
-            // A double-click as the window system delivers it: the first click, then the second.
-            QTest::mouseClick(shown.grid->viewport(), Qt::LeftButton, {}, shown.rowCentre(4));
-            QTest::mouseDClick(shown.grid->viewport(), Qt::LeftButton, {}, shown.rowCentre(4));
-        }
+        quorrin::test::chooseRow(*shown.grid, 4, how);
 
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.at(0).at(0).value<std::int64_t>(), std::int64_t(4));
