@@ -1,10 +1,13 @@
 #include "kit/windowkit/RowSortJob.h"
 
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QLocale>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <numeric>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -12,10 +15,28 @@ namespace quorrin::app {
 
 namespace {
 
-// One value as it sorts: its kind first, then the number, the date key or the text in `texts`.
+// Leaves a sort that has been cancelled: thrown from its loops and comparisons, which let it through.
+struct SortCancelled {};
+
+// Looks at the cancel flag every few thousand steps: often enough to stop within a moment, rarely
+// enough to cost nothing.
+class CancelCheck {
+public:
+    explicit CancelCheck(const std::atomic<bool>& cancelled) : cancelled_(cancelled) {}
+    void operator()() {
+        if (++steps_ % 4096 == 0 && cancelled_.load(std::memory_order_relaxed))
+            throw SortCancelled{};
+    }
+
+private:
+    const std::atomic<bool>& cancelled_;
+    unsigned steps_ = 0;
+};
+
+// One value as it sorts: its kind first, then the number, the date key or the text's rank.
 struct SortKey {
     enum Kind : std::uint8_t { Empty, Integer, Real, Date, Text } kind = Empty;
-    std::int64_t integer = 0; // the integer, the date key, or the text's offset
+    std::int64_t integer = 0; // the integer, the date key, or the text's offset and then its rank
     double real = 0;          // the real number, or the text's length
 };
 
@@ -45,7 +66,49 @@ public:
         keys_.push_back(key);
     }
 
-    // A total order: a < b, rows of equal value compare equal.
+    // Gives each text its rank in Chinese (pinyin) order, digits read as numbers ("E9" before "E10"),
+    // so that rows compare by an integer. Each distinct text is collated once, by its sort key.
+    void rankTexts(CancelCheck& check) {
+        std::vector<std::size_t> textRows;
+        for (std::size_t row = 0; row < keys_.size(); ++row)
+            if (keys_[row].kind == SortKey::Text)
+                textRows.push_back(row);
+        std::sort(textRows.begin(), textRows.end(), [&](std::size_t a, std::size_t b) {
+            check();
+            return text(keys_[a]) < text(keys_[b]);
+        });
+        // The distinct texts, each with the rows that hold it next to each other in textRows.
+        std::vector<std::size_t> firsts;
+        for (std::size_t i = 0; i < textRows.size(); ++i)
+            if (i == 0 || text(keys_[textRows[i]]) != text(keys_[textRows[i - 1]]))
+                firsts.push_back(i);
+        QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+        collator.setNumericMode(true);
+        std::vector<QCollatorSortKey> collated;
+        collated.reserve(firsts.size());
+        for (std::size_t first : firsts) {
+            check();
+            const std::string_view bytes = text(keys_[textRows[first]]);
+            collated.push_back(collator.sortKey(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))));
+        }
+        std::vector<std::size_t> order(firsts.size());
+        std::iota(order.begin(), order.end(), 0);
+        // Texts the collator holds equal keep their byte order: a total order either way.
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            check();
+            return collated[a].compare(collated[b]) < 0;
+        });
+        for (std::size_t rank = 0; rank < order.size(); ++rank) {
+            const std::size_t begin = firsts[order[rank]];
+            const std::size_t end =
+                order[rank] + 1 < firsts.size() ? firsts[order[rank] + 1] : textRows.size();
+            for (std::size_t i = begin; i < end; ++i)
+                keys_[textRows[i]].integer = std::int64_t(rank);
+        }
+        std::string().swap(texts_);
+    }
+
+    // A total order: a < b; rows of equal value compare equal. Texts must have been ranked.
     bool less(int a, int b) const {
         const SortKey& left = keys_[std::size_t(a)];
         const SortKey& right = keys_[std::size_t(b)];
@@ -62,9 +125,8 @@ public:
                 return left.integer < right.integer;
             return number(left) < number(right);
         case SortKey::Date:
-            return left.integer < right.integer;
         case SortKey::Text:
-            return text(left) < text(right); // UTF-8 bytes order as code points do
+            return left.integer < right.integer;
         }
         return false;
     }
@@ -82,9 +144,6 @@ private:
     std::string texts_;
 };
 
-// Leaves a sort that has been cancelled: thrown from its comparison, which the sort lets through.
-struct SortCancelled {};
-
 } // namespace
 
 std::optional<std::vector<int>> sortedRows(const data::RowScan& scan, int column, Qt::SortOrder order,
@@ -100,20 +159,17 @@ std::optional<std::vector<int>> sortedRows(const data::RowScan& scan, int column
         return std::nullopt;
     std::vector<int> rows(std::size_t(scan.rowCount()));
     std::iota(rows.begin(), rows.end(), 0);
-    unsigned comparisons = 0;
-    const auto checkCancelled = [&] {
-        if (++comparisons % 4096 == 0 && cancelled)
-            throw SortCancelled{};
-    };
+    CancelCheck check(cancelled);
     try {
+        keys.rankTexts(check);
         if (order == Qt::AscendingOrder)
             std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-                checkCancelled();
+                check();
                 return keys.less(a, b);
             });
         else
             std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-                checkCancelled();
+                check();
                 return keys.less(b, a);
             });
     } catch (const SortCancelled&) {

@@ -13,8 +13,9 @@ namespace quorrin::app {
 
 // The rows of a scan in the order of one column's values, as row numbers of the scan. Each value is
 // read once into a compact key, and the keys are compared directly: empty values first, then numbers
-// by size, dates by time and texts by their characters' code points. Rows with equal values keep their
-// order, in either direction. Returns nothing once `cancelled` is set. Throws DbError.
+// by size, dates by time and texts in Chinese (pinyin) order with digits read as numbers. Rows with
+// equal values keep their order, in either direction. Returns nothing once `cancelled` is set.
+// Throws DbError.
 std::optional<std::vector<int>> sortedRows(const data::RowScan& scan, int column, Qt::SortOrder order,
                                            const std::atomic<bool>& cancelled);
 

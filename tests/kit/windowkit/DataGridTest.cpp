@@ -25,15 +25,15 @@ using quorrin::test::ChooseBy;
 namespace {
 
 const QString kCreateSample =
-    u"CREATE TABLE 样例 (姓名 TEXT, 入职时间 DATETIME, 年龄 INTEGER, 工资 REAL, 部门 TEXT)"_s;
+    u"CREATE TABLE 样例 (姓名 TEXT, 入职时间 DATETIME, 年龄 INTEGER, 工资 REAL, 部门 TEXT, 编号 TEXT)"_s;
 
 // Five rows in an order that no column sorts them in; one with every value empty.
 const QString kSampleRows = u"INSERT INTO 样例 VALUES "
-                            u"('王五', '1990-05-17 00:00:00', 30, 2500.5, '营业部'), "
-                            u"('李四', '1985-01-02 00:00:00', 9, 3000, '综合管理部'), "
-                            u"(NULL, NULL, NULL, NULL, NULL), "
-                            u"('张三', '2001-11-30 08:30:00', 100, 2500.25, '营业部'), "
-                            u"('Adams', '1990-05-16 23:59:59', -4, 10, 'IT')"_s;
+                            u"('王五', '1990-05-17 00:00:00', 30, 2500.5, '营业部', 'E10'), "
+                            u"('李四', '1985-01-02 00:00:00', 9, 3000, '综合管理部', 'E9'), "
+                            u"(NULL, NULL, NULL, NULL, NULL, NULL), "
+                            u"('张三', '2001-11-30 08:30:00', 100, 2500.25, '营业部', 'E100'), "
+                            u"('Adams', '1990-05-16 23:59:59', -4, 10, 'IT', 'E2')"_s;
 
 // A window with the grid and its count, shown, as the windows hold them.
 struct GridWindow {
@@ -64,7 +64,7 @@ struct GridWindow {
 void addShuffledRows(const AppFixture& app, int rows) {
     app.db.exec(
         u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1 - 1) "
-        u"INSERT INTO 样例 SELECT '员工' || i, NULL, (i * 7919 + %1 / 2) % %1, NULL, NULL FROM n"_s.arg(
+        u"INSERT INTO 样例 SELECT '员工' || i, NULL, (i * 7919 + %1 / 2) % %1, NULL, NULL, NULL FROM n"_s.arg(
             rows));
 }
 
@@ -77,12 +77,15 @@ class DataGridTest : public QObject {
 
 private slots:
     // A click on a header sorts by that column, a second the other way, a third gives back the
-    // table's order; empty values come first, numbers sort as numbers, dates as dates.
+    // table's order; empty values come first, numbers sort as numbers, dates as dates, Chinese texts
+    // by their pinyin and the digits in a text as a number.
     void headerClicksSort_data() {
         QTest::addColumn<int>("column");
         QTest::addColumn<QStringList>("ascending");
         const QString none;
-        QTest::newRow("text") << 0 << QStringList{none, u"Adams"_s, u"张三"_s, u"李四"_s, u"王五"_s};
+        // Chinese order puts the Chinese texts before the Latin ones.
+        QTest::newRow("text") << 0 << QStringList{none, u"李四"_s, u"王五"_s, u"张三"_s, u"Adams"_s};
+        QTest::newRow("codes") << 5 << QStringList{none, u"E2"_s, u"E9"_s, u"E10"_s, u"E100"_s};
         QTest::newRow("dates") << 1
                                << QStringList{none, u"1985-01-02"_s, u"1990-05-16 23:59:59"_s,
                                               u"1990-05-17"_s, u"2001-11-30 08:30:00"_s};
@@ -121,9 +124,9 @@ private slots:
         shown.grid->bind(result.get());
 
         shown.clickHeader(4);
-        QCOMPARE(shown.column(0), (QStringList{QString(), u"Adams"_s, u"李四"_s, u"王五"_s, u"张三"_s}));
+        QCOMPARE(shown.column(0), (QStringList{QString(), u"王五"_s, u"张三"_s, u"李四"_s, u"Adams"_s}));
         shown.clickHeader(4);
-        QCOMPARE(shown.column(0), (QStringList{u"王五"_s, u"张三"_s, u"李四"_s, u"Adams"_s, QString()}));
+        QCOMPARE(shown.column(0), (QStringList{u"Adams"_s, u"李四"_s, u"王五"_s, u"张三"_s, QString()}));
     }
 
     // A new result and a requery are sorted by the same column; the current row stays on its record.
