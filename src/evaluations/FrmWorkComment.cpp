@@ -208,8 +208,9 @@ void FrmWorkComment::showChosenRecord(std::int64_t bookmark) {
         const bool editing = state_ != EntryState::Browsing;
         if (!editing) {
             ensureCommentRsOpen();
-            // The cursor holds the rows there were when it opened; a newer one is there after a reopen.
-            if (!standsOn(CommentRs, bookmark))
+            // The cursor holds the rows there were when it opened, as it first read them: a row added
+            // since is there after a reopen, and one deleted since is gone from it then.
+            if (!standsOn(CommentRs, bookmark) || !CommentRs.resyncCurrent())
                 openCommentRs();
         }
         app::RecordCommands::showChosenRecord(CommentRs, bookmark, editing, [this] { ShowRecord(); });
