@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "GridClicks.h"
 #include "data/Recordset.h"
+#include "data/Source.h"
 #include "kit/database/Database.h"
 #include "kit/windowkit/GridRowCount.h"
 #include "kit/windowkit/SortedRowsModel.h"
@@ -174,6 +175,32 @@ private slots:
         shown.grid->bind(other.get());
         QTRY_COMPARE(shown.grid->model()->index(0, 2).data().toString(), QString::number(Rows - 1));
         QCOMPARE(shown.count->text(), u"共 30000 条记录"_s);
+    }
+
+    // A cursor on the shared connection (as 查询工作评价 keeps its results) sorts as a snapshot does,
+    // small or large, its rows read on a connection of the sort's own.
+    void cursorResultsSort_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("at once") << 100;
+        QTest::newRow("in the background") << 30'000;
+    }
+    void cursorResultsSort() {
+        QFETCH(int, rows);
+        AppFixture app;
+        app.db.exec(kCreateSample);
+        addShuffledRows(app, rows);
+        Recordset cursor;
+        quorrin::app::openOnDbConn(cursor, quorrin::data::Source::table(u"样例"_s),
+                                   quorrin::data::LockType::Optimistic);
+        GridWindow shown;
+        shown.grid->bind(&cursor);
+        QCOMPARE(shown.grid->model()->index(0, 2).data().toString(), QString::number(rows / 2));
+
+        shown.clickHeader(2);
+        shown.clickHeader(2);
+        QTRY_COMPARE(shown.grid->model()->index(0, 2).data().toString(), QString::number(rows - 1));
+        QCOMPARE(shown.grid->model()->index(rows - 1, 2).data().toString(), u"0"_s);
+        shown.grid->bind(nullptr);
     }
 
     // Each new result sizes the columns again from the header and the first rows: a first empty
