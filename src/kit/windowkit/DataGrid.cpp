@@ -17,8 +17,9 @@ constexpr int SampledRows = 50;
 constexpr int MaxColumnWidth = 320;
 } // namespace
 
-DataGrid::DataGrid(const QString& accessibleName, QWidget* parent)
-    : QTableView(parent), model_(new data::RecordsetModel(this)), rows_(new SortedRowsModel(*model_, this)) {
+DataGrid::DataGrid(const QString& accessibleName, QWidget* parent, GridUse use)
+    : QTableView(parent), model_(new data::RecordsetModel(this)), rows_(new SortedRowsModel(*model_, this)),
+      use_(use) {
     setAccessibleName(accessibleName);
     setModel(rows_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -28,14 +29,15 @@ DataGrid::DataGrid(const QString& accessibleName, QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    connect(rows_, &QAbstractItemModel::modelReset, this, &DataGrid::sizeColumns);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { rememberHandSizedColumn(column, width); });
+    if (use_ == GridUse::CurrentRow)
+        return;
     // Unsorted until a header is clicked; a third click gives back the recordset's own order.
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     horizontalHeader()->setSortIndicatorClearable(true);
     setSortingEnabled(true);
-
-    connect(rows_, &QAbstractItemModel::modelReset, this, &DataGrid::sizeColumns);
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int column, int, int width) { rememberHandSizedColumn(column, width); });
     connect(this, &QAbstractItemView::doubleClicked, this, &DataGrid::chooseRecordIn);
     connect(rows_, &SortedRowsModel::sortingChanged, this, [this](bool sorting) {
         if (sorting)
@@ -54,7 +56,7 @@ void DataGrid::bind(data::Recordset* recordset) {
     const int horizontal = horizontalScrollBar()->value();
     const QModelIndex current = currentIndex();
     model_->setRecordset(recordset);
-    if (rows_->sortColumn() >= model_->columnCount())
+    if (use_ == GridUse::Result && rows_->sortColumn() >= model_->columnCount())
         horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // that column is gone
     if (current.isValid() && current.row() < rows_->rowCount() && current.column() < rows_->columnCount())
         setCurrentIndex(rows_->index(current.row(), current.column()));
@@ -91,7 +93,8 @@ void DataGrid::rememberHandSizedColumn(int column, int width) {
 
 void DataGrid::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !(event->modifiers() & ~Qt::KeypadModifier) && currentIndex().isValid()) {
+    if (use_ == GridUse::Result && enter && !(event->modifiers() & ~Qt::KeypadModifier) &&
+        currentIndex().isValid()) {
         chooseRecordIn(currentIndex()); // taken here: the window's default button does not see it
         event->accept();
         return;
