@@ -129,15 +129,13 @@ void Frmmdimain::choose(const MainMenuItem& item) {
     }
 }
 
-ChildWindow* Frmmdimain::showWindowOfItem(const QString& menuItem) {
+ChildWindow* Frmmdimain::showWindowOfItem(const QString& menuItem, const QString& refusal) {
     const MainMenuItem* item = findMainMenuItem(menuItem);
     QAction* action = items_.value(menuItem);
     if (!item || !action || item->kind != MenuItemKind::Window)
         return nullptr;
     if (!action->isEnabled()) {
-        QString caption = action->text();
-        caption.remove(u'&');
-        showMessage(u"只有管理员可以使用“%1”。"_s.arg(caption), applicationTitle(), MessageIcon::Information);
+        showMessage(refusal, applicationTitle(), MessageIcon::Information);
         return nullptr;
     }
     choose(*item);

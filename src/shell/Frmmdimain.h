@@ -48,9 +48,9 @@ public:
     void setNormalEnd(std::function<void()> step) { normalEnd_ = std::move(step); }
 
     // Shows the window of a window item as choosing the item does, for a window that opens another
-    // (a query showing a chosen record), and returns it. Where the item cannot be chosen (disabled for
-    // a guest) it says so and returns null; null too when the item has no window.
-    ChildWindow* showWindowOfItem(const QString& menuItem);
+    // (a query showing a chosen record), and returns it; null when it has not been loaded. Where the
+    // item cannot be chosen (disabled for a guest) it shows `refusal` instead.
+    ChildWindow* showWindowOfItem(const QString& menuItem, const QString& refusal);
 
     // Unloads every open child window (their formUnload runs); the windows stay made.
     void unloadChildWindows();

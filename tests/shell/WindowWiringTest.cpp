@@ -142,21 +142,24 @@ private slots:
         QTest::addColumn<QString>("grid");
         QTest::addColumn<QString>("recordWindow");
         QTest::addColumn<bool>("guest");
+        QTest::addColumn<QString>("refusedWindow");
         QTest::newRow("employee query")
-            << u"mnuQueryRecord"_s << u"VSDataRecord"_s << u"FrmRecord"_s << false;
+            << u"mnuQueryRecord"_s << u"VSDataRecord"_s << u"FrmRecord"_s << false << QString();
         QTest::newRow("evaluation query")
-            << u"mnuQueryComment"_s << u"VSDataComment"_s << u"FrmWorkComment"_s << false;
-        QTest::newRow("star-level query") << u"员工星级查询"_s << u"DG"_s << u"FrmWorkComment"_s << false;
+            << u"mnuQueryComment"_s << u"VSDataComment"_s << u"FrmWorkComment"_s << false << QString();
+        QTest::newRow("star-level query")
+            << u"员工星级查询"_s << u"DG"_s << u"FrmWorkComment"_s << false << QString();
         QTest::newRow("employee query, guest")
-            << u"mnuQueryRecord"_s << u"VSDataRecord"_s << QString() << true;
+            << u"mnuQueryRecord"_s << u"VSDataRecord"_s << QString() << true << u"员工档案"_s;
         QTest::newRow("evaluation query, guest")
-            << u"mnuQueryComment"_s << u"VSDataComment"_s << QString() << true;
+            << u"mnuQueryComment"_s << u"VSDataComment"_s << QString() << true << u"员工评价"_s;
     }
     void aChosenResultShowsItsRecord() {
         QFETCH(QString, query);
         QFETCH(QString, grid);
         QFETCH(QString, recordWindow);
         QFETCH(bool, guest);
+        QFETCH(QString, refusedWindow);
         test::AppFixture app;
         app.db.exec(
             u"INSERT INTO 员工档案 (员工编号, 员工姓名, 性别, 婚姻状况, 所在部门, 职称) VALUES "
@@ -181,8 +184,9 @@ private slots:
         if (guest) {
             QCOMPARE(main.mdiArea().subWindowList().size(), 1);
             QCOMPARE(app.messages.shown().size(), std::size_t(1));
-            QVERIFY2(app.messages.last().text.startsWith(u"只有管理员可以使用"_s),
-                     qPrintable(app.messages.last().text));
+            QCOMPARE(app.messages.last(),
+                     (app::Message{u"只有管理员可以打开“%1”窗口查看记录。"_s.arg(refusedWindow), u"Quorrin"_s,
+                                   app::MessageIcon::Information, app::MessageButtons::Ok}));
             return;
         }
         QWidget* shown = main.mdiArea().activeSubWindow()->widget();
