@@ -1141,6 +1141,7 @@ private slots:
         insert(w.app.db, employee(2)); // through another connection
         QTRY_COMPARE(w.grid()->model()->rowCount(), 2);
         QCOMPARE(w.count(), u"1"_s); // the window's own copy does not follow
+        QCOMPARE(w.get<QLabel>(u"LblListCount"_s)->text(), u"共 2 条记录"_s); // the list's count does
 
         w.app.messages.queueAnswer(MessageAnswer::Yes);
         QVERIFY(w.press(u"CmdDel"_s));
