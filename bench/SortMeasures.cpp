@@ -5,6 +5,7 @@
 #include "Lazy.h"
 #include "data/Recordset.h"
 #include "data/RowScan.h"
+#include "data/Source.h"
 #include "kit/database/Database.h"
 #include "kit/windowkit/DataGrid.h"
 #include "kit/windowkit/RowSortJob.h"
@@ -42,12 +43,11 @@ Checksum bareSortByName(const BenchDatabase& database) {
 
 // The longest stall of the UI thread from a header click on a grid of every evaluation until the
 // grid shows them sorted.
-double stallOfAHeaderClick() {
-    const std::unique_ptr<data::Recordset> evaluations = allEvaluations();
+double stallOfAHeaderClick(data::Recordset& evaluations) {
     app::DataGrid grid(QStringLiteral("评价"), nullptr);
     grid.resize(900, 600);
     grid.show();
-    grid.bind(evaluations.get());
+    grid.bind(&evaluations);
     paintNow(grid);
     StallGauge gauge;
     const double stall = gauge.stallDuring([&grid] {
@@ -59,6 +59,18 @@ double stallOfAHeaderClick() {
     return stall;
 }
 
+// As 员工星级查询 holds its result: a snapshot.
+double stallSortingASnapshot() {
+    return stallOfAHeaderClick(*allEvaluations());
+}
+
+// As 查询工作评价 holds its result: a cursor on the shared connection, whose rows the sort reads.
+double stallSortingACursor() {
+    data::Recordset cursor;
+    app::openOnDbConn(cursor, data::Source::table(QStringLiteral("员工评价")), data::LockType::Optimistic);
+    return stallOfAHeaderClick(cursor);
+}
+
 } // namespace
 
 void addSortMeasures(Registry& registry, const BenchDatabase& database) {
@@ -66,7 +78,8 @@ void addSortMeasures(Registry& registry, const BenchDatabase& database) {
     registry.add(TimedComparison{"sort_evaluations_by_name",
                                  [evaluations] { return sortByName(*evaluations); },
                                  [&database] { return bareSortByName(database); }});
-    registry.add(MillisecondFigure{"ui_stall_sort_ms", stallOfAHeaderClick});
+    registry.add(MillisecondFigure{"ui_stall_sort_ms", stallSortingASnapshot});
+    registry.add(MillisecondFigure{"ui_stall_sort_cursor_ms", stallSortingACursor});
 }
 
 } // namespace quorrin::bench
