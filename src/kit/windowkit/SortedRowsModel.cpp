@@ -59,7 +59,9 @@ SortedRowsModel::SortedRowsModel(data::RecordsetModel& source, QObject* parent)
 }
 
 SortedRowsModel::~SortedRowsModel() {
+    // The grid that listens may be half gone already: nothing is announced from here.
     watcher_.disconnect(this);
+    blockSignals(true);
     stopSorting();
 }
 

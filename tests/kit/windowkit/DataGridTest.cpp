@@ -4,6 +4,7 @@
 #include "GridClicks.h"
 #include "data/Recordset.h"
 #include "data/Source.h"
+#include "data/Value.h"
 #include "kit/database/Database.h"
 #include "kit/windowkit/GridRowCount.h"
 #include "kit/windowkit/SortedRowsModel.h"
@@ -148,6 +149,28 @@ private slots:
         result = std::move(next);
         QCOMPARE(shown.column(2), (QStringList{QString(), u"-4"_s, u"9"_s, u"30"_s, u"50"_s, u"100"_s}));
         QCOMPARE(shown.count->text(), u"共 6 条记录"_s);
+    }
+
+    // Rows the recordset adds or deletes itself take their place in the sorted order.
+    void rowsAddedOrDeletedAreSortedIn() {
+        AppFixture app;
+        app.db.exec(kCreateSample + u"; "_s + kSampleRows);
+        const std::unique_ptr<Recordset> result = OpenRecordset(u"样例"_s);
+        GridWindow shown;
+        QAbstractItemModelTester tester(shown.grid->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        shown.grid->bind(result.get());
+        shown.clickHeader(2);
+
+        result->addNew();
+        result->setValue(2, quorrin::data::Value(std::int64_t(20)));
+        result->update();
+        QCOMPARE(shown.column(2), (QStringList{QString(), u"-4"_s, u"9"_s, u"20"_s, u"30"_s, u"100"_s}));
+        QCOMPARE(shown.count->text(), u"共 6 条记录"_s);
+        result->moveFirst(); // 王五, 30
+        result->deleteCurrent();
+        QCOMPARE(shown.column(2), (QStringList{QString(), u"-4"_s, u"9"_s, u"20"_s, u"100"_s}));
+        QCOMPARE(shown.count->text(), u"共 5 条记录"_s);
     }
 
     // A large result is sorted away from the window's thread: the grid answers meanwhile and then
