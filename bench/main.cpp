@@ -10,6 +10,7 @@
 #include "ImportMeasures.h"
 #include "QueryMeasures.h"
 #include "RecordsetMeasures.h"
+#include "SortMeasures.h"
 #include "WindowMeasures.h"
 #include "data/DbError.h"
 #include "kit/services/ChineseFonts.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
         bench::addWindowMeasures(registry, database, session);
         bench::addExportMeasures(registry, database, session);
         bench::addQueryMeasures(registry, database);
+        bench::addSortMeasures(registry, database);
         bench::addImportMeasures(registry, database);
         bench::addAnalysisMeasures(registry, database);
         registry.runAll(std::cout, settings.only);

@@ -80,6 +80,10 @@ QDateTime CellView::dateTime() const {
     return type == ValueType::DateTime ? DateText::fromKey(readInt64(data)) : toValue().toDateTime();
 }
 
+std::int64_t CellView::dateKey() const {
+    return readInt64(data);
+}
+
 Value CellView::toValue() const {
     switch (type) {
     case ValueType::Null:

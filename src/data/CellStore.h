@@ -22,6 +22,8 @@ struct CellView {
     std::int64_t integer() const;
     double real() const;
     QDateTime dateTime() const;
+    // A date's stored key, which orders as the dates do; only for a DateTime cell.
+    std::int64_t dateKey() const;
     Value toValue() const;
 };
 

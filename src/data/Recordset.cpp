@@ -217,6 +217,13 @@ std::int64_t Recordset::bookmark() const {
     return store_->key(std::size_t(position_));
 }
 
+std::int64_t Recordset::bookmarkAt(long row) const {
+    requireOpen();
+    if (row < 0 || std::size_t(row) >= store_->size())
+        throw noCurrentRecord();
+    return store_->key(std::size_t(row));
+}
+
 void Recordset::setBookmark(std::int64_t bookmark) {
     requireOpen();
     storePendingBeforeMove();

@@ -72,6 +72,8 @@ public:
     bool eof() const;
     std::int64_t bookmark() const;
     void setBookmark(std::int64_t bookmark);
+    // The bookmark of row 0..recordCount()-1 without moving there: for a grid that names a row.
+    std::int64_t bookmarkAt(long row) const;
     long absolutePosition() const;
     EditMode editMode() const { return editMode_; }
 

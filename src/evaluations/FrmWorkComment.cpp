@@ -54,6 +54,18 @@ constexpr QSize ClientSizeTwips(7215, 5460);
 constexpr double TopTwips = 200.0;
 constexpr int Margin = 6; // pixels around the controls
 
+// Moves to the row with this bookmark; false when the recordset does not hold it.
+bool standsOn(data::Recordset& recordset, std::int64_t bookmark) {
+    try {
+        recordset.setBookmark(bookmark);
+        return true;
+    } catch (const data::DbError& error) {
+        if (error.number() != data::ErrorNumber::InvalidBookmark)
+            throw;
+        return false;
+    }
+}
+
 QLabel* makeLabel(QWidget* parent, int index, const QString& caption, QWidget* buddy) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(u"LblLable(%1)"_s.arg(index));
@@ -189,6 +201,20 @@ void FrmWorkComment::formLoad() {
             ClearRecord();
             app::reportDataError(error);
         });
+}
+
+void FrmWorkComment::showChosenRecord(std::int64_t bookmark) {
+    app::guardData([&] {
+        const bool editing = state_ != EntryState::Browsing;
+        if (!editing) {
+            ensureCommentRsOpen();
+            // The cursor holds the rows there were when it opened, as it first read them: a row added
+            // since is there after a reopen, and one deleted since is gone from it then.
+            if (!standsOn(CommentRs, bookmark) || !CommentRs.resyncCurrent())
+                openCommentRs();
+        }
+        app::RecordCommands::showChosenRecord(CommentRs, bookmark, editing, [this] { ShowRecord(); });
+    });
 }
 
 void FrmWorkComment::openCommentRs() {

@@ -44,6 +44,10 @@ public:
     FrmWorkComment();
     ~FrmWorkComment() override;
 
+    // Shows the evaluation with this bookmark (of 员工评价), as a double-click on a row of a query
+    // result asks; not while a row is being added or edited.
+    void showChosenRecord(std::int64_t bookmark);
+
 protected:
     void formLoad() override;
 

@@ -12,7 +12,7 @@
 namespace quorrin::lists {
 
 CurrentRowGrid::CurrentRowGrid(const QString& accessibleName, QWidget* parent)
-    : DataGrid(accessibleName, parent) {
+    : DataGrid(accessibleName, parent, app::GridUse::CurrentRow) {
     // Tab leaves the grid for the next control rather than walking its cells.
     setTabKeyNavigation(false);
 }

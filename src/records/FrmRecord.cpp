@@ -6,6 +6,7 @@
 #include "kit/services/MessageBox.h"
 #include "kit/windowkit/DataGrid.h"
 #include "kit/windowkit/DataGuard.h"
+#include "kit/windowkit/GridRowCount.h"
 #include "kit/windowkit/ListCombo.h"
 #include "kit/windowkit/RecordButtonRow.h"
 #include "kit/windowkit/RecordCommands.h"
@@ -88,6 +89,9 @@ FrmRecord::FrmRecord()
     auto* printLine = new QHBoxLayout;
     printLine->addWidget(cmdExcel);
     printLine->addStretch();
+    auto* gridCount = new app::GridRowCount(*VSDateRecord, listPage);
+    gridCount->setObjectName(QStringLiteral("LblListCount"));
+    printLine->addWidget(gridCount);
     listLayout->addLayout(printLine);
     listLayout->addWidget(VSDateRecord);
 
@@ -105,12 +109,23 @@ FrmRecord::FrmRecord()
     connect(CmdRefresh, &QPushButton::clicked, this, &FrmRecord::CmdRefresh_Click);
     connect(cmdExcel, &QPushButton::clicked, this, &FrmRecord::cmdExcel_Click);
     connect(Tmr, &QTimer::timeout, this, &FrmRecord::Tmr_Timer);
+    connect(VSDateRecord, &app::DataGrid::recordChosen, this, &FrmRecord::showChosenRecord);
     connect(gridReader_, &SnapshotReader::ready, this,
             [this](const std::shared_ptr<data::Recordset>& copy) { showGridCopy(copy, versionBeingRead_); });
     connect(gridReader_, &SnapshotReader::failed, this, &FrmRecord::reportGridFailure);
 }
 
-FrmRecord::~FrmRecord() = default;
+FrmRecord::~FrmRecord() {
+    VSDateRecord->bind(nullptr); // before the copy goes: a sort of the grid may still be reading it
+}
+
+void FrmRecord::showChosenRecord(std::int64_t bookmark) {
+    app::guardData([&] {
+        if (app::RecordCommands::showChosenRecord(*EmployeeRs, bookmark, buttons_->isEditing(),
+                                                  [this] { ShowRecord(); }))
+            SSTRecord->setCurrentIndex(BasicPage);
+    });
+}
 
 void FrmRecord::formLoad() {
     placeInMainWindow(QPointF(mainWindowSizeTwips().width() / 5.0, 0));

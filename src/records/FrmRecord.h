@@ -4,6 +4,7 @@
 #include "kit/database/FileChangeWatch.h"
 #include "kit/services/ChildWindow.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,10 @@ class FrmRecord final : public app::ChildWindow {
 public:
     FrmRecord();
     ~FrmRecord() override;
+
+    // Shows the record with this bookmark (of 员工档案) on 基本信息, as a double-click on a row of 信息列表
+    // or of a query result asks; not while a row is being added or edited.
+    void showChosenRecord(std::int64_t bookmark);
 
 protected:
     void formLoad() override;

@@ -4,6 +4,7 @@
 #include "kit/services/MessageBox.h"
 #include "kit/services/ProgramEnd.h"
 #include "kit/services/ScreenFit.h"
+#include "kit/services/StatusNote.h"
 #include "kit/services/SystemColours.h"
 #include "kit/services/Twips.h"
 #include "kit/services/UntrappedError.h"
@@ -11,11 +12,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <array>
 
 namespace quorrin::app {
@@ -45,6 +48,7 @@ Frmmdimain::Frmmdimain(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdi
     setCentralWidget(mdiArea_);
     items_ = buildMainMenu(*menuBar());
     connectItems();
+    showStatusNotes();
 
     // The menu captions carry no access letters, so F10 is the keyboard's way into the menu bar.
     auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -52,6 +56,21 @@ Frmmdimain::Frmmdimain(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdi
             [this] { menuBar()->setActiveAction(menuBar()->actions().constFirst()); });
 
     resize(twipsToPixels(SizeTwips));
+}
+
+// A note such as where an export was written stays in the status bar until the next menu command; it
+// can be selected and copied.
+void Frmmdimain::showStatusNotes() {
+    auto* note = new QLabel(statusBar());
+    note->setObjectName(u"StatusNote"_s);
+    note->setAccessibleName(u"状态"_s);
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    note->setText(currentStatusNote());
+    statusBar()->addWidget(note, 1);
+    setStatusNoteShower([note = QPointer<QLabel>(note)](const QString& text) {
+        if (note)
+            note->setText(text);
+    });
 }
 
 void Frmmdimain::showEvent(QShowEvent* event) {
@@ -95,6 +114,7 @@ void Frmmdimain::setCommand(const QString& menuItem, std::function<void()> comma
 }
 
 void Frmmdimain::choose(const MainMenuItem& item) {
+    showStatusNote(QString());
     // The windows' load steps and the commands reach the data layer; what they do not trap ends the
     // program here, since no exception may leave a slot.
     try {
@@ -107,6 +127,21 @@ void Frmmdimain::choose(const MainMenuItem& item) {
     } catch (const std::exception& error) {
         endOnUntrappedError(error);
     }
+}
+
+ChildWindow* Frmmdimain::showWindowOfItem(const QString& menuItem, const QString& refusal) {
+    const MainMenuItem* item = findMainMenuItem(menuItem);
+    QAction* action = items_.value(menuItem);
+    if (!item || !action || item->kind != MenuItemKind::Window)
+        return nullptr;
+    if (!action->isEnabled()) {
+        showMessage(refusal, applicationTitle(), MessageIcon::Information);
+        return nullptr;
+    }
+    choose(*item);
+    const auto slot = windows_.constFind(item->windowKey());
+    return slot != windows_.cend() && slot->window && slot->window->isLoaded() ? slot->window.data()
+                                                                               : nullptr;
 }
 
 void Frmmdimain::showWindow(WindowSlot& slot) {

@@ -47,6 +47,11 @@ public:
     // What runs when the program ends normally (by "退出系统" or the close box), before it ends.
     void setNormalEnd(std::function<void()> step) { normalEnd_ = std::move(step); }
 
+    // Shows the window of a window item as choosing the item does, for a window that opens another
+    // (a query showing a chosen record), and returns it; null when it has not been loaded. Where the
+    // item cannot be chosen (disabled for a guest) it shows `refusal` instead.
+    ChildWindow* showWindowOfItem(const QString& menuItem, const QString& refusal);
+
     // Unloads every open child window (their formUnload runs); the windows stay made.
     void unloadChildWindows();
 
@@ -63,6 +68,7 @@ private:
     };
 
     void connectItems();
+    void showStatusNotes();
     void choose(const MainMenuItem& item);
     void showWindow(WindowSlot& slot);
     void confirmExit();

@@ -225,6 +225,21 @@ TEST_P(EveryCursor, BookmarksReturnToTheirRowAlsoAfterRequery) {
     EXPECT_EQ(errorNumberOf([&] { rs->setBookmark(second); }), ErrorNumber::InvalidBookmark);
 }
 
+// A grid names a row by its bookmark without moving the recordset there.
+TEST_P(EveryCursor, BookmarkOfARowIsReadWithoutMoving) {
+    addTitles(db, {"甲", "乙", "丙"});
+    auto rs = openTable(db, u("员工职务"), GetParam());
+    rs->moveNext();
+    const std::int64_t second = rs->bookmark();
+    rs->moveFirst();
+    EXPECT_EQ(rs->bookmarkAt(1), second);
+    EXPECT_EQ(current(*rs), u("甲"));
+    EXPECT_EQ(errorNumberOf([&] { rs->bookmarkAt(3); }), ErrorNumber::NoCurrentRecord);
+    EXPECT_EQ(errorNumberOf([&] { rs->bookmarkAt(-1); }), ErrorNumber::NoCurrentRecord);
+    rs->setBookmark(rs->bookmarkAt(2));
+    EXPECT_EQ(current(*rs), u("丙"));
+}
+
 TEST_P(EveryCursor, RefusedWriteNamesTableAndColumnAndCanBeCancelled) {
     db.exec(u("INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) VALUES ('A1', '男', '已婚', "
               "'部', '职')"));

@@ -720,6 +720,34 @@ private slots:
         QVERIFY(app_->messages.shown().empty());
     }
 
+    // A record chosen in a query's result: shown as it is stored, also one added after the window
+    // opened; a deleted one is reported; while a row is being edited nothing moves.
+    void chosenRecordIsShown() {
+        arrange({{.code = u"A"_s}, {.code = u"B"_s}});
+        FrmWorkComment* window = openWindow();
+        arrange({{.code = u"C"_s}}); // through another connection, after the window opened: rowid 3
+        window->showChosenRecord(3);
+        QCOMPARE(codeBox(window)->currentText(), u"C"_s);
+        window->showChosenRecord(2);
+        QCOMPARE(codeBox(window)->currentText(), u"B"_s);
+        click(window, "CmdMove"); // the window's own order goes on from the shown row
+        QCOMPARE(codeBox(window)->currentText(), u"C"_s);
+        QVERIFY(app_->messages.shown().empty());
+
+        app_->db.exec(u"DELETE FROM 员工评价 WHERE rowid = 1"_s);
+        window->showChosenRecord(1);
+        QCOMPARE(codeBox(window)->currentText(), u"C"_s);
+        QCOMPARE(messagesShown(),
+                 (QList<Message>{{u"找不到所选的记录：它可能已被删除，或是在本窗口打开之后才添加的。"_s,
+                                  u"查看记录"_s, MessageIcon::Information, MessageButtons::Ok}}));
+
+        click(window, "CmdEdit");
+        window->showChosenRecord(2);
+        QCOMPARE(codeBox(window)->currentText(), u"C"_s);
+        QCOMPARE(app_->messages.last(), (Message{u"请先保存正在添加或编辑的记录。"_s, u"查看记录"_s,
+                                                 MessageIcon::Information, MessageButtons::Ok}));
+    }
+
     void deleteAsked_data() {
         QTest::addColumn<int>("movesFirst");
         QTest::addColumn<MessageAnswer>("answer");

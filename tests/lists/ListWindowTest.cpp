@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
+#include "GridClicks.h"
 #include "ListTests.h"
 #include "WindowFrame.h"
 #include "kit/services/Twips.h"
@@ -665,6 +666,19 @@ private slots:
         // 关闭 and 取消 share C; only the visible one answers.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
         QTRY_VERIFY(!list.window->isLoaded());
+    }
+
+    // The list follows the table's current row in the table's order: a header click does not sort it.
+    void headerClickKeepsTheTableOrder() {
+        OpenList list(ThreeDepartments);
+        list.window->subWindow()->resize(600, 400);
+        QTest::qWait(0);
+        quorrin::test::clickHeader(*list.grid(), 0);
+        QStringList shown;
+        for (int row = 0; row < list.grid()->model()->rowCount(); ++row)
+            shown << list.grid()->model()->index(row, 0).data().toString();
+        QCOMPARE(shown, ThreeDepartments);
+        QCOMPARE(list.status(), u"Record: 1"_s);
     }
 
     void gridSelectionMakesTheRowCurrent() {

@@ -4,6 +4,7 @@
 #include "ButtonPlaces.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
+#include "GridClicks.h"
 #include "StatementLog.h"
 #include "WindowFrame.h"
 #include "data/Connection.h"
@@ -46,6 +47,7 @@ using quorrin::app::MessageAnswer;
 using quorrin::app::MessageButtons;
 using quorrin::app::MessageIcon;
 using quorrin::data::Recordset;
+using quorrin::test::ChooseBy;
 namespace ErrorNumber = quorrin::data::ErrorNumber;
 using quorrin::records::FrmRecord;
 using quorrin::records::SnapshotReader;
@@ -312,6 +314,7 @@ enum class Rebind { LoadAgain, RefreshClick };
 } // namespace
 
 Q_DECLARE_METATYPE(Start)
+Q_DECLARE_METATYPE(ChooseBy)
 Q_DECLARE_METATYPE(Rebind)
 Q_DECLARE_METATYPE(MessageAnswer)
 
@@ -1060,6 +1063,71 @@ private slots:
         QCOMPARE(w.stored(), std::vector<Row>{employee(1)});
     }
 
+    // A row of 信息列表, chosen by double-click or Enter in the order the list is sorted in, shows its
+    // record on 基本信息; the list says how many rows it shows.
+    void aListRowShowsItsRecord_data() {
+        QTest::addColumn<ChooseBy>("how");
+        QTest::newRow("double-click") << ChooseBy::DoubleClick;
+        QTest::newRow("Enter") << ChooseBy::Enter;
+    }
+    void aListRowShowsItsRecord() {
+        QFETCH(ChooseBy, how);
+        RecordWindow w(3);
+        w.open();
+        w.tabs()->setCurrentIndex(2);
+        QCOMPARE(w.get<QLabel>(u"LblListCount"_s)->text(), u"共 3 条记录"_s);
+        quorrin::test::clickHeader(*w.grid(), 0);
+        quorrin::test::clickHeader(*w.grid(), 0); // 员工编号, last first
+
+        quorrin::test::chooseRow(*w.grid(), 0, how);
+
+        QCOMPARE(w.page(), 0);
+        QCOMPARE(w.shown(), employee(3));
+        QCOMPARE(w.layout(), u"Browsing"_s);
+        QVERIFY(w.app.messages.shown().empty());
+        QVERIFY(w.press(u"CmdMove"_s)); // the window's own order goes on from the shown record
+        QCOMPARE(w.shown(), employee(1));
+    }
+
+    // A record that the window's own copy does not hold (added after it was read) is reported, and the
+    // shown record stays.
+    void aChosenRecordMissingFromTheWindowIsReported() {
+        RecordWindow w(2);
+        w.open();
+        insert(w.app.db, employee(3)); // rowid 3, through another connection
+        w.window.showChosenRecord(3);
+        QCOMPARE(
+            w.app.messages.shown(),
+            (std::vector<Message>{ok(u"找不到所选的记录：它可能已被删除，或是在本窗口打开之后才添加的。"_s,
+                                     u"查看记录"_s, MessageIcon::Information)}));
+        QCOMPARE(w.shown(), employee(1));
+        w.window.showChosenRecord(2);
+        QCOMPARE(w.shown(), employee(2));
+    }
+
+    // While a row is being added or edited, a chosen row would lose what was typed: it waits.
+    void aListRowWaitsForTheSave_data() {
+        QTest::addColumn<Start>("start");
+        QTest::newRow("adding") << Start::Adding;
+        QTest::newRow("editing") << Start::Editing;
+    }
+    void aListRowWaitsForTheSave() {
+        QFETCH(Start, start);
+        RecordWindow w(3);
+        w.open();
+        QVERIFY(w.press(start == Start::Adding ? u"CmdAdd"_s : u"CmdEdit"_s));
+        w.type(1, u"正在输入"_s);
+        w.tabs()->setCurrentIndex(2);
+
+        quorrin::test::chooseRow(*w.grid(), 2, ChooseBy::DoubleClick);
+
+        QCOMPARE(w.app.messages.shown(), (std::vector<Message>{ok(u"请先保存正在添加或编辑的记录。"_s,
+                                                                  u"查看记录"_s, MessageIcon::Information)}));
+        QCOMPARE(w.page(), 2);
+        QCOMPARE(w.layout(), u"Editing"_s);
+        QCOMPARE(w.get<QLineEdit>(u"TxtName"_s)->text(), u"正在输入"_s);
+    }
+
     void timerShowsStoredRowsInTheGrid() {
         RecordWindow w;
         w.open();
@@ -1073,6 +1141,7 @@ private slots:
         insert(w.app.db, employee(2)); // through another connection
         QTRY_COMPARE(w.grid()->model()->rowCount(), 2);
         QCOMPARE(w.count(), u"1"_s); // the window's own copy does not follow
+        QCOMPARE(w.get<QLabel>(u"LblListCount"_s)->text(), u"共 2 条记录"_s); // the list's count does
 
         w.app.messages.queueAnswer(MessageAnswer::Yes);
         QVERIFY(w.press(u"CmdDel"_s));

@@ -2,16 +2,22 @@
 
 #include "AppFixture.h"
 #include "ChildControl.h"
+#include "GridClicks.h"
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
+#include "kit/services/StatusNote.h"
 #include "passwords/PasswordHash.h"
 #include "shell/Frmmdimain.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -126,6 +132,84 @@ private slots:
         test::child<QAction>(&main, "员工星级查询")->trigger(); // the windows open again on the restored file
         QVERIFY(query->isLoaded());
         QCOMPARE(app.messages.shown().size(), std::size_t(3));
+    }
+
+    // A record chosen in a query's result shows in its record window, opened as its menu item opens
+    // it: an employee on 基本信息 of 员工档案, an evaluation in 员工评价. A guest, who may not use those
+    // windows, is told so, and nothing opens.
+    void aChosenResultShowsItsRecord_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("recordWindow");
+        QTest::addColumn<bool>("guest");
+        QTest::addColumn<QString>("refusedWindow");
+        QTest::newRow("employee query")
+            << u"mnuQueryRecord"_s << u"VSDataRecord"_s << u"FrmRecord"_s << false << QString();
+        QTest::newRow("evaluation query")
+            << u"mnuQueryComment"_s << u"VSDataComment"_s << u"FrmWorkComment"_s << false << QString();
+        QTest::newRow("star-level query")
+            << u"员工星级查询"_s << u"DG"_s << u"FrmWorkComment"_s << false << QString();
+        QTest::newRow("employee query, guest")
+            << u"mnuQueryRecord"_s << u"VSDataRecord"_s << QString() << true << u"员工档案"_s;
+        QTest::newRow("evaluation query, guest")
+            << u"mnuQueryComment"_s << u"VSDataComment"_s << QString() << true << u"员工评价"_s;
+    }
+    void aChosenResultShowsItsRecord() {
+        QFETCH(QString, query);
+        QFETCH(QString, grid);
+        QFETCH(QString, recordWindow);
+        QFETCH(bool, guest);
+        QFETCH(QString, refusedWindow);
+        test::AppFixture app;
+        app.db.exec(
+            u"INSERT INTO 员工档案 (员工编号, 员工姓名, 性别, 婚姻状况, 所在部门, 职称) VALUES "
+            u"('E1', '张三', '男', '已婚', '营业部', '柜员'), ('E2', '李四', '女', '未婚', '营业部', '柜员');"
+            u"INSERT INTO 员工评价 (员工编号, 员工姓名, 所在部门, 星级, 得分) VALUES "
+            u"('E1', '张三', '营业部', '一级', 60), ('E2', '李四', '营业部', '一级', 65)"_s);
+        app::Frmmdimain main;
+        app::wireWindows(main);
+        if (guest)
+            main.RestrictGuestMenus();
+        main.show();
+        test::child<QAction>(&main, query.toUtf8().constData())->trigger();
+        QWidget* queryWindow = main.mdiArea().activeSubWindow()->widget();
+        if (auto* run = queryWindow->findChild<QPushButton*>(u"CmdQuery"_s);
+            run && query != u"员工星级查询"_s)
+            run->click();
+        auto* results = test::child<QTableView>(queryWindow, grid.toUtf8().constData());
+        QCOMPARE(results->model()->rowCount(), 2);
+
+        test::chooseRow(*results, 1, test::ChooseBy::DoubleClick);
+
+        if (guest) {
+            QCOMPARE(main.mdiArea().subWindowList().size(), 1);
+            QCOMPARE(app.messages.shown().size(), std::size_t(1));
+            QCOMPARE(app.messages.last(),
+                     (app::Message{u"只有管理员可以打开“%1”窗口查看记录。"_s.arg(refusedWindow), u"Quorrin"_s,
+                                   app::MessageIcon::Information, app::MessageButtons::Ok}));
+            return;
+        }
+        QWidget* shown = main.mdiArea().activeSubWindow()->widget();
+        QCOMPARE(shown->objectName(), recordWindow);
+        QCOMPARE(test::child<QLineEdit>(shown, "TxtName")->text(), u"李四"_s);
+        if (auto* pages = shown->findChild<QTabWidget*>(u"SSTRecord"_s))
+            QCOMPARE(pages->currentIndex(), 0);
+        QCOMPARE(app.messages.shown(), std::vector<app::Message>{});
+    }
+
+    // Where an export was written stays in the status bar until the next menu command.
+    void statusNoteStaysUntilTheNextCommand() {
+        test::AppFixture app;
+        app::Frmmdimain main;
+        app::wireWindows(main);
+        main.show();
+        auto* note = test::child<QLabel>(main.statusBar(), "StatusNote");
+
+        app::showStatusNote(u"已导出到 /tmp/quorrin-export-1/quorrin-20261222-120000-0a1b2c3d.xlsx"_s);
+        QCOMPARE(note->text(), u"已导出到 /tmp/quorrin-export-1/quorrin-20261222-120000-0a1b2c3d.xlsx"_s);
+        QVERIFY(note->isVisible());
+        test::child<QAction>(&main, "mnuQueryRecord")->trigger();
+        QCOMPARE(note->text(), QString());
     }
 };
 

@@ -10,6 +10,7 @@
 #include "kit/export/XlsxSheetWriter.h"
 #include "kit/services/BackgroundWait.h"
 #include "kit/services/MessageBox.h"
+#include "kit/services/StatusNote.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -52,6 +53,7 @@ void ExportToExcel(data::Recordset* recordset) {
         const long rows = recordset->recordCount();
         if (rows == 0)
             return;
+        showStatusNote(QString()); // the note of an earlier export names another workbook
         recordset->moveFirst();
         const int columns = recordset->fieldCount();
         QStringList names;
@@ -80,6 +82,8 @@ void ExportToExcel(data::Recordset* recordset) {
             return; // the unfinished workbook is removed with the writer
         if (progress)
             progress->setValue(int(rows));
+        // Whether or not the spreadsheet comes up, the user can find the workbook by this note.
+        showStatusNote(exportedTo(writer.filePath()));
         spreadsheetLauncher().open(writer.filePath());
         if (const std::optional<std::int64_t> sheetFullAt = job.sheetFullAt())
             report(QStringLiteral("一个工作表最多容纳 %1 行数据：已导出前 %1 行，其余 %2 行未导出。")

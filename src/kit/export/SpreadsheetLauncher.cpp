@@ -90,8 +90,7 @@ LaunchOutcome launch(const QString& program, const QStringList& arguments) {
 void DesktopSpreadsheetLauncher::open(const QString& workbookPath) {
     // Absolute, so that the name can never be read as an option.
     const QString file = QFileInfo(workbookPath).absoluteFilePath();
-    const QString byHand =
-        QStringLiteral("工作簿已保存为“%1”，可以手动打开。").arg(QDir::toNativeSeparators(file));
+    const QString byHand = QStringLiteral("\r\n%1\r\n可以手动打开这个工作簿。").arg(exportedTo(file));
     QString program = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     QStringList arguments{QStringLiteral("--calc"), QStringLiteral("-n"), file};
     if (program.isEmpty()) {
@@ -144,6 +143,11 @@ void DesktopDocumentLauncher::open(const QString& documentPath) {
         throw ExportError(
             QStringLiteral("程序“%1”意外终止（信号 %2）。").arg(shownProgram).arg(outcome.code));
     }
+}
+
+QString exportedTo(const QString& workbookPath) {
+    return QStringLiteral("已导出到 %1")
+        .arg(QDir::toNativeSeparators(QFileInfo(workbookPath).absoluteFilePath()));
 }
 
 SpreadsheetLauncher& spreadsheetLauncher() {

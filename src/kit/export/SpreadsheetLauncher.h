@@ -28,6 +28,10 @@ public:
     void open(const QString& documentPath) override;
 };
 
+// "已导出到 " and the workbook's full path: what the user is told after an export, and with a launch
+// that failed.
+QString exportedTo(const QString& workbookPath);
+
 // The launcher the export uses: the desktop one unless replaced.
 SpreadsheetLauncher& spreadsheetLauncher();
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
+#include <algorithm>
 #include <utility>
 
 namespace quorrin::app {
@@ -41,12 +42,30 @@ int titleWidth(const QString& title) {
     return QFontMetrics(font).horizontalAdvance(title) + 5 * bar;
 }
 
-void widenForTitle(QMessageBox& box, const QString& title) {
-    // A message box sizes itself to its text alone, and a short text would cut its title; a spacer
-    // across the box's grid is the one width it keeps to.
+namespace {
+
+// A message box sizes itself to its text alone; a spacer across the box's grid is the one width it
+// keeps to.
+void widenTo(QMessageBox& box, int width) {
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(titleWidth(title), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
+}
+
+// The width of the widest line that names a file ("已导出到 /tmp/…/x.xlsx"), or 0: such a line is kept
+// whole, since a path broken at a hyphen or a slash can be neither read nor copied.
+int widestPathLine(const QString& text, const QFontMetrics& metrics) {
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1Char('/')) || line.contains(QLatin1String(" /")))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+} // namespace
+
+void widenForTitle(QMessageBox& box, const QString& title) {
+    widenTo(box, titleWidth(title)); // a short text would cut the title
 }
 
 MessageAnswer QtMessageBoxService::show(const Message& message) {
@@ -56,6 +75,11 @@ MessageAnswer QtMessageBoxService::show(const Message& message) {
     QMessageBox box(qtIcon(message.icon), message.title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     widenForTitle(box, message.title);
+    if (const int pathLine = widestPathLine(text, box.fontMetrics()); pathLine > 0) {
+        // Beside the line: the icon, the spacing and the box's margins.
+        const int icon = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+        widenTo(box, pathLine + icon + 4 * box.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) + 48);
+    }
     if (message.buttons == MessageButtons::Ok) {
         QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);

@@ -2,8 +2,11 @@
 
 #include "data/Recordset.h"
 #include "data/RecordsetModel.h"
+#include "kit/windowkit/DataGuard.h"
+#include "kit/windowkit/SortedRowsModel.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -14,10 +17,11 @@ constexpr int SampledRows = 50;
 constexpr int MaxColumnWidth = 320;
 } // namespace
 
-DataGrid::DataGrid(const QString& accessibleName, QWidget* parent)
-    : QTableView(parent), model_(new data::RecordsetModel(this)) {
+DataGrid::DataGrid(const QString& accessibleName, QWidget* parent, GridUse use)
+    : QTableView(parent), model_(new data::RecordsetModel(this)), rows_(new SortedRowsModel(*model_, this)),
+      use_(use) {
     setAccessibleName(accessibleName);
-    setModel(model_);
+    setModel(rows_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -25,6 +29,22 @@ DataGrid::DataGrid(const QString& accessibleName, QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    connect(rows_, &QAbstractItemModel::modelReset, this, &DataGrid::sizeColumns);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { rememberHandSizedColumn(column, width); });
+    if (use_ == GridUse::CurrentRow)
+        return;
+    // Unsorted until a header is clicked; a third click gives back the recordset's own order.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    horizontalHeader()->setSortIndicatorClearable(true);
+    setSortingEnabled(true);
+    connect(this, &QAbstractItemView::doubleClicked, this, &DataGrid::chooseRecordIn);
+    connect(rows_, &SortedRowsModel::sortingChanged, this, [this](bool sorting) {
+        if (sorting)
+            viewport()->setCursor(Qt::BusyCursor);
+        else
+            viewport()->unsetCursor();
+    });
 }
 
 data::Recordset* DataGrid::recordset() const {
@@ -35,27 +55,60 @@ void DataGrid::bind(data::Recordset* recordset) {
     const int vertical = verticalScrollBar()->value();
     const int horizontal = horizontalScrollBar()->value();
     const QModelIndex current = currentIndex();
-    const int previousColumns = model_->columnCount();
     model_->setRecordset(recordset);
-    if (!columnsSized_ || model_->columnCount() != previousColumns) {
-        sizeColumns();
-    }
-    if (current.isValid() && current.row() < model_->rowCount() && current.column() < model_->columnCount())
-        setCurrentIndex(model_->index(current.row(), current.column()));
+    if (use_ == GridUse::Result && rows_->sortColumn() >= model_->columnCount())
+        horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // that column is gone
+    if (current.isValid() && current.row() < rows_->rowCount() && current.column() < rows_->columnCount())
+        setCurrentIndex(rows_->index(current.row(), current.column()));
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);
 }
 
 void DataGrid::sizeColumns() {
+    sizingColumns_ = true;
     const QFontMetrics metrics = fontMetrics();
-    const int rows = std::min(model_->rowCount(), SampledRows);
-    for (int column = 0; column < model_->columnCount(); ++column) {
-        int width = metrics.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString());
+    const int rows = std::min(rows_->rowCount(), SampledRows);
+    // Room for the sort indicator beside a header's text.
+    const int headerRoom = 16 + style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, horizontalHeader());
+    for (int column = 0; column < rows_->columnCount(); ++column) {
+        const QString name = rows_->headerData(column, Qt::Horizontal).toString();
+        if (const auto byHand = handSizedColumns_.constFind(name); byHand != handSizedColumns_.cend()) {
+            setColumnWidth(column, *byHand);
+            continue;
+        }
+        int width = metrics.horizontalAdvance(name) + headerRoom;
         for (int row = 0; row < rows; ++row)
-            width = std::max(width, metrics.horizontalAdvance(model_->index(row, column).data().toString()));
-        setColumnWidth(column, std::min(width + 16, MaxColumnWidth));
+            width =
+                std::max(width, metrics.horizontalAdvance(rows_->index(row, column).data().toString()) + 16);
+        setColumnWidth(column, std::min(width, MaxColumnWidth));
     }
-    columnsSized_ = model_->columnCount() > 0;
+    sizingColumns_ = false;
+}
+
+void DataGrid::rememberHandSizedColumn(int column, int width) {
+    if (sizingColumns_ || column >= rows_->columnCount())
+        return;
+    handSizedColumns_.insert(rows_->headerData(column, Qt::Horizontal).toString(), width);
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (use_ == GridUse::Result && enter && !(event->modifiers() & ~Qt::KeypadModifier) &&
+        currentIndex().isValid()) {
+        chooseRecordIn(currentIndex()); // taken here: the window's default button does not see it
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::chooseRecordIn(const QModelIndex& index) {
+    data::Recordset* result = recordset();
+    if (!index.isValid() || !result)
+        return;
+    std::int64_t bookmark = 0;
+    if (guardData([&] { bookmark = result->bookmarkAt(rows_->sourceRow(index.row())); }, ignoreDbError))
+        Q_EMIT recordChosen(bookmark);
 }
 
 } // namespace quorrin::app

@@ -85,6 +85,7 @@ QueryResult::QueryResult(DataGrid& grid) : grid_(grid) {}
 
 QueryResult::~QueryResult() {
     QObject::disconnect(resultReset_);
+    grid_.bind(nullptr); // before the snapshot goes: a sort of the grid may still be reading it
 }
 
 void QueryResult::countIn(QLabel& count, QLabel& unit) {

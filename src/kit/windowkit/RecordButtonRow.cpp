@@ -41,6 +41,7 @@ void RecordButtonRow::setEditButtons() {
         button->hide();
     save_->show();
     return_->setEnabled(false);
+    editing_ = true;
 }
 
 void RecordButtonRow::setBrowseButtons() {
@@ -48,6 +49,7 @@ void RecordButtonRow::setBrowseButtons() {
         button->show();
     save_->hide();
     return_->setEnabled(true);
+    editing_ = false;
 }
 
 } // namespace quorrin::app

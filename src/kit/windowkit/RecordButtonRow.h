@@ -24,6 +24,8 @@ public:
     // Editing and adding: only 保存 is shown, and 返回 is disabled so the window cannot be left.
     void setEditButtons();
     void setBrowseButtons();
+    // Whether the editing layout is set: a row is being added or edited.
+    bool isEditing() const { return editing_; }
 
 private:
     QPushButton* add_;
@@ -32,6 +34,7 @@ private:
     QPushButton* move_;
     QPushButton* save_;
     QPushButton* return_;
+    bool editing_ = false;
 };
 
 } // namespace quorrin::app

@@ -19,6 +19,26 @@ void moveNextWrapping(data::Recordset& recordset, const std::function<void()>& s
     showRecord();
 }
 
+bool showChosenRecord(data::Recordset& recordset, std::int64_t bookmark, bool editing,
+                      const std::function<void()>& showRecord) {
+    if (editing) {
+        showMessage(QStringLiteral("请先保存正在添加或编辑的记录。"), QStringLiteral("查看记录"),
+                    MessageIcon::Information);
+        return false;
+    }
+    try {
+        recordset.setBookmark(bookmark);
+    } catch (const data::DbError& error) {
+        if (error.number() != data::ErrorNumber::InvalidBookmark)
+            throw;
+        showMessage(QStringLiteral("找不到所选的记录：它可能已被删除，或是在本窗口打开之后才添加的。"),
+                    QStringLiteral("查看记录"), MessageIcon::Information);
+        return false;
+    }
+    showRecord();
+    return true;
+}
+
 bool deleteWithQuestion(data::Recordset& recordset, const std::function<void()>& showRecord,
                         const std::function<void()>& clearRecord) {
     if (showMessage(QStringLiteral("确定要删除吗？"), QStringLiteral("删除信息"), MessageIcon::Information,

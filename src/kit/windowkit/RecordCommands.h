@@ -2,6 +2,7 @@
 
 #include "kit/windowkit/DataGuard.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace quorrin::data {
@@ -37,6 +38,12 @@ enum class AfterConflict { KeepTyped, ShowFresh };
 AfterConflict offerFreshRow(data::Recordset& recordset, const data::DbError& refusal,
                             const std::function<void()>& showRecord,
                             const std::function<void()>& clearRecord);
+
+// A record chosen in a grid (double-click or Enter): the recordset moves to it and showRecord runs.
+// Not while `editing`, which a move would lose: "请先保存正在添加或编辑的记录。" and nothing moves.
+// A bookmark that the recordset does not hold is reported. Returns whether the record is shown.
+bool showChosenRecord(data::Recordset& recordset, std::int64_t bookmark, bool editing,
+                      const std::function<void()>& showRecord);
 
 } // namespace RecordCommands
 

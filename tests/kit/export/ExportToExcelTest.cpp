@@ -5,6 +5,7 @@
 #include "kit/database/Database.h"
 #include "kit/export/ExportError.h"
 #include "kit/export/SpreadsheetLauncher.h"
+#include "kit/services/StatusNote.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,6 +99,7 @@ enum class Given { EmptyTable, ClosedRecordset, NoRecordset };
 } // namespace
 
 Q_DECLARE_METATYPE(Given)
+Q_DECLARE_METATYPE(Launch)
 
 class ExportToExcelTest : public QObject {
     Q_OBJECT
@@ -288,6 +290,37 @@ private slots:
         QCOMPARE(readSheet(launches.opened.front()),
                  (QJsonArray{kSampleNames, QJsonArray{text(u"张三"_s), empty, number(30), empty, empty}}));
         QVERIFY(recordset->eof());
+    }
+
+    // Whether the spreadsheet comes up or not, a note that needs no answer says where the workbook is:
+    // its whole path, which a later export replaces; an export of nothing leaves no note behind.
+    void noteSaysWhereTheWorkbookIs_data() {
+        QTest::addColumn<Launch>("launch");
+        QTest::newRow("the spreadsheet is started") << Launch::Opens;
+        QTest::newRow("the spreadsheet fails") << Launch::Fails;
+    }
+    void noteSaysWhereTheWorkbookIs() {
+        QFETCH(Launch, launch);
+        AppFixture app;
+        app.db.exec(kCreateSample + u"; INSERT INTO 样例 VALUES ('张三', NULL, 30, NULL, NULL)"_s);
+        QStringList notes;
+        const quorrin::app::StatusNoteShower previous =
+            quorrin::app::setStatusNoteShower([&](const QString& note) { notes << note; });
+        const Launches launches(launch);
+        const auto recordset = quorrin::app::OpenRecordset(u"样例"_s);
+
+        ExportToExcel(recordset.get());
+        ExportToExcel(recordset.get());
+        app.db.exec(u"DELETE FROM 样例"_s);
+        ExportToExcel(quorrin::app::OpenRecordset(u"样例"_s).get());
+        quorrin::app::setStatusNoteShower(previous);
+
+        QCOMPARE(launches.opened.size(), 2);
+        const QString first = QFileInfo(launches.opened.at(0)).absoluteFilePath();
+        const QString second = QFileInfo(launches.opened.at(1)).absoluteFilePath();
+        QVERIFY(QFileInfo::exists(first));
+        QCOMPARE(notes, (QStringList{QString(), u"已导出到 "_s + first, QString(), u"已导出到 "_s + second}));
+        QCOMPARE(quorrin::app::currentStatusNote(), u"已导出到 "_s + second);
     }
 };
 

@@ -124,7 +124,8 @@ TEST_P(LaunchFailureTest, namesTheReasonAndTheWorkbook) {
     } catch (const ExportError& error) {
         const QString text = error.description();
         EXPECT_TRUE(text.contains(QString::fromUtf8(GetParam().reason))) << error.what();
-        EXPECT_TRUE(text.contains(QStringLiteral("“%1”，可以手动打开").arg(workbook))) << error.what();
+        // The path on a line of its own after "已导出到 ", whole.
+        EXPECT_TRUE(text.contains(QStringLiteral("\r\n已导出到 %1\r\n").arg(workbook))) << error.what();
         EXPECT_FALSE(text.contains(QStringLiteral("No such file"))) << error.what();
     }
 }

@@ -13,6 +13,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -159,6 +160,29 @@ private slots:
         QVERIFY2(shownWidth >= titleWidth(title),
                  qPrintable(u"%1 < %2"_s.arg(shownWidth).arg(titleWidth(title))));
         QVERIFY(titleWidth(title) > QFontMetrics(QApplication::font()).horizontalAdvance(title));
+    }
+
+    // A line that names a file is kept whole: the box is as wide as that line, so that the path breaks
+    // neither at a hyphen nor at a slash.
+    void realBoxKeepsAPathLineWhole() {
+        const QString pathLine = u"已导出到 /tmp/quorrin-export-1000/quorrin-20261222-120000-0a1b2c3d.xlsx"_s;
+        int labelWidth = 0;
+        int lines = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            auto* label = box->findChild<QLabel*>(u"qt_msgbox_label"_s);
+            QVERIFY(label);
+            labelWidth = label->width();
+            lines = label->height() / label->fontMetrics().lineSpacing();
+            box->buttons().front()->click();
+        });
+        QtMessageBoxService().show(
+            {u"无法启动电子表格程序。\r\n"_s + pathLine + u"\r\n可以手动打开这个工作簿。"_s,
+             applicationTitle(), MessageIcon::None, MessageButtons::Ok});
+        const int pathWidth = QFontMetrics(QApplication::font()).horizontalAdvance(pathLine);
+        QVERIFY2(labelWidth >= pathWidth, qPrintable(u"%1 < %2"_s.arg(labelWidth).arg(pathWidth)));
+        QCOMPARE(lines, 3);
     }
 
     void scriptedBoxRecordsAndAnswersInTurn() {

@@ -1,0 +1,204 @@
+#include "kit/windowkit/SortedRowsModel.h"
+
+#include "data/Recordset.h"
+#include "data/RecordsetModel.h"
+#include "kit/windowkit/DataGuard.h"
+#include "kit/windowkit/RowSortJob.h"
+
+#include <atomic>
+#include <utility>
+
+namespace quorrin::app {
+
+namespace {
+// Up to this many rows a sort takes a few milliseconds and is done at once.
+constexpr long RowsSortedAtOnce = 10'000;
+} // namespace
+
+SortedRowsModel::SortedRowsModel(data::RecordsetModel& source, QObject* parent)
+    : QAbstractProxyModel(parent), source_(source) {
+    QAbstractProxyModel::setSourceModel(&source);
+    connect(&source, &QAbstractItemModel::modelAboutToBeReset, this, &SortedRowsModel::beginSourceChange);
+    connect(&source, &QAbstractItemModel::modelReset, this, &SortedRowsModel::endSourceChange);
+    // Rows that come or go: in the source's order they pass through; in a sorted order the rows are
+    // sorted again.
+    connect(&source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                if (isOrdered() || isSorting())
+                    beginSourceChange();
+                else
+                    beginInsertRows({}, first, last);
+            });
+    connect(&source, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (resetting_)
+            endSourceChange();
+        else
+            endInsertRows();
+    });
+    connect(&source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                if (isOrdered() || isSorting())
+                    beginSourceChange();
+                else
+                    beginRemoveRows({}, first, last);
+            });
+    connect(&source, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (resetting_)
+            endSourceChange();
+        else
+            endRemoveRows();
+    });
+    connect(&source, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    Q_EMIT dataChanged(index(shownRow(row), topLeft.column()),
+                                       index(shownRow(row), bottomRight.column()), roles);
+            });
+    connect(&source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+    connect(&watcher_, &QFutureWatcher<void>::finished, this, &SortedRowsModel::takeSortedOrder);
+}
+
+SortedRowsModel::~SortedRowsModel() {
+    // The grid that listens may be half gone already: nothing is announced from here.
+    watcher_.disconnect(this);
+    blockSignals(true);
+    stopSorting();
+}
+
+void SortedRowsModel::sort(int column, Qt::SortOrder order) {
+    stopSorting();
+    column_ = column;
+    direction_ = order;
+    if (column_ < 0 || column_ >= source_.columnCount()) {
+        applyOrder({});
+        return;
+    }
+    startSorting();
+}
+
+// The recordset stays as it is until the job has ended: every change of it is announced first, and
+// stops the job (beginSourceChange).
+void SortedRowsModel::startSorting() {
+    data::Recordset* recordset = source_.recordset();
+    if (column_ < 0 || column_ >= source_.columnCount() || !recordset || !recordset->isOpen() ||
+        source_.rowCount() < 2) {
+        applyOrder({});
+        return;
+    }
+    guardData([&] {
+        if (source_.rowCount() <= RowsSortedAtOnce) {
+            const std::atomic<bool> never{false};
+            if (auto order = sortedRows(data::RowScan(*recordset), column_, direction_, never))
+                applyOrder(std::move(*order));
+            return;
+        }
+        job_ = std::make_unique<RowSortJob>(data::RowScan(*recordset), column_, direction_);
+        job_->start();
+        watcher_.setFuture(job_->future());
+        Q_EMIT sortingChanged(true);
+    });
+}
+
+void SortedRowsModel::stopSorting() {
+    if (!job_)
+        return;
+    job_.reset(); // cancels and waits: the job stops within a few rows or comparisons
+    Q_EMIT sortingChanged(false);
+}
+
+void SortedRowsModel::takeSortedOrder() {
+    if (!job_)
+        return;
+    std::optional<std::vector<int>> order = job_->takeOrder();
+    const std::optional<data::DbError> failure = job_->failure();
+    job_.reset();
+    Q_EMIT sortingChanged(false);
+    if (order)
+        applyOrder(std::move(*order));
+    else if (failure)
+        reportDataError(*failure);
+}
+
+void SortedRowsModel::applyOrder(std::vector<int> order) {
+    if (order.empty() && order_.empty())
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList shown = persistentIndexList();
+    QModelIndexList sources;
+    sources.reserve(shown.size());
+    for (const QModelIndex& index : shown)
+        sources << mapToSource(index);
+    order_ = std::move(order);
+    position_.assign(order_.size(), 0);
+    for (std::size_t row = 0; row < order_.size(); ++row)
+        position_[std::size_t(order_[row])] = int(row);
+    QModelIndexList moved;
+    moved.reserve(shown.size());
+    for (const QModelIndex& source : sources)
+        moved << mapFromSource(source);
+    changePersistentIndexList(shown, moved);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void SortedRowsModel::beginSourceChange() {
+    stopSorting();
+    resetting_ = true;
+    beginResetModel();
+}
+
+void SortedRowsModel::endSourceChange() {
+    order_.clear();
+    position_.clear();
+    resetting_ = false;
+    endResetModel();
+    if (column_ >= 0)
+        startSorting();
+}
+
+int SortedRowsModel::sourceRow(int row) const {
+    return isOrdered() && row >= 0 && std::size_t(row) < order_.size() ? order_[std::size_t(row)] : row;
+}
+
+int SortedRowsModel::shownRow(int sourceRow) const {
+    return isOrdered() && sourceRow >= 0 && std::size_t(sourceRow) < position_.size()
+               ? position_[std::size_t(sourceRow)]
+               : sourceRow;
+}
+
+QModelIndex SortedRowsModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex SortedRowsModel::parent(const QModelIndex&) const {
+    return {};
+}
+
+int SortedRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : source_.rowCount();
+}
+
+int SortedRowsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : source_.columnCount();
+}
+
+QModelIndex SortedRowsModel::mapToSource(const QModelIndex& proxyIndex) const {
+    if (!proxyIndex.isValid())
+        return {};
+    return source_.index(sourceRow(proxyIndex.row()), proxyIndex.column());
+}
+
+QModelIndex SortedRowsModel::mapFromSource(const QModelIndex& sourceIndex) const {
+    if (!sourceIndex.isValid())
+        return {};
+    return index(shownRow(sourceIndex.row()), sourceIndex.column());
+}
+
+QVariant SortedRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant(); // rows are numbered as shown
+    return source_.headerData(section, orientation, role);
+}
+
+} // namespace quorrin::app
