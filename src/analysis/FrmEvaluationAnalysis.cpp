@@ -4,6 +4,7 @@
 #include "analysis/AnalysisTables.h"
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
+#include "kit/windowkit/TextListModel.h"
 #include "kit/windowkit/TypedTextCombo.h"
 #include "reports/AnalysisReport.h"
 #include "reports/EvaluationForm.h"
@@ -23,6 +24,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -58,17 +62,25 @@ QLabel* makeLabel(const QString& caption, QWidget* buddy, QWidget* parent) {
     return label;
 }
 
-// The texts of one column of a snapshot that stands on its first row, in its order.
-QStringList columnTexts(data::Recordset& rows, int column) {
-    QStringList texts;
-    texts.reserve(rows.recordCount());
-    if (rows.recordCount() > 0)
-        rows.moveFirst();
-    for (long row = 0; row < rows.recordCount(); ++row) {
-        texts << rows.value(column).toText();
-        rows.moveNext();
-    }
-    return texts;
+// The values of one column of a snapshot, in its order.
+data::TextColumn columnValues(const data::Recordset& rows, int column) {
+    data::TextColumn values;
+    values.reserve(std::size_t(std::max(rows.recordCount(), 0L)));
+    for (long row = 0; row < rows.recordCount(); ++row)
+        values.append(rows.cellAt(row, column));
+    return values;
+}
+
+// Every employee's code, then each name once, in the codes' order: the box takes either.
+data::TextColumn employeeChoices(const data::Recordset& employees) {
+    data::TextColumn choices = columnValues(employees, 0);
+    const data::TextColumn names = columnValues(employees, 1);
+    std::unordered_set<std::string_view> seen; // views into `names`, which stays unchanged
+    for (std::size_t name = 0; name < names.size(); ++name)
+        if (const std::string_view text = names.utf8(name); !text.empty() && seen.insert(text).second)
+            choices.append(text);
+    choices.finish();
+    return choices;
 }
 
 // Replaces the chart that the view shows; the view owns it.
@@ -199,22 +211,17 @@ void FrmEvaluationAnalysis::formLoad() {
 
 // The two small reference lists; the large evaluation table is only read by the worker.
 void FrmEvaluationAnalysis::fillChoiceLists() {
+    // Lists in a model each, not an item per entry: the employee box offers 200,000 entries on the big
+    // database. The typed texts stay as they were.
     try {
-        const QString employeeText = CmbEmployee->currentText();
-        const QString departmentText = CmbDept->currentText();
-        CmbEmployee->clear();
-        CmbDept->clear();
-        const auto employees =
-            app::OpenRecordset(u"SELECT 员工编号, 员工姓名 FROM 员工档案 ORDER BY 员工编号"_s);
-        QStringList names = columnTexts(*employees, 1);
-        names.removeDuplicates();
-        names.removeAll(QString());
-        CmbEmployee->addItems(columnTexts(*employees, 0) + names);
-        CmbDept->addItems(
-            columnTexts(*app::OpenRecordset(u"SELECT 部门名称 FROM 部门管理 ORDER BY 部门名称"_s), 0));
-        CmbEmployee->setEditText(employeeText);
-        CmbDept->setEditText(departmentText);
+        app::setComboList(*CmbEmployee, employeeChoices(*app::OpenRecordset(
+                                            u"SELECT 员工编号, 员工姓名 FROM 员工档案 ORDER BY 员工编号"_s)));
+        app::setComboList(
+            *CmbDept,
+            columnValues(*app::OpenRecordset(u"SELECT 部门名称 FROM 部门管理 ORDER BY 部门名称"_s), 0));
     } catch (const data::DbError& error) {
+        app::setComboList(*CmbEmployee, {}); // nothing offered that the file may no longer hold
+        app::setComboList(*CmbDept, {});
         app::showMessage(error.description(), app::applicationTitle(), app::MessageIcon::Error);
     }
 }
