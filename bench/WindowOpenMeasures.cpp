@@ -246,19 +246,40 @@ private:
     std::unique_ptr<WindowLayout> layout_;
 };
 
-// Every window open at once: the resident set grown over the process before any window was made
-// against the bytes of what the windows show.
+// Every window open at once, each opened once from its menu item: the process's resident set, what
+// it grew by over the process before any window was made, and the bytes of what the windows show.
 struct AllWindowsMemory {
+    double resident = 0;
     double grown = 0;
     double payload = 0;
 };
 
+AllWindowsMemory measureAllWindows(AppSession& session, const std::vector<WindowOpening>& openings,
+                                   const std::vector<Lazy<WindowOpenPair>>& pairs, double residentBefore) {
+    AllWindowsMemory figures;
+    std::vector<std::unique_ptr<MenuCommand>> commands;
+    for (const WindowOpening& opening : openings) {
+        commands.push_back(std::make_unique<MenuCommand>(session, opening.menuItem));
+        commands.back()->open();
+    }
+    QCoreApplication::processEvents();
+    figures.resident = residentBytes();
+    figures.grown = figures.resident - residentBefore;
+    for (const std::unique_ptr<MenuCommand>& command : commands)
+        command->unload();
+    for (const Lazy<WindowOpenPair>& pair : pairs)
+        figures.payload += double(pair->payload());
+    return figures;
+}
+
 } // namespace
 
 void addWindowOpenMeasures(Registry& registry, const BenchDatabase& database, AppSession& session) {
-    const double residentBeforeWindows = residentBytes();
+    releaseFreeHeap(); // what the generation of the database left is not the program's
+    const double residentBefore = residentBytes();
+    const std::vector<WindowOpening> openings = everyMenuWindow(database);
     std::vector<Lazy<WindowOpenPair>> pairs;
-    for (const WindowOpening& opening : everyMenuWindow(database)) {
+    for (const WindowOpening& opening : openings) {
         const Lazy<WindowOpenPair> pair([&database, &session, opening] {
             return std::make_unique<WindowOpenPair>(database, session, opening);
         });
@@ -271,20 +292,13 @@ void addWindowOpenMeasures(Registry& registry, const BenchDatabase& database, Ap
                                      {},
                                      [pair] { pair->unload(); }});
     }
-    const Lazy<AllWindowsMemory> memory([pairs, residentBeforeWindows] {
-        auto figures = std::make_unique<AllWindowsMemory>();
-        for (const Lazy<WindowOpenPair>& pair : pairs)
-            figures->payload += double(pair->payload());
-        releaseFreeHeap();
-        for (const Lazy<WindowOpenPair>& pair : pairs)
-            pair->ours();
-        QCoreApplication::processEvents();
-        figures->grown = residentBytes() - residentBeforeWindows;
-        for (const Lazy<WindowOpenPair>& pair : pairs)
-            pair->unload();
-        return figures;
+    const Lazy<AllWindowsMemory> memory([&session, openings, pairs, residentBefore] {
+        return std::make_unique<AllWindowsMemory>(
+            measureAllWindows(session, openings, pairs, residentBefore));
     });
-    registry.add(MemoryComparison{"rss_all_windows", [memory] { return memory->grown; },
+    registry.add(MemoryComparison{"rss_all_windows", [memory] { return memory->resident; },
+                                  [memory] { return memory->payload; }});
+    registry.add(MemoryComparison{"rss_all_windows_grown", [memory] { return memory->grown; },
                                   [memory] { return memory->payload; }});
 }
 
