@@ -14,7 +14,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTableView>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -272,6 +275,51 @@ AllWindowsMemory measureAllWindows(AppSession& session, const std::vector<Window
     return figures;
 }
 
+// The memory is measured in a process of its own, made for it: in a run of many measures, their
+// fixtures stay resident beside the windows. The child makes its database of the same size and runs
+// this measure alone, in place.
+const char* const MeasureInPlace = "QUORRIN_BENCH_MEMORY_IN_PLACE";
+
+long long rowsOf(const BareFile& file, const char* table) {
+    data::Statement count = file.prepare((std::string("SELECT count(*) FROM ") + table).c_str());
+    count.step();
+    return sqlite3_column_int64(count.handle(), 0);
+}
+
+AllWindowsMemory measureInProcessOfItsOwn(const BenchDatabase& database) {
+    const BareFile file(database);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(MeasureInPlace), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--employees"), QString::number(rowsOf(file, "员工档案")),
+                 QStringLiteral("--evaluations"), QString::number(rowsOf(file, "员工评价")),
+                 QStringLiteral("--only"), QStringLiteral("rss_all_windows"), QStringLiteral("--only"),
+                 QStringLiteral("rss_all_windows_grown")});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        throw std::runtime_error("the memory measure's own process failed: " +
+                                 child.readAllStandardError().toStdString());
+    // Its table's lines: NAME OURS MB BASELINE MB RATIO.
+    AllWindowsMemory figures;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() != 6 || words[2] != "MB")
+            continue;
+        const double ours = words[1].toDouble() * 1024 * 1024;
+        if (words[0] == "rss_all_windows")
+            figures.resident = ours;
+        else if (words[0] == "rss_all_windows_grown")
+            figures.grown = ours;
+        else
+            continue;
+        figures.payload = words[3].toDouble() * 1024 * 1024;
+    }
+    if (figures.resident <= 0 || figures.grown <= 0 || figures.payload <= 0)
+        throw std::runtime_error("the memory measure's own process gave no figures");
+    return figures;
+}
+
 } // namespace
 
 void addWindowOpenMeasures(Registry& registry, const BenchDatabase& database, AppSession& session) {
@@ -292,9 +340,11 @@ void addWindowOpenMeasures(Registry& registry, const BenchDatabase& database, Ap
                                      {},
                                      [pair] { pair->unload(); }});
     }
-    const Lazy<AllWindowsMemory> memory([&session, openings, pairs, residentBefore] {
+    const Lazy<AllWindowsMemory> memory([&database, &session, openings, pairs, residentBefore] {
         return std::make_unique<AllWindowsMemory>(
-            measureAllWindows(session, openings, pairs, residentBefore));
+            qEnvironmentVariableIsSet(MeasureInPlace)
+                ? measureAllWindows(session, openings, pairs, residentBefore)
+                : measureInProcessOfItsOwn(database));
     });
     registry.add(MemoryComparison{"rss_all_windows", [memory] { return memory->resident; },
                                   [memory] { return memory->payload; }});

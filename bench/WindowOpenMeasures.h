@@ -11,7 +11,7 @@ namespace quorrin::bench {
 // of what the window shows; and the resident memory with every window open at once over the payload
 // of what they show: the process's whole resident set (rss_all_windows) and what it grew by over the
 // process before any window was made (rss_all_windows_grown). Other measures' fixtures stay resident,
-// so the memory is measured in a run of its own (--only).
+// so the memory is measured in a process of its own.
 void addWindowOpenMeasures(Registry& registry, const BenchDatabase& database, AppSession& session);
 
 } // namespace quorrin::bench

@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <optional>
 #include <stdexcept>
 
 namespace quorrin::bench {
