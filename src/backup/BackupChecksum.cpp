@@ -34,9 +34,12 @@ QByteArray sha256OfFile(const QString& path, const WorkProgress& progress) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw data::DbError(data::ErrorNumber::FileNotFound, u"无法读取文件“%1”。"_s.arg(path));
+    const auto cannotDigest = [&path] {
+        return data::DbError(data::ErrorNumber::Unspecified, u"无法计算文件“%1”的校验和。"_s.arg(path));
+    };
     const std::unique_ptr<EVP_MD_CTX, DigestFree> digest(EVP_MD_CTX_new());
     if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1)
-        throw data::DbError(data::ErrorNumber::Unspecified, u"无法计算文件“%1”的校验和。"_s.arg(path));
+        throw cannotDigest();
     const qint64 total = file.size();
     qint64 done = 0;
     std::vector<char> chunk(kChunkBytes);
@@ -47,7 +50,7 @@ QByteArray sha256OfFile(const QString& path, const WorkProgress& progress) {
         if (read == 0)
             break;
         if (EVP_DigestUpdate(digest.get(), chunk.data(), std::size_t(read)) != 1)
-            throw data::DbError(data::ErrorNumber::Unspecified, u"无法计算文件“%1”的校验和。"_s.arg(path));
+            throw cannotDigest();
         done += read;
         if (progress)
             progress(done, total);
@@ -55,7 +58,7 @@ QByteArray sha256OfFile(const QString& path, const WorkProgress& progress) {
     unsigned char bytes[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(digest.get(), bytes, &length) != 1)
-        throw data::DbError(data::ErrorNumber::Unspecified, u"无法计算文件“%1”的校验和。"_s.arg(path));
+        throw cannotDigest();
     return QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(length)).toHex();
 }
 
