@@ -4,6 +4,7 @@
 
 #include "AnalysisMeasures.h"
 #include "AppSession.h"
+#include "BackupMeasures.h"
 #include "BenchDatabase.h"
 #include "ExportMeasures.h"
 #include "Harness.h"
@@ -12,6 +13,7 @@
 #include "RecordsetMeasures.h"
 #include "SortMeasures.h"
 #include "WindowMeasures.h"
+#include "WindowOpenMeasures.h"
 #include "data/DbError.h"
 #include "kit/services/ChineseFonts.h"
 
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
         bench::Registry registry;
         bench::addRecordsetMeasures(registry, database);
         bench::addWindowMeasures(registry, database, session);
+        bench::addWindowOpenMeasures(registry, database, session);
+        bench::addBackupMeasures(registry, database, session);
         bench::addExportMeasures(registry, database, session);
         bench::addQueryMeasures(registry, database);
         bench::addSortMeasures(registry, database);

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -59,17 +60,13 @@ QLabel* makeLabel(const QString& caption, QWidget* buddy, QWidget* parent) {
     return label;
 }
 
-// The texts of one column of a snapshot that stands on its first row, in its order.
-QStringList columnTexts(data::Recordset& rows, int column) {
-    QStringList texts;
-    texts.reserve(rows.recordCount());
-    if (rows.recordCount() > 0)
-        rows.moveFirst();
-    for (long row = 0; row < rows.recordCount(); ++row) {
-        texts << rows.value(column).toText();
-        rows.moveNext();
-    }
-    return texts;
+// The values of one column of a snapshot, in its order.
+data::TextColumn columnValues(const data::Recordset& rows, int column) {
+    data::TextColumn values;
+    values.reserve(std::size_t(std::max(rows.recordCount(), 0L)));
+    for (long row = 0; row < rows.recordCount(); ++row)
+        values.append(rows.cellAt(row, column));
+    return values;
 }
 
 // Replaces the chart that the view shows; the view owns it.
@@ -201,14 +198,16 @@ void FrmEvaluationAnalysis::formLoad() {
 // The reference lists: the employees' codes and names as one compact list (a file may hold many
 // thousands), the departments; the large evaluation table is only read by the worker.
 void FrmEvaluationAnalysis::fillChoiceLists() {
+    // Lists in a model each, not an item per entry: the employee box offers 200,000 entries on the big
+    // database. The typed texts stay as they were.
     try {
         app::setComboList(*CmbEmployee, employeeChoices(*app::DbConn()));
-        const QString departmentText = CmbDept->currentText();
-        CmbDept->clear();
-        CmbDept->addItems(
-            columnTexts(*app::OpenRecordset(u"SELECT 部门名称 FROM 部门管理 ORDER BY 部门名称"_s), 0));
-        CmbDept->setEditText(departmentText);
+        app::setComboList(
+            *CmbDept,
+            columnValues(*app::OpenRecordset(u"SELECT 部门名称 FROM 部门管理 ORDER BY 部门名称"_s), 0));
     } catch (const data::DbError& error) {
+        app::setComboList(*CmbEmployee, {}); // nothing offered that the file may no longer hold
+        app::setComboList(*CmbDept, {});
         app::showMessage(error.description(), app::applicationTitle(), app::MessageIcon::Error);
     }
 }

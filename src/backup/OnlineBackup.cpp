@@ -1,5 +1,6 @@
 #include "backup/OnlineBackup.h"
 
+#include "backup/DurableFiles.h"
 #include "data/DbError.h"
 #include "data/Sqlite.h"
 
@@ -45,7 +46,22 @@ void copyPages(sqlite3* source, sqlite3* copy, const QString& copyPath, const Ba
     data::check(copy, sqlite3_backup_finish(backup.release()), copyPath);
 }
 
-void checkCopyOpens(const QString& copyPath) {
+} // namespace
+
+void copyDatabasePages(const QString& sourcePath, const QString& copyPath, const BackupProgress& progress,
+                       int pagesPerStep) {
+    const data::DatabaseHandle source(sourcePath, SQLITE_OPEN_READONLY);
+    const data::DatabaseHandle copy(copyPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // The copy is a staged file that nobody reads before it is synced whole: its commit need not wait
+    // for the disk.
+    data::execute(copy.get(), "PRAGMA synchronous=OFF", copyPath);
+    // One read transaction across every step: the copy is one moment of the file, and no step has
+    // to start over because another connection wrote in between.
+    data::execute(source.get(), "BEGIN; SELECT count(*) FROM sqlite_schema", sourcePath);
+    copyPages(source.get(), copy.get(), copyPath, progress, pagesPerStep);
+}
+
+void checkDatabaseCopy(const QString& copyPath) {
     // Read-write, so that closing removes the side files that opening a WAL database makes.
     const data::DatabaseHandle copy(copyPath, SQLITE_OPEN_READWRITE);
     if (!data::passesQuickCheck(copy.get(), copyPath))
@@ -53,19 +69,11 @@ void checkCopyOpens(const QString& copyPath) {
                             QStringLiteral("备份的副本没有通过完整性检查。"));
 }
 
-} // namespace
-
 void copyDatabaseFile(const QString& sourcePath, const QString& copyPath, const BackupProgress& progress,
                       int pagesPerStep) {
-    {
-        const data::DatabaseHandle source(sourcePath, SQLITE_OPEN_READONLY);
-        const data::DatabaseHandle copy(copyPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        // One read transaction across every step: the copy is one moment of the file, and no step has
-        // to start over because another connection wrote in between.
-        data::execute(source.get(), "BEGIN; SELECT count(*) FROM sqlite_schema", sourcePath);
-        copyPages(source.get(), copy.get(), copyPath, progress, pagesPerStep);
-    }
-    checkCopyOpens(copyPath);
+    copyDatabasePages(sourcePath, copyPath, progress, pagesPerStep);
+    syncFile(copyPath);
+    checkDatabaseCopy(copyPath);
 }
 
 } // namespace quorrin::app

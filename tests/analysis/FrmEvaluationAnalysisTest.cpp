@@ -61,6 +61,43 @@ private slots:
         app_.reset();
     }
 
+    // The employee box offers every code, then each name once; the department box every department.
+    // A reopened window reads them again and keeps what was typed.
+    void theChoiceListsOfferCodesNamesAndDepartments() {
+        const auto column = [](const std::vector<QStringList>& rows) {
+            QStringList texts;
+            for (const auto& row : rows)
+                texts << row.at(0);
+            return texts;
+        };
+        const auto entries = [](const QComboBox& combo) {
+            QStringList texts;
+            for (int row = 0; row < combo.count(); ++row)
+                texts << combo.itemText(row);
+            return texts;
+        };
+        auto* employees = child<QComboBox>(window_.get(), "CmbEmployee");
+        auto* departments = child<QComboBox>(window_.get(), "CmbDept");
+        quorrin::test::typeKeyByKey(*employees, u"李"_s);
+        app_->db.exec(
+            u"INSERT INTO 员工档案 (员工编号, 员工姓名, 性别, 婚姻状况, 所在部门, 职称) VALUES "
+            u"('E900', '新人', '男', '未婚', '营业部', '柜员'), ('E901', '', '女', '未婚', '营业部', '柜员')"_s);
+        app_->db.exec(u"INSERT INTO 部门管理 (部门名称) VALUES ('新部门')"_s);
+        window_->unloadWindow();
+        window_->showIn(app_->mdiArea());
+
+        const QStringList codes = column(app_->db.rows(u"SELECT 员工编号 FROM 员工档案 ORDER BY 员工编号"_s));
+        const QStringList names = column(app_->db.rows(
+            u"SELECT 员工姓名 FROM 员工档案 WHERE 员工姓名 <> '' GROUP BY 员工姓名 COLLATE BINARY ORDER BY min(员工编号)"_s));
+        QVERIFY(codes.contains(u"E900"_s));
+        QVERIFY(names.size() < codes.size() - 1); // two employees share a name, one has none
+        QCOMPARE(entries(*employees), codes + names);
+        QCOMPARE(entries(*departments),
+                 column(app_->db.rows(u"SELECT 部门名称 FROM 部门管理 ORDER BY 部门名称"_s)));
+        QVERIFY(entries(*departments).contains(u"新部门"_s));
+        QCOMPARE(employees->currentText(), u"李"_s);
+    }
+
     void oneEmployeeByCodeOrName_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("code");

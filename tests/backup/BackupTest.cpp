@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "QueryTestSupport.h"
+#include "backup/BackupChecksum.h"
 #include "backup/DatabaseBackup.h"
 #include "backup/OnlineBackup.h"
 #include "data/DbError.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <sqlite3.h>
@@ -308,6 +310,45 @@ private slots:
         QCOMPARE(workbooks.opened().size(), 1);
         QCOMPARE(workbooks.lastSheet(), quorrin::test::exportedFormOf(grid));
         QCOMPARE(app.messages.shown().size(), std::size_t(1));
+    }
+
+    // The file's digest as sha256sum gives it, for files shorter and longer than one read, and the
+    // progress up to the file's size.
+    void checksumOfAFile_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("three bytes") << QByteArray("abc");
+        QTest::newRow("a chunk and a little more") << QByteArray((1 << 20) + 3, 'q');
+        QByteArray mixed;
+        for (int i = 0; i < 3 * (1 << 20) + 17; ++i)
+            mixed.append(char(i * 7 % 251));
+        QTest::newRow("several chunks of mixed bytes") << mixed;
+    }
+    void checksumOfAFile() {
+        QFETCH(QByteArray, bytes);
+        const QTemporaryDir folder;
+        const QString path = folder.filePath(u"file.mdb"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        qint64 lastDone = -1, lastTotal = -1;
+        const QByteArray digest = sha256OfFile(path, [&](qint64 done, qint64 total) {
+            QVERIFY(done > lastDone);
+            lastDone = done;
+            lastTotal = total;
+        });
+        QCOMPARE(digest, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        if (bytes == "abc")
+            QCOMPARE(digest, QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        if (!bytes.isEmpty())
+            QCOMPARE(std::make_pair(lastDone, lastTotal),
+                     std::make_pair(qint64(bytes.size()), qint64(bytes.size())));
+    }
+
+    void aMissingFileHasNoChecksum() {
+        const QTemporaryDir folder;
+        QVERIFY_THROWS_EXCEPTION(quorrin::data::DbError, sha256OfFile(folder.filePath(u"missing.mdb"_s)));
     }
 
     void copyReportsProgressStepByStep() {
