@@ -1,9 +1,9 @@
 #include "backup/DurableFiles.h"
 
+#include "backup/Sha256.h"
 #include "data/DbError.h"
 #include "data/SystemError.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -91,7 +91,7 @@ QByteArray copyAndSync(const QString& sourcePath, const QString& targetPath, con
     const Descriptor target(targetPath, O_WRONLY | O_TRUNC);
     requireOpen(target, targetPath, u"无法写入文件“%1”（%2）。"_s);
     const qint64 total = QFile(sourcePath).size();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash(sourcePath);
     QByteArray chunk(kChunkBytes, Qt::Uninitialized);
     qint64 done = 0;
     for (;;) {
@@ -103,13 +103,13 @@ QByteArray copyAndSync(const QString& sourcePath, const QString& targetPath, con
         if (got == 0)
             break;
         writeAll(target, targetPath, chunk.constData(), got);
-        hash.addData(QByteArrayView(chunk.constData(), got));
+        hash.add(QByteArrayView(chunk.constData(), got));
         done += got;
         if (progress)
             progress(done, total);
     }
     syncOrThrow(target, targetPath);
-    return hash.result().toHex();
+    return hash.hexDigest();
 }
 
 } // namespace quorrin::app

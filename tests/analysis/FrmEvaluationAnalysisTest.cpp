@@ -88,7 +88,7 @@ private slots:
 
         const QStringList codes = column(app_->db.rows(u"SELECT 员工编号 FROM 员工档案 ORDER BY 员工编号"_s));
         const QStringList names = column(app_->db.rows(
-            u"SELECT 员工姓名 FROM 员工档案 WHERE 员工姓名 <> '' GROUP BY 员工姓名 COLLATE BINARY ORDER BY min(员工编号)"_s));
+            u"SELECT DISTINCT 员工姓名 FROM 员工档案 WHERE 员工姓名 <> '' ORDER BY 员工姓名"_s));
         QVERIFY(codes.contains(u"E900"_s));
         QVERIFY(names.size() < codes.size() - 1); // two employees share a name, one has none
         QCOMPARE(entries(*employees), codes + names);
