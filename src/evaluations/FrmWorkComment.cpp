@@ -5,6 +5,7 @@
 #include "data/Value.h"
 #include "evaluations/RatingFrames.h"
 #include "kit/database/Database.h"
+#include "kit/services/DateBox.h"
 #include "kit/services/MessageBox.h"
 #include "kit/windowkit/DataGuard.h"
 #include "kit/windowkit/ListCombo.h"
@@ -14,7 +15,6 @@
 #include "reports/EvaluationForm.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -106,10 +106,8 @@ void FrmWorkComment::buildControls() {
     TxtBranch->setObjectName(u"TxtBranch"_s);
     TxtBranch->setEnabled(false);
 
-    DTPDate = new QDateEdit(PicFrame);
+    DTPDate = new app::DateBox(PicFrame);
     DTPDate->setObjectName(u"DTPDate"_s);
-    DTPDate->setCalendarPopup(true);
-    DTPDate->setDisplayFormat(u"yyyy-MM-dd"_s);
     // Stored dates are wall-clock values kept in UTC; the picker must not shift them to local time. It
     // keeps a stored time of day while the user changes the date.
     DTPDate->setTimeSpec(Qt::UTC);

@@ -8,13 +8,13 @@
 #include "kit/services/Twips.h"
 #include "kit/services/UntrappedError.h"
 #include "shell/MainMenu.h"
+#include "shell/MenuBarKeys.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QShowEvent>
 #include <array>
 
@@ -47,9 +47,7 @@ Frmmdimain::Frmmdimain(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdi
     connectItems();
 
     // The menu captions carry no access letters, so F10 is the keyboard's way into the menu bar.
-    auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(openMenu, &QShortcut::activated, this,
-            [this] { menuBar()->setActiveAction(menuBar()->actions().constFirst()); });
+    makeMenuBarKeyboardReachable(*menuBar());
 
     resize(twipsToPixels(SizeTwips));
 }

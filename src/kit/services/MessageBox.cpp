@@ -1,8 +1,11 @@
 #include "kit/services/MessageBox.h"
 
+#include "kit/services/MessageIcons.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -49,6 +52,22 @@ void widenForTitle(QMessageBox& box, const QString& title) {
                       grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+namespace {
+
+void sharpenIcon(QMessageBox& box) {
+    // The box draws its icon from the style at one pixel per point before it has a window, which
+    // blurs it on a scaled screen; it is drawn again here at the ratio of the screen the box opens on.
+    const int extent = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    const QPixmap sharp = messageIconPixmap(box.icon(), extent, box.devicePixelRatio());
+    if (sharp.isNull())
+        return;
+    for (auto* label : box.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (!label->pixmap().isNull())
+            label->setPixmap(sharp);
+}
+
+} // namespace
+
 MessageAnswer QtMessageBoxService::show(const Message& message) {
     // Messages break their lines with CRLF; a label breaks at LF alone.
     QString text = message.text;
@@ -56,6 +75,7 @@ MessageAnswer QtMessageBoxService::show(const Message& message) {
     QMessageBox box(qtIcon(message.icon), message.title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     widenForTitle(box, message.title);
+    sharpenIcon(box);
     if (message.buttons == MessageButtons::Ok) {
         QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
