@@ -9,6 +9,7 @@
 #include "kit/services/MessageBox.h"
 #include "kit/windowkit/DataGuard.h"
 #include "kit/windowkit/ListCombo.h"
+#include "kit/windowkit/QueryWindowParts.h"
 #include "kit/windowkit/RecordButtonRow.h"
 #include "kit/windowkit/RecordCommands.h"
 #include "kit/windowkit/TypedTextCombo.h"
@@ -81,6 +82,9 @@ FrmWorkComment::FrmWorkComment()
     connect(buttons_->saveButton(), &QPushButton::clicked, this, &FrmWorkComment::saveRecord);
     connect(buttons_->returnButton(), &QPushButton::clicked, this, &FrmWorkComment::unloadWindow);
     connect(CmdPrintForm, &QPushButton::clicked, this, &FrmWorkComment::printForm);
+    // Enter that no control takes saves while adding or editing, the only time 保存 is shown; Enter on
+    // a suggestion of the code picks it and goes no further.
+    app::setDefaultButton(*this, *buttons_->saveButton());
 
     DisableFields();
 }

@@ -53,7 +53,7 @@ void DateBox::keyPressEvent(QKeyEvent* event) {
     const QChar typed = event->text().front();
     if (typed.isDigit()) {
         writeDigit(typed);
-    } else if (typed.isPunct() || typed.isSpace()) {
+    } else if (typed.isPunct() || typed == QLatin1Char(' ')) {
         skipToNextPart();
     } else {
         QDateEdit::keyPressEvent(event);

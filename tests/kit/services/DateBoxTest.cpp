@@ -2,6 +2,7 @@
 #include "kit/services/DateBox.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -136,6 +137,16 @@ private slots:
         QCOMPARE(box_->date(), QDate(2024, 5, 11));
         QTest::keyClick(box_, Qt::Key_Up);
         QCOMPARE(box_->date(), QDate(2024, 5, 12));
+    }
+
+    // Enter is not a separator: it goes on to the window, whose default button it presses.
+    void enterIsLeftToTheWindow() {
+        box_->setDate(QDate(2024, 5, 31));
+        reach(Reach::CaretAtDay);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+        QApplication::sendEvent(box_, &enter);
+        QVERIFY(!enter.isAccepted());
+        QCOMPARE(box_->date(), QDate(2024, 5, 31));
     }
 
     void readOnlyBoxTakesNoDigits() {
