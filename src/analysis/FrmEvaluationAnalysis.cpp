@@ -93,9 +93,9 @@ FrmEvaluationAnalysis::FrmEvaluationAnalysis()
     pages_->addTab(buildEmployeePage(), u"员工"_s);
     pages_->addTab(buildDepartmentPage(), u"部门"_s);
 
-    CmdPrintForm = new QPushButton(u"打印评价表"_s, this);
+    CmdPrintForm = new QPushButton(u"打印评价表(&P)"_s, this);
     CmdPrintForm->setObjectName(u"CmdPrintForm"_s);
-    CmdPrintReport = new QPushButton(u"打印报告"_s, this);
+    CmdPrintReport = new QPushButton(u"打印报告(&R)"_s, this);
     CmdPrintReport->setObjectName(u"CmdPrintReport"_s);
     LblStatus = new QLabel(this);
     LblStatus->setObjectName(u"LblStatus"_s);

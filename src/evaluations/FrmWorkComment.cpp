@@ -151,7 +151,7 @@ void FrmWorkComment::buildControls() {
     grid->setRowStretch(4, 1);
 
     buttons_ = new app::RecordButtonRow(this);
-    CmdPrintForm = new QPushButton(u"打印评价表"_s, this);
+    CmdPrintForm = new QPushButton(u"打印评价表(&P)"_s, this);
     CmdPrintForm->setObjectName(u"CmdPrintForm"_s);
     CmdPrintForm->setAutoDefault(false);
 

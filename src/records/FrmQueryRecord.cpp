@@ -61,7 +61,7 @@ FrmQueryRecord::FrmQueryRecord()
     result_.countIn(*count, *unit);
 
     QPushButton* print =
-        app::commandButtonAt("cmdExcel", QStringLiteral("打印"), {2880, 1080, 975, 375}, *this);
+        app::commandButtonAt("cmdExcel", QStringLiteral("打印(&P)"), {2880, 1080, 975, 375}, *this);
     QPushButton* query =
         app::commandButtonAt("CmdQuery", QStringLiteral("查询(&Q)"), {3960, 1080, 1035, 375}, *this);
     QPushButton* back =

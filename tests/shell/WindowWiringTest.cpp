@@ -9,7 +9,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
@@ -63,6 +65,35 @@ private slots:
         QVERIFY(shown->isVisible());
         QCOMPARE(main.mdiArea().subWindowList().size(), 1);
         QCOMPARE(app.messages.shown(), std::vector<app::Message>{});
+    }
+
+    // Every captioned button of every window has an Alt key, shown as "打印(P)"; no two buttons shown at
+    // the same time share one. The record navigation's picture buttons have no caption to mark, and
+    // the record window's Refresh is never shown: its click is the binding of the grid.
+    void everyButtonHasAnAccessKeyOfItsOwn_data() { eachItemShowsItsWindow_data(); }
+    void everyButtonHasAnAccessKeyOfItsOwn() {
+        QFETCH(QString, item);
+        test::AppFixture app;
+        app::Frmmdimain main;
+        app::wireWindows(main);
+        main.show();
+        test::child<QAction>(&main, item.toUtf8().constData())->trigger();
+        QWidget* window = main.mdiArea().activeSubWindow()->widget();
+
+        QMap<QKeySequence, QString> shownKeys;
+        const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+        QVERIFY(!buttons.isEmpty());
+        for (QPushButton* button : buttons) {
+            if (button->text().isEmpty() || button->objectName() == u"CmdRefresh"_s)
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(button->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(button->objectName() + u" "_s + button->text()));
+            if (!button->isVisible())
+                continue;
+            QVERIFY2(!shownKeys.contains(key),
+                     qPrintable(button->text() + u" and "_s + shownKeys.value(key)));
+            shownKeys.insert(key, button->text());
+        }
     }
 
     // The same window for items that are duplicates: chosen again, it is brought to the front.

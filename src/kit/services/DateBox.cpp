@@ -62,6 +62,10 @@ void DateBox::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+bool DateBox::focusNextPrevChild(bool next) {
+    return QAbstractSpinBox::focusNextPrevChild(next);
+}
+
 int DateBox::typingPosition() const {
     const QLineEdit* edit = lineEdit();
     return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();

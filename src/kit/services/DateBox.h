@@ -20,6 +20,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab leaves the box from any part, as it leaves every other field; Qt's date edit would walk its
+    // parts first. The arrows and the typed separators move between the parts.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Where typing writes: the start of the selection, or the caret.

@@ -130,6 +130,17 @@ private slots:
         QCOMPARE(editor()->cursorPosition(), 8);
     }
 
+    // Tab leaves the box from its first part, as from any field; Shift+Tab goes back.
+    void tabLeavesTheBoxFromAnyPart() {
+        reach(Reach::Tab);
+        QCOMPARE(editor()->selectedText(), box_->date().toString(u"yyyy"_s));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), before_);
+        reach(Reach::Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), before_); // round the window, past the box
+    }
+
     void arrowsStillStepThePartAtTheCaret() {
         box_->setDate(QDate(2024, 5, 31));
         reach(Reach::CaretAtDay);
