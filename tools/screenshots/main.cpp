@@ -249,8 +249,10 @@ void pictureGuestMenu(const Album& album, app::Frmmdimain& main) {
     settle();
 }
 
-// The message that reports a backup; the tool answers it once it is pictured.
-void pictureBackup(const Album& album, app::Frmmdimain& main) {
+// The message box that `show` brings up, over the main window; the tool answers it (Escape: 确定,
+// or 否 to a question) once it is pictured.
+void pictureMessage(const Album& album, app::Frmmdimain& main, const QString& name,
+                    const std::function<void()>& show) {
     bool pictured = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -258,14 +260,21 @@ void pictureBackup(const Album& album, app::Frmmdimain& main) {
         if (!box || !box->isVisible())
             return;
         poll.stop();
-        album.save(main, u"backup"_s);
+        album.save(main, name);
         pictured = true;
-        box->accept();
+        box->reject();
     });
     poll.start(20);
-    find<QAction>(main, u"数据库备份"_s).trigger();
+    show();
     if (!pictured)
-        throw std::runtime_error("the backup showed no message");
+        throw std::runtime_error(("no message for " + name).toStdString());
+}
+
+// The question before an evaluation is deleted.
+void pictureDeleteQuestion(const Album& album, app::Frmmdimain& main) {
+    app::ChildWindow& window = openChildWindow(main, u"mnuAddComment"_s);
+    pictureMessage(album, main, u"evaluation-delete"_s, [&window] { click(window, u"CmdDel"_s); });
+    unloadChildWindows(main);
 }
 
 void pictureEverything(const Album& album, app::Frmmdimain& main) {
@@ -283,8 +292,10 @@ void pictureEverything(const Album& album, app::Frmmdimain& main) {
         album.save(main, scene.picture);
         unloadChildWindows(main);
     }
+    if (album.wants(u"evaluation-delete"_s))
+        pictureDeleteQuestion(album, main);
     if (album.wants(u"backup"_s))
-        pictureBackup(album, main);
+        pictureMessage(album, main, u"backup"_s, [&main] { find<QAction>(main, u"数据库备份"_s).trigger(); });
 }
 
 } // namespace
