@@ -30,6 +30,18 @@ QMessageBox::Icon qtIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+void sharpenIcon(QMessageBox& box) {
+    // The style's icon is a bitmap of one pixel per point, which a scaled screen blurs; the icon is
+    // drawn again here at the ratio of the screen the box opens on.
+    const int extent = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    const QPixmap sharp = messageIconPixmap(box.icon(), extent, box.devicePixelRatio());
+    if (sharp.isNull())
+        return;
+    for (auto* label : box.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (!label->pixmap().isNull())
+            label->setPixmap(sharp);
+}
+
 std::unique_ptr<MessageBoxService>& current() {
     static std::unique_ptr<MessageBoxService> service = std::make_unique<QtMessageBoxService>();
     return service;
@@ -51,22 +63,6 @@ void widenForTitle(QMessageBox& box, const QString& title) {
         grid->addItem(new QSpacerItem(titleWidth(title), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
 }
-
-namespace {
-
-void sharpenIcon(QMessageBox& box) {
-    // The box draws its icon from the style at one pixel per point before it has a window, which
-    // blurs it on a scaled screen; it is drawn again here at the ratio of the screen the box opens on.
-    const int extent = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
-    const QPixmap sharp = messageIconPixmap(box.icon(), extent, box.devicePixelRatio());
-    if (sharp.isNull())
-        return;
-    for (auto* label : box.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        if (!label->pixmap().isNull())
-            label->setPixmap(sharp);
-}
-
-} // namespace
 
 MessageAnswer QtMessageBoxService::show(const Message& message) {
     // Messages break their lines with CRLF; a label breaks at LF alone.
