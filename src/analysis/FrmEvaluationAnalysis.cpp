@@ -4,6 +4,7 @@
 #include "analysis/AnalysisTables.h"
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
+#include "kit/services/TabOrder.h"
 #include "kit/windowkit/TypedTextCombo.h"
 #include "reports/AnalysisReport.h"
 #include "reports/EvaluationForm.h"
@@ -113,6 +114,7 @@ FrmEvaluationAnalysis::FrmEvaluationAnalysis()
     connect(CmdShowDept, &QPushButton::clicked, this, &FrmEvaluationAnalysis::showDepartment);
     connect(CmdPrintForm, &QPushButton::clicked, this, &FrmEvaluationAnalysis::printForm);
     connect(CmdPrintReport, &QPushButton::clicked, this, &FrmEvaluationAnalysis::printReport);
+    app::setTabOrderFromLayout(*this);
     // 打印评价表 prints a row of the employee's table, which only the employee page has.
     connect(pages_, &QTabWidget::currentChanged, this,
             [this](int page) { CmdPrintForm->setEnabled(page == 0); });

@@ -4,6 +4,7 @@
 #include "ChildControl.h"
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
+#include "kit/services/TabOrder.h"
 #include "passwords/PasswordHash.h"
 #include "shell/Frmmdimain.h"
 
@@ -93,6 +94,45 @@ private slots:
             QVERIFY2(!shownKeys.contains(key),
                      qPrintable(button->text() + u" and "_s + shownKeys.value(key)));
             shownKeys.insert(key, button->text());
+        }
+    }
+
+    // In every window laid out in code, Tab walks the controls that take it in the order the layout
+    // reads. The evaluation window keeps its own order, field by field, with the options after the
+    // buttons; the windows placed in twips have no layout to read.
+    void tabFollowsTheLayoutOfEveryWindow_data() { eachItemShowsItsWindow_data(); }
+    void tabFollowsTheLayoutOfEveryWindow() {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        if (window == u"FrmWorkComment"_s)
+            QSKIP("the evaluation window has an order of its own");
+        test::AppFixture app;
+        app::Frmmdimain main;
+        app::wireWindows(main);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        test::child<QAction>(&main, item.toUtf8().constData())->trigger();
+        QWidget* shown = main.mdiArea().activeSubWindow()->widget();
+
+        const app::GridReading reading =
+            window == u"FrmImport"_s ? app::GridReading::ByRows : app::GridReading::ByColumns;
+        QList<QWidget*> expected;
+        for (QWidget* control : app::tabOrderOf(*shown, reading))
+            if (control->isVisible() && control->isEnabled())
+                expected << control;
+        if (expected.size() < 2)
+            QSKIP("placed in twips, without a layout");
+        expected.front()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), expected.front());
+        for (qsizetype step = 1; step < expected.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            while (focus && !expected.contains(focus)) // a combo or date box hands it to its text
+                focus = focus->parentWidget();
+            QVERIFY2(focus == expected.at(step),
+                     qPrintable(u"step %1: %2 instead of %3"_s.arg(step).arg(
+                         focus ? focus->objectName() : u"nothing"_s, expected.at(step)->objectName())));
         }
     }
 
