@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
+#include "kit/services/TabOrder.h"
 #include "kit/windowkit/RecordCommands.h"
 #include "kit/windowkit/TypedTextCombo.h"
 #include "passwords/PasswordHash.h"
@@ -72,6 +73,7 @@ FrmAddUsers::FrmAddUsers()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
     layout->addLayout(buttons);
+    app::setTabOrderFromLayout(*this);
 
     connect(ok_, &QPushButton::clicked, this, &FrmAddUsers::CmdOK_Click);
     connect(cancel, &QPushButton::clicked, this, &FrmAddUsers::unloadWindow);

@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
+#include "kit/services/TabOrder.h"
 #include "kit/services/UntrappedError.h"
 #include "kit/windowkit/RecordCommands.h"
 #include "passwords/AccountLookup.h"
@@ -54,6 +55,7 @@ FrmModifyPassWord::FrmModifyPassWord()
     tabs_->addTab(makeDeletePage(), u"删除用户"_s);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
+    app::setTabOrderFromLayout(*this);
 }
 
 QWidget* FrmModifyPassWord::makeChangePage() {

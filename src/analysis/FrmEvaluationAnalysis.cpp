@@ -4,6 +4,7 @@
 #include "analysis/AnalysisTables.h"
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
+#include "kit/services/TabOrder.h"
 #include "kit/windowkit/TextListModel.h"
 #include "kit/windowkit/TypedTextCombo.h"
 #include "reports/AnalysisReport.h"
@@ -91,9 +92,9 @@ FrmEvaluationAnalysis::FrmEvaluationAnalysis()
     pages_->addTab(buildEmployeePage(), u"员工"_s);
     pages_->addTab(buildDepartmentPage(), u"部门"_s);
 
-    CmdPrintForm = new QPushButton(u"打印评价表"_s, this);
+    CmdPrintForm = new QPushButton(u"打印评价表(&P)"_s, this);
     CmdPrintForm->setObjectName(u"CmdPrintForm"_s);
-    CmdPrintReport = new QPushButton(u"打印报告"_s, this);
+    CmdPrintReport = new QPushButton(u"打印报告(&R)"_s, this);
     CmdPrintReport->setObjectName(u"CmdPrintReport"_s);
     LblStatus = new QLabel(this);
     LblStatus->setObjectName(u"LblStatus"_s);
@@ -111,6 +112,7 @@ FrmEvaluationAnalysis::FrmEvaluationAnalysis()
     connect(CmdShowDept, &QPushButton::clicked, this, &FrmEvaluationAnalysis::showDepartment);
     connect(CmdPrintForm, &QPushButton::clicked, this, &FrmEvaluationAnalysis::printForm);
     connect(CmdPrintReport, &QPushButton::clicked, this, &FrmEvaluationAnalysis::printReport);
+    app::setTabOrderFromLayout(*this);
     // 打印评价表 prints a row of the employee's table, which only the employee page has.
     connect(pages_, &QTabWidget::currentChanged, this,
             [this](int page) { CmdPrintForm->setEnabled(page == 0); });

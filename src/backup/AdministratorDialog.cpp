@@ -42,10 +42,10 @@ AdministratorDialog::AdministratorDialog(QWidget* parent)
     form->addRow(passwordLabel, password_);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(u"确定"_s, QDialogButtonBox::AcceptRole);
+    QPushButton* ok = buttons->addButton(u"确定(&O)"_s, QDialogButtonBox::AcceptRole);
     ok->setObjectName(u"CmdOK"_s);
     ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(u"取消"_s, QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(u"取消(&C)"_s, QDialogButtonBox::RejectRole);
     cancel->setObjectName(u"CmdCancel"_s);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

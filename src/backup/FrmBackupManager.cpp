@@ -12,6 +12,7 @@
 #include "kit/database/Database.h"
 #include "kit/database/RunningCopyLock.h"
 #include "kit/services/MessageBox.h"
+#include "kit/services/TabOrder.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -111,6 +112,7 @@ FrmBackupManager::FrmBackupManager(ProgramWindows windows)
     layout->addWidget(grid_);
     layout->addLayout(commands);
     layout->addLayout(settings);
+    setTabOrderFromLayout(*this);
 
     connect(verify, &QPushButton::clicked, this, &FrmBackupManager::verifySelected);
     connect(restore, &QPushButton::clicked, this, &FrmBackupManager::restoreSelected);

@@ -76,7 +76,7 @@ FrmQueryComment::FrmQueryComment()
     result_.countIn(*count, *unit);
 
     QPushButton* print =
-        app::commandButtonAt("cmdExcel", QStringLiteral("打印"), {3120, 960, 1335, 375}, *this);
+        app::commandButtonAt("cmdExcel", QStringLiteral("打印(&P)"), {3120, 960, 1335, 375}, *this);
     QPushButton* query =
         app::commandButtonAt("CmdQuery", QStringLiteral("查询(&Q)"), {4560, 960, 1215, 375}, *this);
     QPushButton* close =

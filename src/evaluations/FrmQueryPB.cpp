@@ -39,7 +39,8 @@ FrmQueryPB::FrmQueryPB()
         app::commandButtonAt("CmdQuery", QStringLiteral("查询(&Q)"), {3000, 0, 1215, 375}, *this);
     QPushButton* back =
         app::commandButtonAt("CmdRetrun", QStringLiteral("返回(&R)"), {4320, 0, 1215, 375}, *this);
-    QPushButton* print = app::commandButtonAt("cmdExcel", QStringLiteral("打印"), {5640, 0, 975, 375}, *this);
+    QPushButton* print =
+        app::commandButtonAt("cmdExcel", QStringLiteral("打印(&P)"), {5640, 0, 975, 375}, *this);
     app::setDefaultButton(*this, *query);
 
     grid_->setObjectName(QStringLiteral("DG"));

@@ -5,16 +5,17 @@
 #include "data/Value.h"
 #include "evaluations/RatingFrames.h"
 #include "kit/database/Database.h"
+#include "kit/services/DateBox.h"
 #include "kit/services/MessageBox.h"
 #include "kit/windowkit/DataGuard.h"
 #include "kit/windowkit/ListCombo.h"
+#include "kit/windowkit/QueryWindowParts.h"
 #include "kit/windowkit/RecordButtonRow.h"
 #include "kit/windowkit/RecordCommands.h"
 #include "kit/windowkit/TypedTextCombo.h"
 #include "reports/EvaluationForm.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -93,6 +94,9 @@ FrmWorkComment::FrmWorkComment()
     connect(buttons_->saveButton(), &QPushButton::clicked, this, &FrmWorkComment::saveRecord);
     connect(buttons_->returnButton(), &QPushButton::clicked, this, &FrmWorkComment::unloadWindow);
     connect(CmdPrintForm, &QPushButton::clicked, this, &FrmWorkComment::printForm);
+    // Enter that no control takes saves while adding or editing, the only time 保存 is shown; Enter on
+    // a suggestion of the code picks it and goes no further.
+    app::setDefaultButton(*this, *buttons_->saveButton());
 
     DisableFields();
 }
@@ -118,10 +122,8 @@ void FrmWorkComment::buildControls() {
     TxtBranch->setObjectName(u"TxtBranch"_s);
     TxtBranch->setEnabled(false);
 
-    DTPDate = new QDateEdit(PicFrame);
+    DTPDate = new app::DateBox(PicFrame);
     DTPDate->setObjectName(u"DTPDate"_s);
-    DTPDate->setCalendarPopup(true);
-    DTPDate->setDisplayFormat(u"yyyy-MM-dd"_s);
     // Stored dates are wall-clock values kept in UTC; the picker must not shift them to local time. It
     // keeps a stored time of day while the user changes the date.
     DTPDate->setTimeSpec(Qt::UTC);
@@ -161,7 +163,7 @@ void FrmWorkComment::buildControls() {
     grid->setRowStretch(4, 1);
 
     buttons_ = new app::RecordButtonRow(this);
-    CmdPrintForm = new QPushButton(u"打印评价表"_s, this);
+    CmdPrintForm = new QPushButton(u"打印评价表(&P)"_s, this);
     CmdPrintForm->setObjectName(u"CmdPrintForm"_s);
     CmdPrintForm->setAutoDefault(false);
 

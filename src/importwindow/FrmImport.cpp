@@ -12,6 +12,7 @@
 #include "kit/database/Database.h"
 #include "kit/export/ExportError.h"
 #include "kit/services/MessageBox.h"
+#include "kit/services/TabOrder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,7 +71,7 @@ FileDialogs realDialogs() {
 class ImportProgressDialog final : public QProgressDialog {
 public:
     explicit ImportProgressDialog(QWidget* window)
-        : QProgressDialog(u"正在备份数据库……"_s, u"取消"_s, 0, 0, window) {
+        : QProgressDialog(u"正在备份数据库……"_s, u"取消(&C)"_s, 0, 0, window) {
         setWindowTitle(kTitle);
         setWindowModality(Qt::WindowModal);
         setMinimumDuration(300);
@@ -134,11 +135,7 @@ FrmImport::FrmImport()
     layout->setRowStretch(4, 1);
     layout->setColumnStretch(3, 1);
 
-    QWidget* keyboardOrder[] = {
-        table_,   file_, browse,  sheet_,       encoding_, existing_, createDepartments_,
-        preview_, grid_, import_, saveRefused_, back};
-    for (std::size_t i = 1; i < std::size(keyboardOrder); ++i)
-        setTabOrder(keyboardOrder[i - 1], keyboardOrder[i]);
+    app::setTabOrderFromLayout(*this, app::GridReading::ByRows);
 
     connect(browse, &QPushButton::clicked, this, &FrmImport::browse);
     connect(file_, &QLineEdit::textChanged, this, &FrmImport::fileChanged);
@@ -211,7 +208,7 @@ void FrmImport::preview() {
         data::Connection connection(app::connectionString());
         connection.open();
         // A long file keeps the window painted while it is read, and can be given up.
-        QProgressDialog reading(u"正在读取文件……"_s, u"取消"_s, 0, 0, this);
+        QProgressDialog reading(u"正在读取文件……"_s, u"取消(&C)"_s, 0, 0, this);
         reading.setWindowTitle(kTitle);
         reading.setWindowModality(Qt::WindowModal);
         reading.setMinimumDuration(300);

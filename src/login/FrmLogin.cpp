@@ -8,6 +8,7 @@
 #include "kit/services/ProgramEnd.h"
 #include "kit/services/ScreenFit.h"
 #include "kit/services/SystemColours.h"
+#include "kit/services/TabOrder.h"
 #include "kit/services/TextBoxes.h"
 #include "kit/services/Twips.h"
 #include "kit/services/UntrappedError.h"
@@ -113,6 +114,7 @@ FrmLogin::FrmLogin(OpenMainWindow openMainWindow)
     layout->addWidget(banner);
     layout->addWidget(panel);
     layout->addLayout(buttons);
+    setTabOrderFromLayout(*this);
 
     connect(login_, &QPushButton::clicked, this, &FrmLogin::CmdLogin_Click);
     connect(cancel_, &QPushButton::clicked, this, &FrmLogin::CmdCancel_Click);

@@ -1,11 +1,11 @@
 #include "records/EmployeeFields.h"
 
 #include "data/Recordset.h"
+#include "kit/services/DateBox.h"
 #include "kit/services/MultiLineTextBox.h"
 #include "kit/windowkit/TypedTextCombo.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,9 +54,7 @@ public:
     }
 
     void date(int ordinal, int row, Side side, const char* name, const QString& caption) {
-        auto* edit = named(new QDateEdit(page_), name);
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        auto* edit = named(new app::DateBox(page_), name);
         place(row, side, caption, edit);
         bind(ordinal, std::make_unique<DateField>(edit));
     }

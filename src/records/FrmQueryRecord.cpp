@@ -2,6 +2,7 @@
 
 #include "data/Value.h"
 #include "kit/database/Database.h"
+#include "kit/services/DateBox.h"
 #include "kit/windowkit/DataGrid.h"
 #include "kit/windowkit/DataGuard.h"
 
@@ -30,10 +31,8 @@ QLineEdit* textBoxAt(const char* objectName, const QRectF& twips, const QAbstrac
 }
 
 QDateEdit* datePickerAt(const char* objectName, const QRectF& twips, QWidget& parent) {
-    auto* picker = new QDateEdit(&parent);
+    auto* picker = new app::DateBox(&parent);
     picker->setObjectName(QString::fromUtf8(objectName));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     app::placeAt(*picker, twips);
     return picker;
 }
@@ -62,7 +61,7 @@ FrmQueryRecord::FrmQueryRecord()
     result_.countIn(*count, *unit);
 
     QPushButton* print =
-        app::commandButtonAt("cmdExcel", QStringLiteral("打印"), {2880, 1080, 975, 375}, *this);
+        app::commandButtonAt("cmdExcel", QStringLiteral("打印(&P)"), {2880, 1080, 975, 375}, *this);
     QPushButton* query =
         app::commandButtonAt("CmdQuery", QStringLiteral("查询(&Q)"), {3960, 1080, 1035, 375}, *this);
     QPushButton* back =

@@ -4,6 +4,7 @@
 #include "kit/database/Database.h"
 #include "kit/export/ExportToExcel.h"
 #include "kit/services/MessageBox.h"
+#include "kit/services/TabOrder.h"
 #include "kit/windowkit/DataGrid.h"
 #include "kit/windowkit/DataGuard.h"
 #include "kit/windowkit/GridRowCount.h"
@@ -46,7 +47,7 @@ FrmRecord::FrmRecord()
     : ChildWindow(QStringLiteral("员工档案"), QSize(7230, 6105), app::Border::Fixed, app::ControlBox::Hidden),
       SSTRecord(new QTabWidget(this)), LblCount(new QLabel(this)),
       VSDateRecord(new app::DataGrid(QStringLiteral("员工档案列表"), this)),
-      cmdExcel(new QPushButton(QStringLiteral("打印"), this)), buttons_(new app::RecordButtonRow(this)),
+      cmdExcel(new QPushButton(QStringLiteral("打印(&P)"), this)), buttons_(new app::RecordButtonRow(this)),
       CmdRefresh(new QPushButton(QStringLiteral("Refresh"), this)), Tmr(new QTimer(this)),
       gridReader_(new SnapshotReader(employeeTable(), this)),
       EmployeeRs(std::make_unique<data::Recordset>()) {
@@ -113,6 +114,9 @@ FrmRecord::FrmRecord()
     connect(gridReader_, &SnapshotReader::ready, this,
             [this](const std::shared_ptr<data::Recordset>& copy) { showGridCopy(copy, versionBeingRead_); });
     connect(gridReader_, &SnapshotReader::failed, this, &FrmRecord::reportGridFailure);
+    // The fields were made after the buttons; Tab goes down the left column of a page, then the right
+    // one, then to the buttons.
+    app::setTabOrderFromLayout(*this);
 }
 
 FrmRecord::~FrmRecord() {

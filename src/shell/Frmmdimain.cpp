@@ -9,6 +9,7 @@
 #include "kit/services/Twips.h"
 #include "kit/services/UntrappedError.h"
 #include "shell/MainMenu.h"
+#include "shell/MenuBarKeys.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -16,7 +17,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <array>
@@ -51,9 +51,7 @@ Frmmdimain::Frmmdimain(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdi
     showStatusNotes();
 
     // The menu captions carry no access letters, so F10 is the keyboard's way into the menu bar.
-    auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(openMenu, &QShortcut::activated, this,
-            [this] { menuBar()->setActiveAction(menuBar()->actions().constFirst()); });
+    makeMenuBarKeyboardReachable(*menuBar());
 
     resize(twipsToPixels(SizeTwips));
 }

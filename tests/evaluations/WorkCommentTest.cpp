@@ -635,6 +635,99 @@ private slots:
         QCOMPARE(lastStoredRow().mid(0, 3), (QStringList{u"E0011"_s, u"钱七"_s, u"信贷部"_s}));
     }
 
+    // ---- Enter ----
+
+    // While adding, Enter that no control takes presses 保存, from any field that leaves it alone.
+    void enterSaves_data() {
+        QTest::addColumn<QString>("focus"); // where the focus stands when Enter is pressed
+        QTest::newRow("the code, its suggestions closed") << u"CmbCode"_s;
+        QTest::newRow("the date") << u"DTPDate"_s;
+        QTest::newRow("an option") << u"Option1(6)"_s;
+    }
+    void enterSaves() {
+        QFETCH(QString, focus);
+        arrangeEmployees();
+        FrmWorkComment* window = openWindow();
+        click(window, "CmdAdd");
+        quorrin::test::typeKeyByKey(*codeBox(window), u"E002"_s);
+        if (QApplication::activePopupWidget())
+            quorrin::test::pressKey(*codeBox(window), Qt::Key_Escape);
+        QVERIFY(!QApplication::activePopupWidget());
+        auto* target = child<QWidget>(window, focus.toUtf8().constData());
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+
+        QTest::keyClick(target, Qt::Key_Return);
+
+        QCOMPARE(messagesShown(), QList<Message>{saved()});
+        QCOMPARE(lastStoredRow().mid(0, 3), (QStringList{u"E002"_s, u"李四"_s, u"信贷部"_s}));
+        QCOMPARE(stateOf(window), u"browsing"_s);
+    }
+
+    // The date is typed key by key at the caret, as the clerk reads it from the paper form.
+    void aTypedDateIsStored() {
+        arrangeEmployees();
+        FrmWorkComment* window = openWindow();
+        click(window, "CmdAdd");
+        quorrin::test::typeKeyByKey(*codeBox(window), u"E002"_s);
+        if (QApplication::activePopupWidget())
+            quorrin::test::pressKey(*codeBox(window), Qt::Key_Escape);
+        auto* date = child<QDateEdit>(window, "DTPDate");
+        auto* dateText = date->findChild<QLineEdit*>();
+        QTest::mouseClick(dateText, Qt::LeftButton, {}, QPoint(2, dateText->height() / 2));
+        dateText->setCursorPosition(0);
+        QTest::keyClicks(date, u"2024-03-05"_s);
+        QTest::keyClick(date, Qt::Key_Return);
+        QCOMPARE(messagesShown(), QList<Message>{saved()});
+        QCOMPARE(lastStoredRow().at(3), u"2024-03-05 00:00:00"_s);
+    }
+
+    // Enter on a suggestion of the code picks it and saves nothing; the next Enter saves.
+    void enterOnASuggestionPicksItAlone() {
+        arrangeEmployees();
+        app_->db.exec(insertEmployee(u"E0011"_s, u"钱七"_s, u"信贷部"_s));
+        FrmWorkComment* window = openWindow();
+        click(window, "CmdAdd");
+        QComboBox* code = codeBox(window);
+
+        quorrin::test::typeKeyByKey(*code, u"E00"_s);
+        QVERIFY(QApplication::activePopupWidget()); // the suggestions
+        quorrin::test::pressKey(*code, Qt::Key_Down);
+        quorrin::test::pressKey(*code, Qt::Key_Return);
+
+        QCOMPARE(code->currentText(), u"E001"_s);
+        QVERIFY(messagesShown().isEmpty());
+        QCOMPARE(stateOf(window), u"editing"_s);
+        QCOMPARE(app_->db.scalar(u"SELECT COUNT(*) FROM 员工评价"_s), u"0"_s);
+
+        quorrin::test::pressKey(*code, Qt::Key_Return);
+        QCOMPARE(messagesShown(), QList<Message>{saved()});
+        QCOMPARE(lastStoredRow().mid(0, 3), (QStringList{u"E001"_s, u"张三"_s, u"营业部"_s}));
+    }
+
+    // The remarks take Enter as a line break; while browsing Enter saves nothing.
+    void enterThatIsNotForSaving() {
+        arrange({{.code = u"A"_s}});
+        FrmWorkComment* window = openWindow();
+        app_->mdiArea().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&app_->mdiArea()));
+        QRadioButton* anOption = option(window, 1); // the options stay enabled while browsing
+        anOption->setFocus();
+        QTest::keyClick(anOption, Qt::Key_Return);
+        QVERIFY(messagesShown().isEmpty());
+        QCOMPARE(stateOf(window), u"browsing"_s);
+
+        click(window, "CmdEdit");
+        auto* remarks = child<QPlainTextEdit>(window, "TxtBeiZhu");
+        remarks->setFocus();
+        QTest::keyClicks(remarks, u"ab"_s);
+        QTest::keyClick(remarks, Qt::Key_Return);
+        QTest::keyClicks(remarks, u"cd"_s);
+        QCOMPARE(remarks->toPlainText(), u"ab\ncd"_s);
+        QVERIFY(messagesShown().isEmpty());
+        QCOMPARE(stateOf(window), u"editing"_s);
+    }
+
     // Assistive technology checks an option without a click and sets texts without typing; what it
     // leaves in the window is stored.
     void assistiveTechnologyEntriesAreStored_data() {

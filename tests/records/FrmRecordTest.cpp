@@ -438,7 +438,7 @@ private slots:
         QCOMPARE(w.tabs()->tabText(2), u"信息列表"_s);
         QVERIFY(w.tabs()->widget(2)->isAncestorOf(w.grid()));
         QVERIFY(w.tabs()->widget(2)->isAncestorOf(w.get<QPushButton>(u"cmdExcel"_s)));
-        QCOMPARE(w.get<QPushButton>(u"cmdExcel"_s)->text(), u"打印"_s);
+        QCOMPARE(w.get<QPushButton>(u"cmdExcel"_s)->text(), u"打印(&P)"_s);
         QCOMPARE(w.grid()->accessibleName(), u"员工档案列表"_s);
         QVERIFY(w.get<QPushButton>(u"CmdRefresh"_s)->isHidden());
         QCOMPARE(w.timer()->interval(), 6000);
@@ -551,6 +551,46 @@ private slots:
         QCOMPARE(w.count(), u"3"_s);
         QCOMPARE(w.page(), 0);
         QCOMPARE(w.layout(), u"Browsing"_s);
+    }
+
+    // While adding, Tab goes key by key down the left column of the page, then down the right one,
+    // then to 保存; the other page's fields are passed over.
+    void tabFollowsTheFieldsOfThePage_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("walk");
+        QTest::newRow("基本信息") << 0
+                                  << QStringList{u"TxtCode"_s,     u"TxtName"_s,      u"CmbSex"_s,
+                                                 u"TxtPlace"_s,    u"DTPBrithday"_s,  u"TxtEdu"_s,
+                                                 u"TxtSubject"_s,  u"TxtIDCard"_s,    u"CmbMarrageState"_s,
+                                                 u"TxtPolity"_s,   u"TxtTel"_s,       u"TxtPostCode"_s,
+                                                 u"TxtEmail"_s,    u"TxtAddress"_s,   u"DTPInCompanyDate"_s,
+                                                 u"DTPRiceDate"_s, u"TxtBranch"_s,    u"DTPInBranchDate"_s,
+                                                 u"TxtTiltle"_s,   u"DTPTitleDate"_s, u"CmdSave"_s};
+        QTest::newRow("工作信息") << 1 << QStringList{u"TxtForID"_s,       u"comPb"_s,      u"TxtForTitle"_s,
+                                                      u"DTPForInToWork"_s, u"TxtForUnit"_s, u"TxtWork"_s,
+                                                      u"TxtBeiZhu"_s,      u"CmdSave"_s};
+    }
+    void tabFollowsTheFieldsOfThePage() {
+        QFETCH(int, page);
+        QFETCH(QStringList, walk);
+        RecordWindow w;
+        w.open();
+        w.app.mdiArea().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.app.mdiArea()));
+        w.tabs()->setCurrentIndex(page);
+        QVERIFY(w.press(u"CmdAdd"_s));
+        QCOMPARE(QApplication::focusWidget()->objectName(), walk.front());
+
+        QStringList walked{walk.front()};
+        for (qsizetype step = 1; step < walk.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            // A date box and a combo box hand the focus to their own text; the field is their owner.
+            while (focus && focus->objectName().isEmpty())
+                focus = focus->parentWidget();
+            walked << (focus ? focus->objectName() : QString());
+        }
+        QCOMPARE(walked, walk);
     }
 
     void saveOnAnEmptyTableShowsTheNewRow() {

@@ -383,29 +383,84 @@ private slots:
         QCOMPARE(programEnd_->exitCodes(), std::vector<int>{1});
     }
 
-    void f10OpensTheMenuBar() {
+    // A field of a child window has the focus, as when a clerk works in a window.
+    void focusAFieldOfAChildWindow(QLineEdit*& field) {
+        wire(u"mnuQueryRecord"_s);
+        item(u"mnuQueryRecord"_s)->trigger();
         main_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main_.get()));
-        QTest::keyClick(main_.get(), Qt::Key_F10);
-        QTRY_COMPARE(QApplication::activePopupWidget(), child<QMenu>(main_.get(), "mnuSysset"));
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        field = child<QLineEdit>(made_.at(u"mnuQueryRecord"_s), "TxtState");
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
     }
 
-    // From the keyboard alone: F10 opens the first menu, Left goes round to 退出系统 at the end of the
+    void f10PutsTheFocusOnTheMenuBar() {
+        QLineEdit* field = nullptr;
+        focusAFieldOfAChildWindow(field);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(field, Qt::Key_F10);
+        QCOMPARE(QApplication::focusWidget(), main_->menuBar());
+        QVERIFY(!QApplication::activePopupWidget()); // marked, not opened
+        QCOMPARE(main_->menuBar()->activeAction()->text(), u"系统设置"_s);
+
+        QTest::keyClick(main_->menuBar(), Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, u"abc"_s);
+        QCOMPARE(field->text(), u"abc"_s);
+    }
+
+    // From the keyboard alone: F10 marks the first menu, Left goes round to 退出系统 at the end of the
     // bar, Enter runs it.
     void f10LeftEnterRunsTheExitItem() {
-        main_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main_.get()));
-        QTest::keyClick(main_.get(), Qt::Key_F10);
-        QTRY_VERIFY(QApplication::activePopupWidget());
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Left);
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QLineEdit* field = nullptr;
+        focusAFieldOfAChildWindow(field);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(field, Qt::Key_F10);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QCOMPARE(main_->menuBar()->activeAction()->text(), u"退出系统"_s);
+        QVERIFY(!QApplication::activePopupWidget());
         messages_->queueAnswer(MessageAnswer::No);
         QCOMPARE(QApplication::focusWidget(), main_->menuBar()); // the bar takes the keys now
-        QTest::keyClick(main_->menuBar(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(messages_->shown().size(), std::size_t(1));
         QCOMPARE(messages_->last().text, u"确定要退出系统吗？"_s);
+        QVERIFY(field->text().isEmpty()); // the Enter went to the bar alone
+    }
+
+    void arrowsAndEnterOpenAMenuAndRunItsItem_data() {
+        QTest::addColumn<QList<int>>("keys"); // after F10
+        QTest::addColumn<QString>("shown");   // the item whose window opens
+        QTest::newRow("Enter, Enter") << QList<int>{Qt::Key_Return, Qt::Key_Return} << u"mnuAdduser"_s;
+        QTest::newRow("Down, Down, Enter")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << u"mnuModifyPWD"_s;
+        QTest::newRow("Right, Enter, Enter")
+            << QList<int>{Qt::Key_Right, Qt::Key_Return, Qt::Key_Return} << u"mnuAddRecord"_s;
+        QTest::newRow("Left, Left, Enter, Down, Enter")
+            << QList<int>{Qt::Key_Left, Qt::Key_Left, Qt::Key_Return, Qt::Key_Down, Qt::Key_Return}
+            << u"备份管理"_s;
+        QTest::newRow("Enter, Right, Enter")
+            << QList<int>{Qt::Key_Return, Qt::Key_Right, Qt::Key_Return} << u"mnuAddRecord"_s;
+    }
+    void arrowsAndEnterOpenAMenuAndRunItsItem() {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, shown);
+        for (const QString& name : {u"mnuAdduser"_s, u"mnuModifyPWD"_s, u"mnuAddRecord"_s, u"备份管理"_s})
+            wire(name);
+        QLineEdit* field = nullptr;
+        focusAFieldOfAChildWindow(field);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(field, Qt::Key_F10);
+        for (int key : keys) {
+            QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                                : QApplication::focusWidget();
+            QTest::keyClick(target, Qt::Key(key));
+        }
+        QTRY_VERIFY(made_.count(shown) == 1);
+        QTRY_COMPARE(current()->widget(), made_.at(shown));
+        QVERIFY(!QApplication::activePopupWidget());
     }
 
     void mainWindowIsOneAndDeletesItselfWhenClosed() {

@@ -6,13 +6,16 @@
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
 #include "kit/services/StatusNote.h"
+#include "kit/services/TabOrder.h"
 #include "passwords/PasswordHash.h"
 #include "shell/Frmmdimain.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
@@ -69,6 +72,74 @@ private slots:
         QVERIFY(shown->isVisible());
         QCOMPARE(main.mdiArea().subWindowList().size(), 1);
         QCOMPARE(app.messages.shown(), std::vector<app::Message>{});
+    }
+
+    // Every captioned button of every window has an Alt key, shown as "打印(P)"; no two buttons shown at
+    // the same time share one. The record navigation's picture buttons have no caption to mark, and
+    // the record window's Refresh is never shown: its click is the binding of the grid.
+    void everyButtonHasAnAccessKeyOfItsOwn_data() { eachItemShowsItsWindow_data(); }
+    void everyButtonHasAnAccessKeyOfItsOwn() {
+        QFETCH(QString, item);
+        test::AppFixture app;
+        app::Frmmdimain main;
+        app::wireWindows(main);
+        main.show();
+        test::child<QAction>(&main, item.toUtf8().constData())->trigger();
+        QWidget* window = main.mdiArea().activeSubWindow()->widget();
+
+        QMap<QKeySequence, QString> shownKeys;
+        const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+        QVERIFY(!buttons.isEmpty());
+        for (QPushButton* button : buttons) {
+            if (button->text().isEmpty() || button->objectName() == u"CmdRefresh"_s)
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(button->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(button->objectName() + u" "_s + button->text()));
+            if (!button->isVisible())
+                continue;
+            QVERIFY2(!shownKeys.contains(key),
+                     qPrintable(button->text() + u" and "_s + shownKeys.value(key)));
+            shownKeys.insert(key, button->text());
+        }
+    }
+
+    // In every window laid out in code, Tab walks the controls that take it in the order the layout
+    // reads. The evaluation window keeps its own order, field by field, with the options after the
+    // buttons; the windows placed in twips have no layout to read.
+    void tabFollowsTheLayoutOfEveryWindow_data() { eachItemShowsItsWindow_data(); }
+    void tabFollowsTheLayoutOfEveryWindow() {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        if (window == u"FrmWorkComment"_s)
+            QSKIP("the evaluation window has an order of its own");
+        test::AppFixture app;
+        app::Frmmdimain main;
+        app::wireWindows(main);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        test::child<QAction>(&main, item.toUtf8().constData())->trigger();
+        QWidget* shown = main.mdiArea().activeSubWindow()->widget();
+
+        const app::GridReading reading =
+            window == u"FrmImport"_s ? app::GridReading::ByRows : app::GridReading::ByColumns;
+        QList<QWidget*> expected;
+        for (QWidget* control : app::tabOrderOf(*shown, reading))
+            if (control->isVisible() && control->isEnabled())
+                expected << control;
+        if (expected.size() < 2)
+            QSKIP("placed in twips, without a layout");
+        expected.front()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), expected.front());
+        for (qsizetype step = 1; step < expected.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            while (focus && !expected.contains(focus)) // a combo or date box hands it to its text
+                focus = focus->parentWidget();
+            QVERIFY2(focus == expected.at(step),
+                     qPrintable(u"step %1: %2 instead of %3"_s.arg(step).arg(
+                         focus ? focus->objectName() : u"nothing"_s, expected.at(step)->objectName())));
+        }
     }
 
     // The same window for items that are duplicates: chosen again, it is brought to the front.

@@ -1,8 +1,9 @@
-// quorrin-screenshots APPDIR OUTDIR: the pictures of the user guide. Signs in to the database under
-// APPDIR (made with quorrin-initdb --sample) with an account of its own, puts each window in the state
-// the guide describes and saves a picture of the main window as OUTDIR/NAME.png, with the menu,
-// tooltip or message that lies over it. Run it on the offscreen platform; QT_SCALE_FACTOR makes the
-// pictures at another scale.
+// quorrin-screenshots APPDIR OUTDIR [NAME...]: the pictures of the user guide. Signs in to the database
+// under APPDIR (made with quorrin-initdb --sample) with an account of its own, puts each window in the
+// state the guide describes and saves a picture of the main window as OUTDIR/NAME.png, taken from the
+// screen as a clerk sees it: with its title bar and the menu, tooltip or message that lies over it.
+// Given names, it takes only those pictures. Run it on an X display with a window manager
+// (scripts/screenshots starts Xvfb and openbox); QT_SCALE_FACTOR makes the pictures at another scale.
 
 #include "data/Recordset.h"
 #include "kit/database/Database.h"
@@ -21,8 +22,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -30,10 +31,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -71,29 +72,34 @@ void settle() {
         QApplication::processEvents();
 }
 
-// The window as the user sees it: with the menus, tooltips and messages that lie over it.
-QPixmap picture(QWidget& window) {
+// The window manager maps, frames and places windows at its own pace; the pictures wait for it.
+void letTheScreenCatchUp() {
+    QEventLoop loop;
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec();
     settle();
-    QPixmap pixmap = window.grab();
-    QPainter painter(&pixmap);
-    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-    for (QWidget* other : QApplication::topLevelWidgets()) {
-        if (other == &window || !other->isVisible())
-            continue;
-        const QRect place(other->mapToGlobal(QPoint(0, 0)) - origin, other->size());
-        painter.drawPixmap(place.topLeft(), other->grab());
-        // The offscreen platform draws no window frames; a line marks a message's edge.
-        if (qobject_cast<QDialog*>(other))
-            painter.drawRect(place.adjusted(0, 0, -1, -1));
-    }
-    return pixmap;
+}
+
+// The window as the user sees it on the screen: its frame with the title bar, and whatever lies over
+// it (a menu, a tooltip, a message box).
+QPixmap picture(QWidget& window) {
+    letTheScreenCatchUp();
+    return window.screen()->grabWindow(0, window.frameGeometry().x(), window.frameGeometry().y(),
+                                       window.frameGeometry().width(), window.frameGeometry().height());
 }
 
 class Album {
 public:
-    explicit Album(const QString& folder) : folder_(folder) { QDir().mkpath(folder); }
+    Album(const QString& folder, const QStringList& only) : folder_(folder), only_(only) {
+        QDir().mkpath(folder);
+    }
+
+    // Whether the picture of that name is to be taken.
+    bool wants(const QString& name) const { return only_.isEmpty() || only_.contains(name); }
 
     void save(QWidget& window, const QString& name) const {
+        if (!wants(name))
+            return;
         const QString file = folder_ + u'/' + name + u".png"_s;
         if (!picture(window).save(file))
             throw std::runtime_error(("cannot write " + file).toStdString());
@@ -102,6 +108,7 @@ public:
 
 private:
     QString folder_;
+    QStringList only_;
 };
 
 void addGuest() {
@@ -242,8 +249,10 @@ void pictureGuestMenu(const Album& album, app::Frmmdimain& main) {
     settle();
 }
 
-// The message that reports a backup; the tool answers it once it is pictured.
-void pictureBackup(const Album& album, app::Frmmdimain& main) {
+// The message box that `show` brings up, over the main window; the tool answers it (Escape: 确定,
+// or 否 to a question) once it is pictured.
+void pictureMessage(const Album& album, app::Frmmdimain& main, const QString& name,
+                    const std::function<void()>& show) {
     bool pictured = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -251,14 +260,21 @@ void pictureBackup(const Album& album, app::Frmmdimain& main) {
         if (!box || !box->isVisible())
             return;
         poll.stop();
-        album.save(main, u"backup"_s);
+        album.save(main, name);
         pictured = true;
-        box->accept();
+        box->reject();
     });
     poll.start(20);
-    find<QAction>(main, u"数据库备份"_s).trigger();
+    show();
     if (!pictured)
-        throw std::runtime_error("the backup showed no message");
+        throw std::runtime_error(("no message for " + name).toStdString());
+}
+
+// The question before an evaluation is deleted.
+void pictureDeleteQuestion(const Album& album, app::Frmmdimain& main) {
+    app::ChildWindow& window = openChildWindow(main, u"mnuAddComment"_s);
+    pictureMessage(album, main, u"evaluation-delete"_s, [&window] { click(window, u"CmdDel"_s); });
+    unloadChildWindows(main);
 }
 
 void pictureEverything(const Album& album, app::Frmmdimain& main) {
@@ -268,23 +284,31 @@ void pictureEverything(const Album& album, app::Frmmdimain& main) {
     signIn(login);
     pictureGuestMenu(album, main);
     for (const Scene& scene : scenes()) {
+        if (!album.wants(scene.picture))
+            continue;
         app::ChildWindow& window = openChildWindow(main, scene.menuItem);
         if (scene.prepare)
             scene.prepare(window);
         album.save(main, scene.picture);
         unloadChildWindows(main);
     }
-    pictureBackup(album, main);
+    if (album.wants(u"evaluation-delete"_s))
+        pictureDeleteQuestion(album, main);
+    if (album.wants(u"backup"_s))
+        pictureMessage(album, main, u"backup"_s, [&main] { find<QAction>(main, u"数据库备份"_s).trigger(); });
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: quorrin-screenshots APPDIR OUTDIR\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: quorrin-screenshots APPDIR OUTDIR [NAME...]\n");
         return 1;
     }
+    QStringList only;
+    for (int index = 3; index < argc; ++index)
+        only << QString::fromLocal8Bit(argv[index]);
     app::installChineseFonts();
     app::installDesktopIdentity();
     app::setApplicationFolder(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
@@ -292,7 +316,7 @@ int main(int argc, char** argv) {
     app::wireWindows(main);
     app::Main();
     try {
-        pictureEverything(Album(QString::fromLocal8Bit(argv[2])), main);
+        pictureEverything(Album(QString::fromLocal8Bit(argv[2]), only), main);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quorrin-screenshots: %s\n", error.what());
         return 2;

@@ -1,8 +1,11 @@
 #include "kit/services/MessageBox.h"
 
+#include "kit/services/MessageIcons.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -26,6 +29,18 @@ QMessageBox::Icon qtIcon(MessageIcon icon) {
         break;
     }
     return QMessageBox::NoIcon;
+}
+
+void sharpenIcon(QMessageBox& box) {
+    // The style's icon is a bitmap of one pixel per point, which a scaled screen blurs; the icon is
+    // drawn again here at the ratio of the screen the box opens on.
+    const int extent = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    const QPixmap sharp = messageIconPixmap(box.icon(), extent, box.devicePixelRatio());
+    if (sharp.isNull())
+        return;
+    for (auto* label : box.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (!label->pixmap().isNull())
+            label->setPixmap(sharp);
 }
 
 std::unique_ptr<MessageBoxService>& current() {
@@ -80,6 +95,7 @@ MessageAnswer QtMessageBoxService::show(const Message& message) {
         const int icon = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
         widenTo(box, pathLine + icon + 4 * box.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) + 48);
     }
+    sharpenIcon(box);
     if (message.buttons == MessageButtons::Ok) {
         QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
@@ -87,8 +103,8 @@ MessageAnswer QtMessageBoxService::show(const Message& message) {
         box.exec();
         return MessageAnswer::Ok;
     }
-    QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();

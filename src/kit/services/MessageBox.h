@@ -36,8 +36,8 @@ public:
     virtual MessageAnswer show(const Message& message) = 0;
 };
 
-// The real message box: QMessageBox with the given icon, buttons "确定" or "是"/"否", modal over the
-// active window. Screen readers announce it as an alert. Escape answers "否" to a question.
+// The real message box: QMessageBox with the given icon, buttons "确定" or "是(Y)"/"否(N)", modal over
+// the active window. Screen readers announce it as an alert. Escape answers "否" to a question.
 // The width a window needs for `title` to show whole in its title bar.
 int titleWidth(const QString& title);
 // Makes `box` at least that wide for `title`.

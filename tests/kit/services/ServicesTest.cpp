@@ -80,20 +80,24 @@ private slots:
     void realBoxShowsChineseButtonsAndAnswers_data() {
         QTest::addColumn<MessageIcon>("icon");
         QTest::addColumn<MessageButtons>("buttons");
-        QTest::addColumn<QString>("press"); // a button's text, or "Escape"
+        QTest::addColumn<QString>("press"); // a button's text, "Escape", or an access key as "Alt+Y"
         QTest::addColumn<QMessageBox::Icon>("qtIcon");
         QTest::addColumn<QStringList>("buttonTexts");
         QTest::addColumn<MessageAnswer>("answer");
         const QStringList ok{u"确定"_s};
-        const QStringList yesNo{u"是"_s, u"否"_s};
+        const QStringList yesNo{u"是(&Y)"_s, u"否(&N)"_s};
         QTest::newRow("ok") << MessageIcon::None << MessageButtons::Ok << u"确定"_s << QMessageBox::NoIcon
                             << ok << MessageAnswer::Ok;
         QTest::newRow("ok by Escape") << MessageIcon::Warning << MessageButtons::Ok << u"Escape"_s
                                       << QMessageBox::Warning << ok << MessageAnswer::Ok;
-        QTest::newRow("yes") << MessageIcon::Information << MessageButtons::YesNo << u"是"_s
+        QTest::newRow("yes") << MessageIcon::Information << MessageButtons::YesNo << u"是(&Y)"_s
                              << QMessageBox::Information << yesNo << MessageAnswer::Yes;
-        QTest::newRow("no") << MessageIcon::Error << MessageButtons::YesNo << u"否"_s << QMessageBox::Critical
-                            << yesNo << MessageAnswer::No;
+        QTest::newRow("no") << MessageIcon::Error << MessageButtons::YesNo << u"否(&N)"_s
+                            << QMessageBox::Critical << yesNo << MessageAnswer::No;
+        QTest::newRow("yes by Alt+Y") << MessageIcon::Information << MessageButtons::YesNo << u"Alt+Y"_s
+                                      << QMessageBox::Information << yesNo << MessageAnswer::Yes;
+        QTest::newRow("no by Alt+N") << MessageIcon::Information << MessageButtons::YesNo << u"Alt+N"_s
+                                     << QMessageBox::Information << yesNo << MessageAnswer::No;
         QTest::newRow("Escape answers no") << MessageIcon::Information << MessageButtons::YesNo << u"Escape"_s
                                            << QMessageBox::Information << yesNo << MessageAnswer::No;
     }
@@ -118,6 +122,16 @@ private slots:
                 seenButtons << button->text();
             if (press == u"Escape"_s) {
                 QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            if (press.startsWith(u"Alt+"_s)) {
+                // Access keys reach the active window only; their click lands a moment later.
+                QApplication::setActiveWindow(box);
+                QTest::keyClick(box, press.back().toLower().toLatin1(), Qt::AltModifier);
+                // Should the key do nothing, the other answer ends the box, and the test fails.
+                QTimer::singleShot(2000, box, [box, answer] {
+                    box->buttons().at(answer == MessageAnswer::Yes ? 1 : 0)->click();
+                });
                 return;
             }
             for (QAbstractButton* button : box->buttons())
