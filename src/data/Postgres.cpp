@@ -283,7 +283,24 @@ int PgConnection::backendPid() const {
     return PQbackendPID(conn_);
 }
 
+void PgConnection::reconnectIfLost() const {
+    if (PQstatus(conn_) == CONNECTION_OK)
+        return;
+    // Inside a transaction the statements before the loss went with it: only its owner can start over.
+    if (inTransaction_)
+        throw connectionLost(server_);
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK)
+        throw connectError(conn_, server_);
+    configureSession();
+}
+
+void PgConnection::throwFailure(const pg_result* result) const {
+    throw postgresError(result, conn_, server_);
+}
+
 PgResult PgConnection::execute(const QString& sql, const std::vector<Value>& parameters) const {
+    reconnectIfLost();
     std::vector<QByteArray> texts;
     texts.reserve(parameters.size());
     std::vector<const char*> pointers;
@@ -311,16 +328,17 @@ PgResult PgConnection::execute(const QString& sql, const std::vector<Value>& par
                                  pointers.data(), nullptr, nullptr, 0));
     const ExecStatusType status = result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw postgresError(result.get(), conn_, server_);
+        throwFailure(result.get());
     return result;
 }
 
 void PgConnection::executeScript(const QByteArray& sql) const {
+    reconnectIfLost();
     // PQexec returns the last statement's result; it stops at the first that fails.
     const PgResult result(PQexec(conn_, sql.constData()));
     const ExecStatusType status = result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw postgresError(result.get(), conn_, server_);
+        throwFailure(result.get());
 }
 
 DbError postgresError(const pg_result* result, const pg_conn* conn, const QString& server) {
@@ -359,16 +377,24 @@ DbError postgresError(const pg_result* result, const pg_conn* conn, const QStrin
 
 PgTransaction::PgTransaction(const PgConnection& connection) : connection_(connection) {
     connection_.executeScript("BEGIN");
+    connection_.inTransaction_ = true;
 }
 
 PgTransaction::~PgTransaction() {
-    if (!done_ && connection_.get())
-        PQclear(PQexec(connection_.get(), "ROLLBACK"));
+    if (done_ || !connection_.get())
+        return;
+    connection_.inTransaction_ = false;
+    PQclear(PQexec(connection_.get(), "ROLLBACK"));
 }
 
 void PgTransaction::commit() {
-    connection_.executeScript("COMMIT");
     done_ = true;
+    connection_.inTransaction_ = false;
+    // A COMMIT that meets an aborted transaction answers ROLLBACK: nothing was written.
+    const PgResult result(PQexec(connection_.get(), "COMMIT"));
+    const char* tag = result.get() ? PQcmdStatus(result.get()) : "";
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK || std::strcmp(tag, "COMMIT") != 0)
+        connection_.throwFailure(result.get());
 }
 
 } // namespace quorrin::data

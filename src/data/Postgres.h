@@ -57,7 +57,9 @@ private:
 
 // A connection to a PostgreSQL server, closed by its owner. Not copyable. Texts travel as UTF-8,
 // dates in ISO form, and a statement waits at most DefaultLockTimeoutMs for another connection's row
-// lock before it fails.
+// lock before it fails. A connection lost (the server restarted, the network gone) fails the
+// statement that meets it with ServerUnavailable; the next statement outside a transaction connects
+// again first. Nothing is sent twice: whether a statement that met the loss took effect is unknown.
 class PgConnection {
 public:
     static constexpr int DefaultLockTimeoutMs = 5000;
@@ -85,10 +87,15 @@ public:
     void executeScript(const QByteArray& sql) const;
 
 private:
+    friend class PgTransaction;
     void configureSession() const;
+    // Connects again when the connection was lost outside a transaction; throws when it cannot.
+    void reconnectIfLost() const;
+    [[noreturn]] void throwFailure(const pg_result* result) const;
 
     pg_conn* conn_ = nullptr;
     QString server_;
+    mutable bool inTransaction_ = false;
 };
 
 // The data layer's error for a failed statement (result may be null when the connection broke).

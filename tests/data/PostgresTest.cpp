@@ -2,8 +2,10 @@
 
 #include "GTestRows.h"
 #include "PostgresServer.h"
+#include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
+#include "data/Schema.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +244,28 @@ TEST(DescribeServerTest, NamesUserHostPortAndDatabaseOnly) {
         u"clerk@db.branch:5433/staff"_s);
     EXPECT_EQ(describeServer(u"postgresql://clerk:pw@db.branch/staff"_s), u"clerk@db.branch/staff"_s);
     EXPECT_EQ(describeServer(u"dbname=staff"_s), u"localhost/staff"_s);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServerTest, TheSchemaCheckTakesTheServersTablesAndNamesWhatDiffers) {
+    Connection connection(ConnectionString::forServer(conninfo()));
+    connection.open();
+    ASSERT_TRUE(connection.isServer());
+    Schema::verify(connection);
+    Schema::verifyIntegrity(connection);
+
+    PgConnection(conninfo()).executeScript("ALTER TABLE 员工职务 RENAME COLUMN 员工职务 TO 职务");
+    const DbError renamed = refusalOf([&] { Schema::verify(connection); });
+    EXPECT_EQ(renamed.number(), ErrorNumber::NoSuchField);
+    EXPECT_EQ(renamed.description(),
+              u"数据库服务器“%1”中表“员工职务”的第 1 列应为“员工职务”，实际为“职务”。"_s.arg(
+                  describeServer(conninfo())));
+
+    PgConnection(conninfo()).executeScript("DROP TABLE 部门管理");
+    EXPECT_EQ(refusalOf([&] { Schema::verify(connection); }).number(), ErrorNumber::NoSuchTable);
 }
 
 } // namespace
