@@ -1,5 +1,7 @@
 #include "data/Postgres.h"
 
+#include "data/Schema.h"
+
 #include <cstring>
 #include <libpq-fe.h>
 #include <mutex>
@@ -373,6 +375,27 @@ DbError postgresError(const pg_result* result, const pg_conn* conn, const QStrin
     if (stateClass == QLatin1String("42"))
         return DbError(ErrorNumber::BadStatement, QStringLiteral("数据库无法执行该查询：%1").arg(message));
     return DbError(ErrorNumber::Unspecified, QStringLiteral("%1操作失败：%2").arg(where, message));
+}
+
+ChangeNotices::ChangeNotices(const PgConnection& connection) : connection_(connection) {
+    listen();
+}
+
+void ChangeNotices::listen() {
+    connection_.executeScript(QByteArrayLiteral("LISTEN ") + Schema::ChangeChannel);
+}
+
+std::int64_t ChangeNotices::count() {
+    PGconn* conn = connection_.get();
+    if (!PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK) {
+        listen(); // connects again first
+        ++count_;
+    }
+    while (PGnotify* notice = PQnotifies(conn)) {
+        ++count_;
+        PQfreemem(notice);
+    }
+    return count_;
 }
 
 PgTransaction::PgTransaction(const PgConnection& connection) : connection_(connection) {

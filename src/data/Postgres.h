@@ -98,6 +98,27 @@ private:
     mutable bool inTransaction_ = false;
 };
 
+// The commits that changed the program's tables, as the server announces them on the schema's change
+// channel to the connection given, which listens from construction on and must not be used for
+// anything else. Each commit counts once, whichever connection or workstation made it.
+class ChangeNotices {
+public:
+    explicit ChangeNotices(const PgConnection& connection);
+    ChangeNotices(const ChangeNotices&) = delete;
+    ChangeNotices& operator=(const ChangeNotices&) = delete;
+
+    // Grows with every commit announced since construction. A lost connection is made again and
+    // counts as a change, since announcements may have gone with it. Throws DbError when the server
+    // cannot be reached.
+    std::int64_t count();
+
+private:
+    void listen();
+
+    const PgConnection& connection_;
+    std::int64_t count_ = 0;
+};
+
 // The data layer's error for a failed statement (result may be null when the connection broke).
 DbError postgresError(const pg_result* result, const pg_conn* conn, const QString& server);
 

@@ -99,13 +99,13 @@ std::vector<char> ServerKeysetRows::encode(const RowEncoder& row) {
     return block;
 }
 
-void ServerKeysetRows::fetchWindow(std::size_t row) const {
+void ServerKeysetRows::fetchRows(std::size_t row, std::size_t count) const {
     if (!server_)
         throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("数据库连接已关闭。"));
     if (cache_.size() >= CacheRows)
         cache_.clear();
     std::vector<std::int64_t> wanted;
-    for (std::size_t i = row; i < rowids_.size() && wanted.size() < WindowRows; ++i)
+    for (std::size_t i = row; i < rowids_.size() && wanted.size() < count; ++i)
         if (!cache_.count(rowids_[i]))
             wanted.push_back(rowids_[i]);
     const PgResult result = server_->execute(fetchSql_, {Value(rowidList(wanted))});
@@ -132,7 +132,7 @@ const std::vector<char>& ServerKeysetRows::block(std::size_t row) const {
     if (heldRowid_ == rowid && !held_.empty())
         return held_;
     if (!cache_.count(rowid))
-        fetchWindow(row);
+        fetchRows(row, WindowRows);
     return cache_.at(rowid);
 }
 
@@ -143,10 +143,14 @@ CellView ServerKeysetRows::cell(std::size_t row, int column) const {
 void ServerKeysetRows::holdCurrent(std::size_t row) {
     if (heldRowid_ == rowids_[row])
         return;
+    // The row that becomes current is read as it now is, as the file's keyset reads a row when it is
+    // reached; a grid's window of neighbours may be older.
     heldRowid_.reset();
-    std::vector<char> values = block(row);
+    held_.clear();
+    cache_.erase(rowids_[row]);
+    fetchRows(row, 1);
     heldRowid_ = rowids_[row];
-    held_ = std::move(values);
+    held_ = cache_.at(rowids_[row]);
 }
 
 void ServerKeysetRows::append(std::int64_t key, const RowEncoder& row) {

@@ -51,7 +51,8 @@ private:
     static constexpr std::size_t WindowRows = 64;
     static constexpr std::size_t CacheRows = 1024;
     const std::vector<char>& block(std::size_t row) const;
-    void fetchWindow(std::size_t row) const;
+    // Reads up to `count` rows from `row` on that are not cached yet.
+    void fetchRows(std::size_t row, std::size_t count) const;
     static std::vector<char> encode(const RowEncoder& row);
 
     const PgConnection* server_;

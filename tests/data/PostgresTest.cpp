@@ -7,7 +7,9 @@
 #include "data/DbError.h"
 #include "data/Schema.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace quorrin::data;
 using namespace Qt::StringLiterals;
@@ -266,6 +268,41 @@ TEST_F(ServerTest, TheSchemaCheckTakesTheServersTablesAndNamesWhatDiffers) {
 
     PgConnection(conninfo()).executeScript("DROP TABLE 部门管理");
     EXPECT_EQ(refusalOf([&] { Schema::verify(connection); }).number(), ErrorNumber::NoSuchTable);
+}
+
+} // namespace
+
+namespace {
+
+// Announcements travel on their own: wait for one a while before taking it as missing.
+std::int64_t countOnceChanged(ChangeNotices& notices, std::int64_t before) {
+    for (int waited = 0; waited < 5000 && notices.count() == before; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return notices.count();
+}
+
+TEST_F(ServerTest, EveryCommitThatChangesATableIsAnnouncedOnce) {
+    const PgConnection listening(conninfo());
+    ChangeNotices notices(listening);
+    const PgConnection writer(conninfo());
+    const std::int64_t start = notices.count();
+
+    {
+        const PgTransaction dropped(writer);
+        writer.execute(u"INSERT INTO 部门管理 (部门名称) VALUES ('营业部')"_s);
+    }
+    writer.execute(u"SELECT count(*) FROM 员工档案"_s);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(notices.count(), start) << "nothing was committed";
+
+    PgTransaction transaction(writer);
+    writer.execute(u"INSERT INTO 部门管理 (部门名称) VALUES ('营业部')"_s);
+    writer.execute(u"INSERT INTO 部门管理 (部门名称) VALUES ('信贷部')"_s);
+    transaction.commit();
+    EXPECT_EQ(countOnceChanged(notices, start), start + 1);
+
+    writer.execute(u"UPDATE 部门管理 SET 部门名称 = '柜台' WHERE 部门名称 = '营业部'"_s);
+    EXPECT_EQ(countOnceChanged(notices, start + 1), start + 2);
 }
 
 } // namespace
