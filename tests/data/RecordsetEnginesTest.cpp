@@ -1,8 +1,8 @@
 // The recordset's behaviour that does not depend on where the database lives, on a file and on a
 // server alike.
-#include "EngineDatabase.h"
 #include "GTestPrinters.h"
 #include "PostgresServer.h"
+#include "TestDatabase.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
@@ -15,7 +15,7 @@
 using namespace quorrin::data;
 using namespace Qt::StringLiterals;
 using quorrin::test::Engine;
-using quorrin::test::EngineDatabase;
+using quorrin::test::TestDatabase;
 
 namespace {
 
@@ -36,16 +36,16 @@ template <class F> DbError refusalOf(F&& f) {
 class EveryEngine : public ::testing::TestWithParam<std::tuple<Engine, Kind>> {
 protected:
     void SetUp() override {
-        if (!EngineDatabase::isAvailable(engine()))
+        if (!TestDatabase::isAvailable(engine()))
             GTEST_SKIP() << "PostgreSQL 15 is not installed ("
                          << quorrin::test::PostgresServer::programFolder().toStdString()
                          << "): the tests on a server are skipped";
-        db_ = std::make_unique<EngineDatabase>(engine());
+        db_ = std::make_unique<TestDatabase>(engine());
     }
 
     Engine engine() const { return std::get<0>(GetParam()); }
     Kind kind() const { return std::get<1>(GetParam()); }
-    const EngineDatabase& db() const { return *db_; }
+    const TestDatabase& db() const { return *db_; }
 
     std::shared_ptr<Connection> connect() const {
         auto connection = std::make_shared<Connection>(db().connectionString());
@@ -66,7 +66,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<EngineDatabase> db_;
+    std::unique_ptr<TestDatabase> db_;
 };
 
 TEST_P(EveryEngine, ATableOpensWithItsOwnFieldsInOrder) {

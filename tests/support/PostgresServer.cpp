@@ -67,14 +67,18 @@ struct ServerConnection {
         PQfreemem(quoted);
         return result;
     }
-    void run(const QByteArray& sql) const {
+    void run(const QByteArray& sql) const { PQclear(query(sql)); }
+    // The caller clears the result.
+    PGresult* query(const QByteArray& sql) const {
         PGresult* result = PQexec(conn, sql.constData());
         const ExecStatusType status = PQresultStatus(result);
-        const std::string message = PQresultErrorMessage(result);
-        PQclear(result);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const std::string message = PQresultErrorMessage(result);
+            PQclear(result);
             throw std::runtime_error("the test server refused " + sql.left(200).toStdString() + ": " +
                                      message);
+        }
+        return result;
     }
 
     PGconn* conn;
@@ -192,14 +196,40 @@ void PostgresServer::execute(const QString& database, const QByteArray& sql) con
     ServerConnection(conninfo(database)).run(sql);
 }
 
+void PostgresServer::exec(const QString& database, const QString& sql) const {
+    execute(database, sql.toUtf8());
+}
+
+std::vector<QStringList> PostgresServer::rows(const QString& database, const QString& sql) const {
+    const ServerConnection server(conninfo(database));
+    PGresult* result = server.query(sql.toUtf8());
+    std::vector<QStringList> rows;
+    for (int i = 0; i < PQntuples(result); ++i) {
+        QStringList row;
+        for (int j = 0; j < PQnfields(result); ++j)
+            row << (PQgetisnull(result, i, j) ? QStringLiteral("NULL")
+                                              : QString::fromUtf8(PQgetvalue(result, i, j)));
+        rows.push_back(row);
+    }
+    PQclear(result);
+    return rows;
+}
+
 void PostgresServer::createEmptyDatabase(const QString& name) const {
     const ServerConnection server(conninfo(QStringLiteral("postgres")));
     server.run("CREATE DATABASE " + server.identifier(name));
 }
 
 void PostgresServer::createDatabase(const QString& name) const {
-    createEmptyDatabase(name);
-    execute(name, data::Schema::postgresCreationSql());
+    // A copy of one database made with the schema is quicker than running the schema each time.
+    const QString schema = QStringLiteral("quorrin_schema");
+    if (!schemaTemplateMade_) {
+        createEmptyDatabase(schema);
+        execute(schema, data::Schema::postgresCreationSql());
+        schemaTemplateMade_ = true;
+    }
+    const ServerConnection server(conninfo(QStringLiteral("postgres")));
+    server.run("CREATE DATABASE " + server.identifier(name) + " TEMPLATE " + server.identifier(schema));
 }
 
 void PostgresServer::dropDatabase(const QString& name) const {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace quorrin::test {
 
@@ -38,6 +40,12 @@ public:
     // A login role that must give `password`, allowed to use and change database `database`.
     void createRole(const QString& name, const QString& password, const QString& database) const;
 
+    // Runs SQL (several statements allowed) on `database` with a connection of its own, as the
+    // superuser; throws std::runtime_error on error.
+    void exec(const QString& database, const QString& sql) const;
+    // Rows of a query, every value as text ("NULL" for null).
+    std::vector<QStringList> rows(const QString& database, const QString& sql) const;
+
     // Stops the server (connections are cut) and starts it again on the same folder, for the tests
     // of a server restarted under the program.
     void stop();
@@ -50,6 +58,7 @@ private:
 
     QString folder_;
     bool running_ = false;
+    mutable bool schemaTemplateMade_ = false;
 };
 
 } // namespace quorrin::test
