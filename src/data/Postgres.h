@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 struct pg_conn;
@@ -47,6 +48,8 @@ public:
     unsigned int columnType(int column) const; // the type's oid
     bool isNull(int row, int column) const;
     QString text(int row, int column) const; // a null reads as an empty text
+    // The cell's UTF-8 bytes in the result's own memory, valid while the result is.
+    std::string_view bytes(int row, int column) const;
     std::int64_t int64(int row, int column) const;
     // Rows inserted, updated or deleted by the statement.
     std::int64_t affectedRows() const;
@@ -85,10 +88,13 @@ public:
     PgResult execute(const QString& sql, const std::vector<Value>& parameters = {}) const;
     // Several statements without parameters, such as the schema.
     void executeScript(const QByteArray& sql) const;
+    // How many times the connection was made again: statements prepared before are gone.
+    int generation() const { return generation_; }
 
 private:
     friend class PgTransaction;
-    void configureSession() const;
+    friend class PgPrepared;
+    PgResult checked(pg_result* result) const;
     // Connects again when the connection was lost outside a transaction; throws when it cannot.
     void reconnectIfLost() const;
     [[noreturn]] void throwFailure(const pg_result* result) const;
@@ -96,6 +102,27 @@ private:
     pg_conn* conn_ = nullptr;
     QString server_;
     mutable bool inTransaction_ = false;
+    mutable int generation_ = 0;
+    mutable int prepared_ = 0;
+};
+
+// One statement prepared on a connection and run many times with its values bound, such as a
+// keyset's fetch of rows; prepared again when the connection was made again, deallocated with its
+// owner. The connection must outlive it.
+class PgPrepared {
+public:
+    PgPrepared(const PgConnection& connection, QString sql);
+    PgPrepared(const PgPrepared&) = delete;
+    PgPrepared& operator=(const PgPrepared&) = delete;
+    ~PgPrepared();
+
+    PgResult execute(const std::vector<Value>& parameters) const;
+
+private:
+    const PgConnection& connection_;
+    QString sql_;
+    QByteArray name_;
+    mutable int generation_ = -1;
 };
 
 // The commits that changed the program's tables, as the server announces them on the schema's change

@@ -23,9 +23,7 @@ std::unique_ptr<RowStore> Recordset::loadFromServer() {
         }
         readOnly.commit();
         const ServerColumns columns(result);
-        QStringList fields;
-        for (int i = 0; i < result.columnCount(); ++i)
-            fields << result.columnName(i);
+        const QStringList fields = columns.names(result);
         auto table = std::make_unique<CellTable>(columns.count());
         RowEncoder row;
         for (int i = 0; i < result.rowCount(); ++i) {
@@ -38,8 +36,7 @@ std::unique_ptr<RowStore> Recordset::loadFromServer() {
         dateColumns_ = columns.dateColumns();
         return std::make_unique<SnapshotRows>(std::move(table));
     }
-    const QStringList fields = ServerTable::fieldsOf(server, source);
-    const ServerTable rows(server, source.baseTable(), fields);
+    // "*" reads the row identity as well; the field list leaves it out.
     const QString table = quoteIdentifier(source.baseTable());
     const QString where = withServerPlaceholders(source.whereClause());
     const std::vector<Value> parameters = source.parameters();
@@ -47,19 +44,20 @@ std::unique_ptr<RowStore> Recordset::loadFromServer() {
     std::unique_ptr<RowStore> store;
     if (keyset) {
         const PgResult types =
-            server.execute(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(rows.selectList(), table));
+            server.execute(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(source.selectList(), table));
+        const ServerColumns columns(types);
+        const QStringList fields = columns.names(types);
         const PgResult keys = server.execute(
             QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(table, where), parameters);
-        dateColumns_ = ServerColumns(types).dateColumns();
         store = std::make_unique<ServerKeysetRows>(
-            server, keys,
-            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ANY($1::bigint[])")
-                .arg(rows.selectList(), table),
+            server, keys, ServerTable(server, source.baseTable(), fields).selectList(), table,
             int(fields.size()));
+        fields_ = fields;
+        dateColumns_ = columns.dateColumns();
     } else {
-        const PgResult result = server.execute(
-            QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid").arg(rows.selectList(), table, where),
-            parameters);
+        const PgResult result = server.execute(QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid")
+                                                   .arg(source.selectList(), table, where),
+                                               parameters);
         const ServerColumns columns(result, 1);
         auto cells = std::make_unique<CellTable>(columns.count());
         RowEncoder row;
@@ -69,10 +67,10 @@ std::unique_ptr<RowStore> Recordset::loadFromServer() {
             cells->append(result.int64(i, 0), row);
         }
         cells->finishLoading();
+        fields_ = columns.names(result);
         dateColumns_ = columns.dateColumns();
         store = std::make_unique<SnapshotRows>(std::move(cells));
     }
-    fields_ = fields;
     return store;
 }
 

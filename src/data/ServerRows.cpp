@@ -3,6 +3,8 @@
 #include "data/Sqlite.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 namespace quorrin::data {
 
@@ -27,9 +29,20 @@ QString rowidList(const std::vector<std::int64_t>& rowids) {
 }
 } // namespace
 
-ServerColumns::ServerColumns(const PgResult& result, int first) : first_(first) {
-    for (int i = first; i < result.columnCount(); ++i)
+ServerColumns::ServerColumns(const PgResult& result, int first) {
+    for (int i = first; i < result.columnCount(); ++i) {
+        if (result.columnName(i) == QLatin1String("rowid"))
+            continue;
+        columns_.push_back(i);
         types_.push_back(result.columnType(i));
+    }
+}
+
+QStringList ServerColumns::names(const PgResult& result) const {
+    QStringList names;
+    for (const int column : columns_)
+        names << result.columnName(column);
+    return names;
 }
 
 std::vector<char> ServerColumns::dateColumns() const {
@@ -40,42 +53,50 @@ std::vector<char> ServerColumns::dateColumns() const {
 }
 
 void ServerColumns::addRow(RowEncoder& row, const PgResult& result, int index) const {
+    // Straight from the result's bytes: a grid's snapshot reads every cell of a table this way.
     for (int i = 0; i < count(); ++i) {
-        const int column = first_ + i;
+        const int column = columns_[std::size_t(i)];
         if (result.isNull(index, column)) {
             row.add(Value());
             continue;
         }
+        const std::string_view text = result.bytes(index, column);
         switch (types_[std::size_t(i)]) {
         case Int8Oid:
         case Int2Oid:
         case Int4Oid:
         case OidOid:
-            row.add(Value(result.int64(index, column)));
+            row.addInteger(result.int64(index, column));
             break;
         case Float4Oid:
         case Float8Oid:
         case NumericOid:
-            row.add(Value(result.text(index, column).toDouble()));
+            row.add(Value(std::strtod(text.data(), nullptr)));
             break;
         case DateOid:
         case TimestampOid:
-        case TimestampTzOid: {
-            const QByteArray text = result.text(index, column).toUtf8();
-            const auto date = DateText::parse(std::string_view(text.constData(), std::size_t(text.size())));
-            row.add(date ? Value::fromDateTime(*date) : Value(QString::fromUtf8(text)));
-            break;
-        }
+        case TimestampTzOid:
+            if (const auto key = DateText::parseKey(text)) {
+                row.addDateKey(*key);
+                break;
+            }
+            [[fallthrough]]; // a date the file's form cannot hold stays as the server wrote it
         default:
-            row.add(Value(result.text(index, column)));
+            row.addText(text.data(), std::uint32_t(text.size()));
             break;
         }
     }
 }
 
-ServerKeysetRows::ServerKeysetRows(const PgConnection& server, const PgResult& keys, QString fetchSql,
-                                   int columns)
-    : server_(&server), fetchSql_(std::move(fetchSql)), columns_(columns) {
+ServerKeysetRows::ServerKeysetRows(const PgConnection& server, const PgResult& keys,
+                                   const QString& selectList, const QString& table, int columns)
+    : server_(&server),
+      fetchMany_(std::make_unique<PgPrepared>(
+          server,
+          QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ANY($1::bigint[])").arg(selectList, table))),
+      fetchOne_(std::make_unique<PgPrepared>(
+          server, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = $1").arg(selectList, table))),
+      columns_(columns) {
     rowids_.reserve(std::size_t(keys.rowCount()));
     for (int i = 0; i < keys.rowCount(); ++i) {
         const std::int64_t rowid = keys.int64(i, 0);
@@ -93,6 +114,12 @@ std::optional<std::size_t> ServerKeysetRows::find(std::int64_t key) const {
     return std::nullopt;
 }
 
+void ServerKeysetRows::releaseStatements() {
+    fetchMany_.reset();
+    fetchOne_.reset();
+    server_ = nullptr;
+}
+
 std::vector<char> ServerKeysetRows::encode(const RowEncoder& row) {
     std::vector<char> block(row.blockSize());
     row.writeTo(block.data());
@@ -108,7 +135,8 @@ void ServerKeysetRows::fetchRows(std::size_t row, std::size_t count) const {
     for (std::size_t i = row; i < rowids_.size() && wanted.size() < count; ++i)
         if (!cache_.count(rowids_[i]))
             wanted.push_back(rowids_[i]);
-    const PgResult result = server_->execute(fetchSql_, {Value(rowidList(wanted))});
+    const PgResult result = wanted.size() == 1 ? fetchOne_->execute({Value(wanted.front())})
+                                               : fetchMany_->execute({Value(rowidList(wanted))});
     const ServerColumns columns(result, 1);
     RowEncoder encoder;
     for (int i = 0; i < result.rowCount(); ++i) {
@@ -187,19 +215,6 @@ std::size_t ServerKeysetRows::bytesHeld() const {
 ServerTable::ServerTable(const PgConnection& server, const QString& table, const QStringList& fields)
     : server_(server), table_(table), fields_(fields) {}
 
-QStringList ServerTable::fieldsOf(const PgConnection& server, const Source& source) {
-    if (!source.columnNames().isEmpty())
-        return source.columnNames();
-    const PgResult columns = server.execute(
-        QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = $1::regclass AND attnum > 0 "
-                       "AND NOT attisdropped AND attname <> 'rowid' ORDER BY attnum"),
-        {Value(quoteIdentifier(source.baseTable()))});
-    QStringList fields;
-    for (int i = 0; i < columns.rowCount(); ++i)
-        fields << columns.text(i, 0);
-    return fields;
-}
-
 QString ServerTable::selectList() const {
     QStringList quoted;
     for (const QString& field : fields_)
@@ -251,6 +266,7 @@ std::int64_t ServerTable::insert(const std::vector<std::pair<int, Value>>& value
                   returning;
     const PgResult result = server_.execute(sql, bound);
     ServerColumns(result, 1).addRow(row, result, 0);
+    row.ownData(); // the result goes before the row is stored
     return result.int64(0, 0);
 }
 
@@ -273,6 +289,7 @@ bool ServerTable::update(std::int64_t rowid, const std::vector<std::pair<int, Va
     if (result.rowCount() == 0)
         return false;
     ServerColumns(result).addRow(row, result, 0);
+    row.ownData(); // the result goes before the row is stored
     return true;
 }
 
@@ -291,6 +308,7 @@ bool ServerTable::read(std::int64_t rowid, RowEncoder& row) const {
     if (result.rowCount() == 0)
         return false;
     ServerColumns(result).addRow(row, result, 0);
+    row.ownData(); // the result goes before the row is stored
     return true;
 }
 

@@ -14,18 +14,20 @@
 
 namespace quorrin::data {
 
-// The types of a server result's columns, and how its cells become the store's values: integers,
-// doubles, dates (in the file's text form) and texts.
+// The fields of a server result, from column `first` on, without the tables' hidden row identity;
+// their types, and how their cells become the store's values: integers, doubles, dates (as the file
+// keeps them) and texts.
 class ServerColumns {
 public:
     explicit ServerColumns(const PgResult& result, int first = 0);
-    int count() const { return int(types_.size()); }
-    // Whether each column holds dates, as the recordset's field list needs it.
+    int count() const { return int(columns_.size()); }
+    QStringList names(const PgResult& result) const;
+    // Whether each field holds dates, as the recordset's field list needs it.
     std::vector<char> dateColumns() const;
     void addRow(RowEncoder& row, const PgResult& result, int index) const;
 
 private:
-    int first_;
+    std::vector<int> columns_;
     std::vector<unsigned int> types_;
 };
 
@@ -33,8 +35,9 @@ private:
 // neighbouring rows when one of them is read, so that a grid costs one round trip a screenful.
 class ServerKeysetRows final : public RowStore {
 public:
-    // keys: the rowids in the cursor's order; fetchSql: the field list "WHERE rowid = ANY($1)".
-    ServerKeysetRows(const PgConnection& server, const PgResult& keys, QString fetchSql, int columns);
+    // keys: the rowids in the cursor's order; selectList: the quoted fields of `table` (quoted too).
+    ServerKeysetRows(const PgConnection& server, const PgResult& keys, const QString& selectList,
+                     const QString& table, int columns);
 
     std::size_t size() const override { return rowids_.size(); }
     std::int64_t key(std::size_t row) const override { return rowids_[row]; }
@@ -45,7 +48,7 @@ public:
     void remove(std::size_t row) override;
     std::size_t bytesHeld() const override;
     void holdCurrent(std::size_t row) override;
-    void releaseStatements() override { server_ = nullptr; }
+    void releaseStatements() override;
 
 private:
     static constexpr std::size_t WindowRows = 64;
@@ -56,7 +59,9 @@ private:
     static std::vector<char> encode(const RowEncoder& row);
 
     const PgConnection* server_;
-    QString fetchSql_;
+    // Prepared once: a window of rows, and the one row that becomes current.
+    std::unique_ptr<PgPrepared> fetchMany_;
+    std::unique_ptr<PgPrepared> fetchOne_;
     int columns_;
     std::vector<std::int64_t> rowids_;
     bool ascending_ = true;
@@ -71,9 +76,6 @@ private:
 class ServerTable {
 public:
     ServerTable(const PgConnection& server, const QString& table, const QStringList& fields);
-
-    // The field list of a table source ("*" gives every column but the row identity).
-    static QStringList fieldsOf(const PgConnection& server, const Source& source);
 
     // Inserts the given fields' values; the new row as the server stored it goes into `row`.
     std::int64_t insert(const std::vector<std::pair<int, Value>>& values, RowEncoder& row) const;
