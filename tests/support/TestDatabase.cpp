@@ -5,6 +5,7 @@
 #include "data/Schema.h"
 
 #include <QDir>
+#include <QFile>
 #include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -47,6 +48,11 @@ TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
     static int next = 0;
     serverDatabase_ = QStringLiteral("test_%1").arg(++next);
     PostgresServer::shared().createDatabase(serverDatabase_);
+    // The setting that names the server in place of the file, for the program started on this folder.
+    QFile setting(dir_.filePath(QStringLiteral("quorrin.conf")));
+    if (!setting.open(QIODevice::WriteOnly) ||
+        setting.write("server = " + PostgresServer::shared().conninfo(serverDatabase_).toUtf8() + "\n") < 0)
+        throw std::runtime_error("cannot write the test folder's setting");
 }
 
 TestDatabase::~TestDatabase() {

@@ -14,9 +14,9 @@ enum class Engine { File, Server };
 void PrintTo(Engine engine, std::ostream* out);
 
 // A fresh application folder with DateBase/DateBase.mdb made from the initialiser's schema, or, on
-// a server, with a fresh database of the five tables in its place. Arranges and inspects rows through
-// its own sqlite3 or libpq connection, independent of the recordset layer; the SQL it is given is
-// written so that both engines take it.
+// a server, with a fresh database of the five tables in its place, named by the folder's quorrin.conf.
+// Arranges and inspects rows through its own sqlite3 or libpq connection, independent of the recordset layer;
+// the SQL it is given is written so that both engines take it.
 class TestDatabase {
 public:
     // The engine the tests run on: a file, or a server when QUORRIN_TEST_ENGINE is "postgresql".
