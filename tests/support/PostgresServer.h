@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <sys/types.h>
 #include <vector>
 
 namespace quorrin::test {
@@ -54,11 +55,14 @@ public:
 
 private:
     void run(const QStringList& arguments) const;
+    void watchOverServer();
     void execute(const QString& database, const QByteArray& sql) const;
 
     QString folder_;
     bool running_ = false;
     mutable bool schemaTemplateMade_ = false;
+    int watchPipe_ = -1; // its closing, however the program ends, stops the server
+    pid_t watcher_ = 0;
 };
 
 } // namespace quorrin::test
