@@ -1,5 +1,6 @@
-// quorrin-bench [--employees N] [--evaluations M]: generates its own database, then measures our
-// code against its baselines in the same run. The last lines are "ratio NAME VALUE" and
+// quorrin-bench [--employees N] [--evaluations M] [--engine postgresql]: generates its own database,
+// then measures our code against its baselines in the same run; on a PostgreSQL server of its own, the
+// recordset opens against bare libpq. The last lines are "ratio NAME VALUE" and
 // "mem NAME VALUE", VALUE being ours / baseline.
 
 #include "AnalysisMeasures.h"
@@ -11,6 +12,7 @@
 #include "ImportMeasures.h"
 #include "QueryMeasures.h"
 #include "RecordsetMeasures.h"
+#include "ServerMeasures.h"
 #include "SortMeasures.h"
 #include "WindowMeasures.h"
 #include "WindowOpenMeasures.h"
@@ -28,12 +30,14 @@ using namespace quorrin;
 
 namespace {
 
-const char* const Usage = "usage: quorrin-bench [--employees N] [--evaluations M] [--only NAME]...\n"
-                          "  defaults: 100000 employees, 1000000 evaluations, every measure\n";
+const char* const Usage =
+    "usage: quorrin-bench [--employees N] [--evaluations M] [--engine file|postgresql] [--only NAME]...\n"
+    "  defaults: 100000 employees, 1000000 evaluations, the file, every measure\n";
 
 struct Settings {
     tools::SyntheticSize size{100'000, 1'000'000, 1};
     std::vector<std::string> only; // measures to run; all when empty
+    bool onServer = false;
 };
 
 long countArgument(const char* option, const char* value) {
@@ -57,6 +61,9 @@ Settings settingsFrom(int argc, char** argv) {
             settings.size.evaluations = countArgument(argv[i], value);
         else if (option == "--only" && value)
             settings.only.emplace_back(value);
+        else if (option == "--engine" && value &&
+                 (std::strcmp(value, "file") == 0 || std::strcmp(value, "postgresql") == 0))
+            settings.onServer = std::strcmp(value, "postgresql") == 0;
         else
             throw std::invalid_argument("unknown option " + option);
         ++i;
@@ -85,6 +92,15 @@ int main(int argc, char** argv) {
         std::cout << "database: " << size.employees << " employees, " << size.evaluations
                   << " evaluations, generated in " << database.secondsToGenerate() << " s\n\n"
                   << std::flush;
+        if (settings.onServer) {
+            const bench::ServerBenchDatabase server(database);
+            std::cout << "copied to a PostgreSQL server in " << server.secondsToCopy() << " s\n\n"
+                      << std::flush;
+            bench::Registry registry;
+            bench::addServerMeasures(registry, server);
+            registry.runAll(std::cout, settings.only);
+            return 0;
+        }
         bench::AppSession session(database);
         bench::Registry registry;
         bench::addRecordsetMeasures(registry, database);

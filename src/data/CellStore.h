@@ -37,6 +37,11 @@ public:
         keepAlive_.clear();
     }
     void add(const Value& value);
+    // Cells read from elsewhere without a Value in between, such as a server's result. The text's
+    // bytes must stay valid until writeTo, or ownData.
+    void addText(const char* utf8, std::uint32_t size) { cells_.push_back({ValueType::Text, utf8, size, 0}); }
+    void addInteger(std::int64_t value) { cells_.push_back({ValueType::Integer, nullptr, 8, value}); }
+    void addDateKey(std::int64_t key) { cells_.push_back({ValueType::DateTime, nullptr, 8, key}); }
     // Reads columns [first, first + count) of the statement's current row; dateColumns[i] says
     // whether column first + i is declared as a date. The statement must not step before writeTo.
     void addStatementRow(sqlite3_stmt* statement, int first, int count, const std::vector<char>& dateColumns);

@@ -54,8 +54,16 @@ void Connection::setDefaultBusyTimeout(int milliseconds) {
 }
 
 void Connection::open() {
-    if (db_)
+    if (isOpen())
         return;
+    if (const QString conninfo = ConnectionString::server(connectionString_); !conninfo.isEmpty()) {
+        filePath_.clear();
+        server_.emplace(conninfo);
+        OpenConnections& connections = openConnections();
+        const std::lock_guard lock(connections.mutex);
+        connections.all.push_back(this);
+        return;
+    }
     filePath_ = ConnectionString::dataSource(connectionString_);
     if (filePath_.isEmpty())
         throw DbError(ErrorNumber::FileNotFound,
@@ -112,6 +120,8 @@ void Connection::openHandle() {
 }
 
 void Connection::requireSameFile() const {
+    if (isServer())
+        return;
     int moved = 0;
     const bool askedSqlite =
         sqlite3_file_control(handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK;
@@ -132,7 +142,7 @@ void Connection::throwFileReplaced() const {
 }
 
 void Connection::closeHandle() {
-    if (!db_)
+    if (!isOpen())
         return;
     {
         OpenConnections& connections = openConnections();
@@ -144,10 +154,11 @@ void Connection::closeHandle() {
     for (Recordset* recordset : recordsets_)
         recordset->releaseStatements();
     db_.reset();
+    server_.reset();
 }
 
 sqlite3* Connection::handleForWriting() {
-    if (sqlite3_db_readonly(handle(), "main") == 1)
+    if (db_ && sqlite3_db_readonly(handle(), "main") == 1)
         reopenEveryConnectionTo(filePath_);
     return handle();
 }
@@ -206,9 +217,23 @@ void Connection::closeEveryConnection(CloseNotice notice) {
 }
 
 sqlite3* Connection::handle() const {
+    requireOpen();
     if (!db_)
-        throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("数据库连接已关闭。"));
+        throw DbError(ErrorNumber::Unspecified,
+                      QStringLiteral("这项操作只能用于数据库文件，不能用于数据库服务器。"));
     return db_->get();
+}
+
+const PgConnection& Connection::server() const {
+    requireOpen();
+    if (!server_)
+        throw DbError(ErrorNumber::Unspecified, QStringLiteral("这项操作只能用于数据库服务器。"));
+    return *server_;
+}
+
+void Connection::requireOpen() const {
+    if (!isOpen())
+        throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("数据库连接已关闭。"));
 }
 
 void Connection::attach(Recordset* recordset) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Postgres.h"
 #include "data/Sqlite.h"
 
 #include <QByteArray>
@@ -15,8 +16,9 @@ class Recordset;
 
 enum class ObjectState { Closed = 0, Open = 1 };
 
-// A connection to the database file named by a connection string. It never creates a file and never
-// alters the schema. Closing it closes every recordset opened on it.
+// A connection to the database file named by a connection string, or to the PostgreSQL server it names
+// ("Server"). It never creates a file and never alters the schema. Closing it closes every recordset
+// opened on it.
 class Connection {
 public:
     // How long a statement waits for another connection's lock before it fails.
@@ -38,8 +40,14 @@ public:
 
     void open();
     void close();
-    ObjectState state() const { return db_ ? ObjectState::Open : ObjectState::Closed; }
-    bool isOpen() const { return db_.has_value(); }
+    ObjectState state() const { return isOpen() ? ObjectState::Open : ObjectState::Closed; }
+    bool isOpen() const { return db_.has_value() || server_.has_value(); }
+    // Whether the connection is to a server rather than a file; only while open.
+    bool isServer() const { return server_.has_value(); }
+    // The server connection; throws when closed or when the connection is to a file.
+    const PgConnection& server() const;
+    // Throws ObjectClosed unless open.
+    void requireOpen() const;
 
     const QString& filePath() const { return filePath_; }
     sqlite3* handle() const; // throws when closed
@@ -58,7 +66,8 @@ public:
 
     // Throws DbError (FileReplaced) unless the file at filePath() is still the one opened, whole: not
     // moved away, deleted, replaced by another file or truncated. Writers call it inside their write
-    // transaction, so that nothing goes into a file that is no longer the database.
+    // transaction, so that nothing goes into a file that is no longer the database. A server has no
+    // file to check.
     void requireSameFile() const;
 
 private:
@@ -76,6 +85,7 @@ private:
     QByteArray vfsName_;
     static int& defaultBusyTimeout();
     std::optional<DatabaseHandle> db_;
+    std::optional<PgConnection> server_;
     // The identity of the file opened, taken right after opening it.
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;

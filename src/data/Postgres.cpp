@@ -1,5 +1,7 @@
 #include "data/Postgres.h"
 
+#include "data/Schema.h"
+
 #include <cstring>
 #include <libpq-fe.h>
 #include <mutex>
@@ -216,6 +218,10 @@ QString PgResult::text(int row, int column) const {
     return QString::fromUtf8(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
 }
 
+std::string_view PgResult::bytes(int row, int column) const {
+    return {PQgetvalue(result_, row, column), std::size_t(PQgetlength(result_, row, column))};
+}
+
 std::int64_t PgResult::int64(int row, int column) const {
     return std::strtoll(PQgetvalue(result_, row, column), nullptr, 10);
 }
@@ -235,14 +241,20 @@ PgConnection::PgConnection(const QString& conninfo) : server_(describeServer(con
     PQconninfoFree(parsed);
 
     std::string password = secret().copy();
-    // The connection string first, so that what we set after it holds; a timeout it names wins over ours.
+    // The connection string first, so that what we set after it holds; a timeout it names wins over
+    // ours. The session's settings travel with the connection request and hold after a reconnection:
+    // dates in ISO form, the server's notices kept to warnings, a bounded wait for a row lock.
+    const QByteArray session = "-c DateStyle=ISO,YMD -c client_min_messages=warning -c lock_timeout=" +
+                               QByteArray::number(DefaultLockTimeoutMs);
     const char* keywords[] = {"connect_timeout",
                               "dbname",
                               "client_encoding",
+                              "options",
                               "fallback_application_name",
                               password.empty() ? nullptr : "password",
                               nullptr};
-    const char* values[] = {"10", info.constData(), "UTF8", "quorrin", password.c_str(), nullptr};
+    const char* values[] = {"10",      info.constData(), "UTF8", session.constData(),
+                            "quorrin", password.c_str(), nullptr};
     conn_ = PQconnectdbParams(keywords, values, 1);
     Secret::wipe(password);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
@@ -251,12 +263,6 @@ PgConnection::PgConnection(const QString& conninfo) : server_(describeServer(con
         conn_ = nullptr;
         throw error;
     }
-    configureSession();
-}
-
-void PgConnection::configureSession() const {
-    executeScript(QByteArrayLiteral("SET DateStyle = 'ISO, YMD'; SET client_min_messages = warning; ") +
-                  "SET lock_timeout = " + QByteArray::number(DefaultLockTimeoutMs));
 }
 
 PgConnection::PgConnection(PgConnection&& other) noexcept
@@ -283,44 +289,80 @@ int PgConnection::backendPid() const {
     return PQbackendPID(conn_);
 }
 
-PgResult PgConnection::execute(const QString& sql, const std::vector<Value>& parameters) const {
-    std::vector<QByteArray> texts;
-    texts.reserve(parameters.size());
-    std::vector<const char*> pointers;
-    pointers.reserve(parameters.size());
-    for (const Value& value : parameters) {
-        switch (value.type()) {
-        case ValueType::Null:
-            texts.emplace_back();
-            pointers.push_back(nullptr);
-            continue;
-        case ValueType::Integer:
-            texts.push_back(QByteArray::number(qlonglong(value.toInteger())));
-            break;
-        case ValueType::Double:
-            texts.push_back(QByteArray::number(value.toDouble(), 'g', 17));
-            break;
-        case ValueType::Text:
-        case ValueType::DateTime:
-            texts.push_back(value.toText().toUtf8());
-            break;
+void PgConnection::reconnectIfLost() const {
+    if (PQstatus(conn_) == CONNECTION_OK)
+        return;
+    // Inside a transaction the statements before the loss went with it: only its owner can start over.
+    if (inTransaction_)
+        throw connectionLost(server_);
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK)
+        throw connectError(conn_, server_);
+    ++generation_;
+}
+
+void PgConnection::throwFailure(const pg_result* result) const {
+    throw postgresError(result, conn_, server_);
+}
+
+namespace {
+// The values as the server's parameters: texts in UTF-8, a null pointer for null.
+class BoundTexts {
+public:
+    explicit BoundTexts(const std::vector<Value>& parameters) {
+        texts_.reserve(parameters.size());
+        pointers_.reserve(parameters.size());
+        for (const Value& value : parameters) {
+            switch (value.type()) {
+            case ValueType::Null:
+                texts_.emplace_back();
+                pointers_.push_back(nullptr);
+                continue;
+            case ValueType::Integer:
+                texts_.push_back(QByteArray::number(qlonglong(value.toInteger())));
+                break;
+            case ValueType::Double:
+                texts_.push_back(QByteArray::number(value.toDouble(), 'g', 17));
+                break;
+            case ValueType::Text:
+            case ValueType::DateTime:
+                texts_.push_back(value.toText().toUtf8());
+                break;
+            }
+            pointers_.push_back(texts_.back().constData());
         }
-        pointers.push_back(texts.back().constData());
     }
-    PgResult result(PQexecParams(conn_, sql.toUtf8().constData(), int(pointers.size()), nullptr,
-                                 pointers.data(), nullptr, nullptr, 0));
-    const ExecStatusType status = result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    int count() const { return int(pointers_.size()); }
+    const char* const* values() const { return pointers_.data(); }
+
+private:
+    std::vector<QByteArray> texts_;
+    std::vector<const char*> pointers_;
+};
+} // namespace
+
+PgResult PgConnection::checked(pg_result* raw) const {
+    PgResult result(raw);
+    const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw postgresError(result.get(), conn_, server_);
+        throwFailure(raw);
     return result;
 }
 
+PgResult PgConnection::execute(const QString& sql, const std::vector<Value>& parameters) const {
+    reconnectIfLost();
+    const BoundTexts bound(parameters);
+    return checked(PQexecParams(conn_, sql.toUtf8().constData(), bound.count(), nullptr, bound.values(),
+                                nullptr, nullptr, 0));
+}
+
 void PgConnection::executeScript(const QByteArray& sql) const {
+    reconnectIfLost();
     // PQexec returns the last statement's result; it stops at the first that fails.
     const PgResult result(PQexec(conn_, sql.constData()));
     const ExecStatusType status = result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw postgresError(result.get(), conn_, server_);
+        throwFailure(result.get());
 }
 
 DbError postgresError(const pg_result* result, const pg_conn* conn, const QString& server) {
@@ -357,18 +399,68 @@ DbError postgresError(const pg_result* result, const pg_conn* conn, const QStrin
     return DbError(ErrorNumber::Unspecified, QStringLiteral("%1操作失败：%2").arg(where, message));
 }
 
+PgPrepared::PgPrepared(const PgConnection& connection, QString sql)
+    : connection_(connection), sql_(std::move(sql)),
+      name_("quorrin_" + QByteArray::number(++connection.prepared_)) {}
+
+PgPrepared::~PgPrepared() {
+    if (generation_ == connection_.generation() && connection_.isConnected())
+        PQclear(PQexec(connection_.get(), ("DEALLOCATE " + name_).constData()));
+}
+
+PgResult PgPrepared::execute(const std::vector<Value>& parameters) const {
+    connection_.reconnectIfLost();
+    if (generation_ != connection_.generation()) {
+        connection_.checked(
+            PQprepare(connection_.get(), name_.constData(), sql_.toUtf8().constData(), 0, nullptr));
+        generation_ = connection_.generation();
+    }
+    const BoundTexts bound(parameters);
+    return connection_.checked(PQexecPrepared(connection_.get(), name_.constData(), bound.count(),
+                                              bound.values(), nullptr, nullptr, 0));
+}
+
+ChangeNotices::ChangeNotices(const PgConnection& connection) : connection_(connection) {
+    listen();
+}
+
+void ChangeNotices::listen() {
+    connection_.executeScript(QByteArrayLiteral("LISTEN ") + Schema::ChangeChannel);
+}
+
+std::int64_t ChangeNotices::count() {
+    PGconn* conn = connection_.get();
+    if (!PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK) {
+        listen(); // connects again first
+        ++count_;
+    }
+    while (PGnotify* notice = PQnotifies(conn)) {
+        ++count_;
+        PQfreemem(notice);
+    }
+    return count_;
+}
+
 PgTransaction::PgTransaction(const PgConnection& connection) : connection_(connection) {
     connection_.executeScript("BEGIN");
+    connection_.inTransaction_ = true;
 }
 
 PgTransaction::~PgTransaction() {
-    if (!done_ && connection_.get())
-        PQclear(PQexec(connection_.get(), "ROLLBACK"));
+    if (done_ || !connection_.get())
+        return;
+    connection_.inTransaction_ = false;
+    PQclear(PQexec(connection_.get(), "ROLLBACK"));
 }
 
 void PgTransaction::commit() {
-    connection_.executeScript("COMMIT");
     done_ = true;
+    connection_.inTransaction_ = false;
+    // A COMMIT that meets an aborted transaction answers ROLLBACK: nothing was written.
+    const PgResult result(PQexec(connection_.get(), "COMMIT"));
+    const char* tag = result.get() ? PQcmdStatus(result.get()) : "";
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK || std::strcmp(tag, "COMMIT") != 0)
+        connection_.throwFailure(result.get());
 }
 
 } // namespace quorrin::data

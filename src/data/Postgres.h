@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 struct pg_conn;
@@ -47,6 +48,8 @@ public:
     unsigned int columnType(int column) const; // the type's oid
     bool isNull(int row, int column) const;
     QString text(int row, int column) const; // a null reads as an empty text
+    // The cell's UTF-8 bytes in the result's own memory, valid while the result is.
+    std::string_view bytes(int row, int column) const;
     std::int64_t int64(int row, int column) const;
     // Rows inserted, updated or deleted by the statement.
     std::int64_t affectedRows() const;
@@ -57,7 +60,9 @@ private:
 
 // A connection to a PostgreSQL server, closed by its owner. Not copyable. Texts travel as UTF-8,
 // dates in ISO form, and a statement waits at most DefaultLockTimeoutMs for another connection's row
-// lock before it fails.
+// lock before it fails. A connection lost (the server restarted, the network gone) fails the
+// statement that meets it with ServerUnavailable; the next statement outside a transaction connects
+// again first. Nothing is sent twice: whether a statement that met the loss took effect is unknown.
 class PgConnection {
 public:
     static constexpr int DefaultLockTimeoutMs = 5000;
@@ -83,12 +88,62 @@ public:
     PgResult execute(const QString& sql, const std::vector<Value>& parameters = {}) const;
     // Several statements without parameters, such as the schema.
     void executeScript(const QByteArray& sql) const;
+    // How many times the connection was made again: statements prepared before are gone.
+    int generation() const { return generation_; }
 
 private:
-    void configureSession() const;
+    friend class PgTransaction;
+    friend class PgPrepared;
+    PgResult checked(pg_result* result) const;
+    // Connects again when the connection was lost outside a transaction; throws when it cannot.
+    void reconnectIfLost() const;
+    [[noreturn]] void throwFailure(const pg_result* result) const;
 
     pg_conn* conn_ = nullptr;
     QString server_;
+    mutable bool inTransaction_ = false;
+    mutable int generation_ = 0;
+    mutable int prepared_ = 0;
+};
+
+// One statement prepared on a connection and run many times with its values bound, such as a
+// keyset's fetch of rows; prepared again when the connection was made again, deallocated with its
+// owner. The connection must outlive it.
+class PgPrepared {
+public:
+    PgPrepared(const PgConnection& connection, QString sql);
+    PgPrepared(const PgPrepared&) = delete;
+    PgPrepared& operator=(const PgPrepared&) = delete;
+    ~PgPrepared();
+
+    PgResult execute(const std::vector<Value>& parameters) const;
+
+private:
+    const PgConnection& connection_;
+    QString sql_;
+    QByteArray name_;
+    mutable int generation_ = -1;
+};
+
+// The commits that changed the program's tables, as the server announces them on the schema's change
+// channel to the connection given, which listens from construction on and must not be used for
+// anything else. Each commit counts once, whichever connection or workstation made it.
+class ChangeNotices {
+public:
+    explicit ChangeNotices(const PgConnection& connection);
+    ChangeNotices(const ChangeNotices&) = delete;
+    ChangeNotices& operator=(const ChangeNotices&) = delete;
+
+    // Grows with every commit announced since construction. A lost connection is made again and
+    // counts as a change, since announcements may have gone with it. Throws DbError when the server
+    // cannot be reached.
+    std::int64_t count();
+
+private:
+    void listen();
+
+    const PgConnection& connection_;
+    std::int64_t count_ = 0;
 };
 
 // The data layer's error for a failed statement (result may be null when the connection broke).

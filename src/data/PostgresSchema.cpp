@@ -1,4 +1,7 @@
+#include "data/DbError.h"
+#include "data/Postgres.h"
 #include "data/Schema.h"
+#include "data/Sqlite.h"
 
 namespace quorrin::data::Schema {
 
@@ -91,6 +94,34 @@ CREATE TRIGGER 部门管理_changes AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE
 CREATE TRIGGER 员工职务_changes AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON 员工职务
     FOR EACH STATEMENT EXECUTE FUNCTION quorrin_announce_change();
 )sql";
+}
+
+void verifyOnServer(const PgConnection& server) {
+    const QString where = QStringLiteral("数据库服务器“%1”").arg(server.server());
+    for (const Table& table : tables()) {
+        const PgResult info = server.execute(
+            QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = to_regclass($1) AND attnum > 0 "
+                           "AND NOT attisdropped ORDER BY attnum"),
+            {Value(quoteIdentifier(table.name))});
+        QStringList actual;
+        for (int i = 0; i < info.rowCount(); ++i)
+            actual << info.text(i, 0);
+        if (actual.isEmpty())
+            throw DbError(ErrorNumber::NoSuchTable,
+                          QStringLiteral("%1中缺少表“%2”，不能使用。").arg(where, table.name));
+        if (actual.removeAll(QStringLiteral("rowid")) == 0)
+            throw DbError(ErrorNumber::NoSuchField,
+                          QStringLiteral("%1中表“%2”缺少行标识列“rowid”，不能使用。").arg(where, table.name));
+        for (int i = 0; i < table.columns.size(); ++i) {
+            if (i >= actual.size() || actual.at(i).compare(table.columns.at(i), Qt::CaseInsensitive) != 0)
+                throw DbError(ErrorNumber::NoSuchField,
+                              QStringLiteral("%1中表“%2”的第 %3 列应为“%4”，实际为“%5”。")
+                                  .arg(where, table.name)
+                                  .arg(i + 1)
+                                  .arg(table.columns.at(i),
+                                       i < actual.size() ? actual.at(i) : QStringLiteral("（无）")));
+        }
+    }
 }
 
 } // namespace quorrin::data::Schema

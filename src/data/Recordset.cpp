@@ -27,12 +27,15 @@ DbError noCurrentRecord() {
                    QStringLiteral("没有当前记录：已到记录集的开头或末尾，或当前记录已被删除。"));
 }
 
+} // namespace
+
 DbError changedElsewhere(const QString& table, const QString& outcome) {
     return DbError(
         ErrorNumber::ChangedElsewhere,
         QStringLiteral("表“%1”中的这条记录在读出之后已被其他用户或窗口修改或删除，%2").arg(table, outcome));
 }
 
+namespace {
 sqlite3* handleOfSameFile(const Connection& connection) {
     connection.requireSameFile();
     return connection.handle();
@@ -73,7 +76,7 @@ void Recordset::open(const Source& source, std::shared_ptr<Connection> connectio
         throw DbError(ErrorNumber::ObjectOpen, QStringLiteral("记录集已经打开，不能再次打开。"));
     if (!connection)
         throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("没有可用的数据库连接。"));
-    connection->handle(); // throws when the connection is closed
+    connection->requireOpen();
     source_ = source;
     connection_ = std::move(connection);
     cursorType_ = cursorType;
@@ -85,6 +88,22 @@ void Recordset::open(const Source& source, std::shared_ptr<Connection> connectio
 }
 
 void Recordset::load() {
+    std::unique_ptr<RowStore> store;
+    if (connection_->isServer())
+        store = loadFromServer();
+    else
+        store = loadFromFile();
+    Q_EMIT rowsAboutToReset();
+    store_ = std::move(store);
+    pending_.assign(std::size_t(fields_.size()), std::nullopt);
+    editMode_ = EditMode::None;
+    currentDeleted_ = false;
+    position_ = 0;
+    if (store_->size() > 0)
+        store_->holdCurrent(0);
+}
+
+std::unique_ptr<RowStore> Recordset::loadFromFile() {
     sqlite3* db = connection_->handle();
     const QString& file = connection_->filePath();
     const Source& source = *source_;
@@ -136,14 +155,7 @@ void Recordset::load() {
         fields_ = fields;
         dateColumns_ = dates;
     }
-    Q_EMIT rowsAboutToReset();
-    store_ = std::move(store);
-    pending_.assign(std::size_t(fields_.size()), std::nullopt);
-    editMode_ = EditMode::None;
-    currentDeleted_ = false;
-    position_ = 0;
-    if (store_->size() > 0)
-        store_->holdCurrent(0);
+    return store;
 }
 
 QString Recordset::rowSelectSql() const {
@@ -455,14 +467,9 @@ void Recordset::update() {
     if (editMode_ == EditMode::None)
         return;
     requireUpdatable();
-    // A file read-only when it was opened may be writable by now: the write reopens it first.
-    connection_->handleForWriting();
     RowEncoder row;
     if (editMode_ == EditMode::Adding) {
-        CheckedWrite transaction(*connection_);
-        const std::int64_t rowid = insertPending();
-        readRowBack(rowid, row);
-        transaction.commit();
+        const std::int64_t rowid = connection_->isServer() ? insertOnServer(row) : insertInFile(row);
         Q_EMIT rowAboutToBeInserted(recordCount());
         store_->append(rowid, row);
         pending_.assign(pending_.size(), std::nullopt);
@@ -474,15 +481,33 @@ void Recordset::update() {
     } else {
         requireCurrentRow();
         const std::int64_t rowid = store_->key(std::size_t(position_));
-        CheckedWrite transaction(*connection_);
-        updatePending(rowid);
-        readRowBack(rowid, row);
-        transaction.commit();
+        if (connection_->isServer())
+            updateOnServer(rowid, row);
+        else
+            updateInFile(rowid, row);
         store_->replace(std::size_t(position_), row);
         pending_.assign(pending_.size(), std::nullopt);
         editMode_ = EditMode::None;
         Q_EMIT rowChanged(position_);
     }
+}
+
+std::int64_t Recordset::insertInFile(RowEncoder& row) {
+    // A file read-only when it was opened may be writable by now: the write reopens it first.
+    connection_->handleForWriting();
+    CheckedWrite transaction(*connection_);
+    const std::int64_t rowid = insertPending();
+    readRowBack(rowid, row);
+    transaction.commit();
+    return rowid;
+}
+
+void Recordset::updateInFile(std::int64_t rowid, RowEncoder& row) {
+    connection_->handleForWriting();
+    CheckedWrite transaction(*connection_);
+    updatePending(rowid);
+    readRowBack(rowid, row);
+    transaction.commit();
 }
 
 void Recordset::cancelUpdate() {
@@ -505,6 +530,16 @@ void Recordset::deleteCurrent() {
         return;
     }
     requireCurrentRow();
+    if (connection_->isServer())
+        deleteOnServer();
+    else
+        deleteInFile();
+    pending_.assign(pending_.size(), std::nullopt);
+    editMode_ = EditMode::None;
+    removeCurrentFromStore();
+}
+
+void Recordset::deleteInFile() {
     sqlite3* db = connection_->handleForWriting();
     {
         CheckedWrite transaction(*connection_);
@@ -521,9 +556,6 @@ void Recordset::deleteCurrent() {
             throw changedElsewhere(source_->baseTable(), QStringLiteral("没有删除。"));
         transaction.commit();
     }
-    pending_.assign(pending_.size(), std::nullopt);
-    editMode_ = EditMode::None;
-    removeCurrentFromStore();
 }
 
 void Recordset::removeCurrentFromStore() {
@@ -540,7 +572,9 @@ bool Recordset::resyncCurrent() {
     editMode_ = EditMode::None;
     RowEncoder row;
     bool found = false;
-    {
+    if (connection_->isServer()) {
+        found = rereadOnServer(row);
+    } else {
         Statement select(connection_->handle(), rowSelectSql(), connection_->filePath());
         select.bindInt64(1, store_->key(std::size_t(position_)));
         if (select.step()) {

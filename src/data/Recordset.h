@@ -16,7 +16,11 @@
 namespace quorrin::data {
 
 class RowStore;
+class ServerTable;
 class Statement;
+
+// The description of an update or delete that found the row changed or deleted since it was read.
+DbError changedElsewhere(const QString& table, const QString& outcome);
 
 enum class CursorLocation { Server = 2, Client = 3 };
 enum class CursorType { ForwardOnly = 0, Keyset = 1, Dynamic = 2, Static = 3 };
@@ -34,9 +38,10 @@ inline constexpr long AfterLast = -3;
 // ordinal or name, and writes of the current row that reach the file at once.
 //
 // On the server side (the shared connection) it is a keyset cursor; on the client side a static
-// snapshot. Writes go back by rowid, each as one transaction, with every value bound as a
-// parameter; a source without a base table is read-only. Whatever the SQLite file refuses is raised
-// as DbError, and the pending change stays, so that cancelUpdate() or a corrected update() recovers.
+// snapshot, on a database file as on a database server. Writes go back by rowid, each as one transaction,
+// with every value bound as a parameter; a source without a base table is read-only. Whatever the SQLite file
+// refuses is raised as DbError, and the pending change stays, so that cancelUpdate() or a corrected update()
+// recovers.
 //
 // Every update and delete is optimistic: it applies only where the row still holds, column by
 // column, the values the recordset read (a keyset cursor keeps the current row's values as first
@@ -135,6 +140,18 @@ private:
     void requireCurrentRow() const;
     void requireUpdatable() const;
     void load();
+    std::unique_ptr<RowStore> loadFromFile();
+    std::unique_ptr<RowStore> loadFromServer();
+    std::int64_t insertInFile(RowEncoder& row);
+    void updateInFile(std::int64_t rowid, RowEncoder& row);
+    void deleteInFile();
+    // The same on a server connection (RecordsetOnServer.cpp).
+    std::int64_t insertOnServer(RowEncoder& row);
+    void updateOnServer(std::int64_t rowid, RowEncoder& row);
+    void deleteOnServer();
+    bool rereadOnServer(RowEncoder& row);
+    ServerTable serverTable() const;
+    std::vector<Value> currentValuesAsRead() const;
     void storePendingBeforeMove();
     void positionAt(long index);
     void readRowBack(std::int64_t rowid, RowEncoder& row);

@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/Recordset.h"
 #include "data/RowStore.h"
+#include "data/ServerRows.h"
 #include "data/Sqlite.h"
 
 #include <algorithm>
@@ -13,18 +14,21 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
+#include <unordered_map>
 
 namespace quorrin::data {
 
 RowScan::RowScan(const Recordset& recordset)
     : rows_(recordset.recordCount()), columns_(recordset.fieldCount()), dateColumns_(recordset.dateColumns_) {
-    if (!dynamic_cast<const KeysetRows*>(recordset.store_.get())) {
+    const bool onServer = dynamic_cast<const ServerKeysetRows*>(recordset.store_.get()) != nullptr;
+    if (!onServer && !dynamic_cast<const KeysetRows*>(recordset.store_.get())) {
         snapshot_ = recordset.store_.get();
         return;
     }
     connectionString_ = recordset.connection_->connectionString();
     table_ = recordset.source_->baseTable();
-    selectList_ = recordset.source_->selectList();
+    // A server's "*" would read its hidden row identity too.
+    selectList_ = onServer ? recordset.serverTable().selectList() : recordset.source_->selectList();
     keys_.reserve(std::size_t(rows_));
     for (long row = 0; row < rows_; ++row)
         keys_.push_back(recordset.store_->key(std::size_t(row)));
@@ -147,9 +151,46 @@ void RowScan::runOnKeys(const std::function<bool(long, const CellAt&)>& visit) c
         std::rethrow_exception(failure);
 }
 
+void RowScan::readKeyedRowsOnServer(
+    const PgConnection& server, const std::function<bool(const std::vector<char>& block)>& handOver) const {
+    // A thousand of the cursor's rows a statement, handed over in the cursor's order.
+    constexpr std::size_t RowsPerRead = 1000;
+    const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ANY($1::bigint[])")
+                            .arg(selectList_, quoteIdentifier(table_));
+    std::vector<char> block;
+    RowEncoder encoder;
+    for (std::size_t first = 0; first < keys_.size(); first += RowsPerRead) {
+        const std::size_t end = std::min(keys_.size(), first + RowsPerRead);
+        QString list = QStringLiteral("{");
+        for (std::size_t row = first; row < end; ++row)
+            list += (row == first ? QString() : QStringLiteral(",")) + QString::number(keys_[row]);
+        const PgResult result = server.execute(sql, {Value(list + QLatin1Char('}'))});
+        const ServerColumns columns(result, 1);
+        std::unordered_map<std::int64_t, int> found;
+        for (int i = 0; i < result.rowCount(); ++i)
+            found.emplace(result.int64(i, 0), i);
+        for (std::size_t row = first; row < end; ++row) {
+            encoder.clear();
+            if (const auto it = found.find(keys_[row]); it != found.end())
+                columns.addRow(encoder, result, it->second);
+            else
+                for (int column = 0; column < columns_; ++column)
+                    encoder.add(Value()); // deleted elsewhere
+            block.resize(encoder.blockSize());
+            encoder.writeTo(block.data());
+            if (!handOver(block))
+                return;
+        }
+    }
+}
+
 void RowScan::readKeyedRows(const std::function<bool(const std::vector<char>& block)>& handOver) const {
     Connection connection(connectionString_);
     connection.open();
+    if (connection.isServer()) {
+        readKeyedRowsOnServer(connection.server(), handOver);
+        return;
+    }
     sqlite3* db = connection.handle();
     const QString& file = connection.filePath();
     std::vector<char> block;

@@ -9,6 +9,7 @@
 
 namespace quorrin::data {
 
+class PgConnection;
 class Recordset;
 class RowStore;
 
@@ -34,6 +35,8 @@ private:
     // A keyset's rows are read and encoded on a thread of their own while the caller visits them.
     void runOnKeys(const std::function<bool(long, const CellAt&)>& visit) const;
     void readKeyedRows(const std::function<bool(const std::vector<char>& block)>& handOver) const;
+    void readKeyedRowsOnServer(const PgConnection& server,
+                               const std::function<bool(const std::vector<char>& block)>& handOver) const;
 
     long rows_ = 0;
     int columns_ = 0;

@@ -114,7 +114,10 @@ void createDatabaseFile(const QString& path) {
 }
 
 void verify(Connection& connection) {
-    verify(connection.handle(), connection.filePath());
+    if (connection.isServer())
+        verifyOnServer(connection.server());
+    else
+        verify(connection.handle(), connection.filePath());
 }
 
 void verify(sqlite3* db, const QString& file) {
@@ -140,6 +143,8 @@ void verify(sqlite3* db, const QString& file) {
 }
 
 void quickCheck(Connection& connection) {
+    if (connection.isServer())
+        return; // a server keeps its own pages sound
     if (!passesQuickCheck(connection.handle(), connection.filePath()))
         throw DbError(ErrorNumber::NotADatabase,
                       QStringLiteral("数据库文件“%1”已损坏（完整性检查未通过），为免丢失数据，程序不使用它。"

@@ -9,6 +9,7 @@ struct sqlite3;
 namespace quorrin::data {
 
 class Connection;
+class PgConnection;
 
 // The database file's format: five tables whose column order is part of the format.
 namespace Schema {
@@ -39,9 +40,11 @@ void createDatabaseFile(const QString& path);
 void verify(Connection& connection);
 // The same for a file open on its own handle, such as a backup; `file` names it in the message.
 void verify(sqlite3* db, const QString& file);
+// The same on a server, where each table's row identity follows its columns.
+void verifyOnServer(const PgConnection& server);
 
 // SQLite's quick check of every page; throws DbError naming the file when it fails. It reads the whole
-// file: start-up runs it in the background.
+// file: start-up runs it in the background. Nothing to do on a server.
 void quickCheck(Connection& connection);
 
 // quickCheck(), then verify(): a damaged file is refused before anything works on it.

@@ -103,7 +103,7 @@ TEST(ListTableRulesTest, DistinctNamesWithInnerSpacesAreStored) {
 // A file made before the list tables had their rules: it passes the check at open, its empty and
 // duplicate rows stay as they are, and its lists take new rows as before.
 TEST(ListTableRulesTest, AFileMadeBeforeTheRulesOpensWithItsRowsAsTheyAre) {
-    TestDatabase db;
+    TestDatabase db(quorrin::test::Engine::File);
     db.exec(u("DROP TABLE 部门管理; CREATE TABLE 部门管理 (部门名称 TEXT COLLATE NOCASE);"
               "DROP TABLE 员工职务; CREATE TABLE 员工职务 (员工职务 TEXT COLLATE NOCASE);"
               "INSERT INTO 部门管理 VALUES ('营业部'), ('营业部'), (NULL), ('  ');"

@@ -2,10 +2,14 @@
 
 #include "GTestRows.h"
 #include "PostgresServer.h"
+#include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
+#include "data/Schema.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace quorrin::data;
 using namespace Qt::StringLiterals;
@@ -242,6 +246,63 @@ TEST(DescribeServerTest, NamesUserHostPortAndDatabaseOnly) {
         u"clerk@db.branch:5433/staff"_s);
     EXPECT_EQ(describeServer(u"postgresql://clerk:pw@db.branch/staff"_s), u"clerk@db.branch/staff"_s);
     EXPECT_EQ(describeServer(u"dbname=staff"_s), u"localhost/staff"_s);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServerTest, TheSchemaCheckTakesTheServersTablesAndNamesWhatDiffers) {
+    Connection connection(ConnectionString::forServer(conninfo()));
+    connection.open();
+    ASSERT_TRUE(connection.isServer());
+    Schema::verify(connection);
+    Schema::verifyIntegrity(connection);
+
+    PgConnection(conninfo()).executeScript("ALTER TABLE 员工职务 RENAME COLUMN 员工职务 TO 职务");
+    const DbError renamed = refusalOf([&] { Schema::verify(connection); });
+    EXPECT_EQ(renamed.number(), ErrorNumber::NoSuchField);
+    EXPECT_EQ(renamed.description(),
+              u"数据库服务器“%1”中表“员工职务”的第 1 列应为“员工职务”，实际为“职务”。"_s.arg(
+                  describeServer(conninfo())));
+
+    PgConnection(conninfo()).executeScript("DROP TABLE 部门管理");
+    EXPECT_EQ(refusalOf([&] { Schema::verify(connection); }).number(), ErrorNumber::NoSuchTable);
+}
+
+} // namespace
+
+namespace {
+
+// Announcements travel on their own: wait for one a while before taking it as missing.
+std::int64_t countOnceChanged(ChangeNotices& notices, std::int64_t before) {
+    for (int waited = 0; waited < 5000 && notices.count() == before; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return notices.count();
+}
+
+TEST_F(ServerTest, EveryCommitThatChangesATableIsAnnouncedOnce) {
+    const PgConnection listening(conninfo());
+    ChangeNotices notices(listening);
+    const PgConnection writer(conninfo());
+    const std::int64_t start = notices.count();
+
+    {
+        const PgTransaction dropped(writer);
+        writer.execute(u"INSERT INTO 部门管理 (部门名称) VALUES ('营业部')"_s);
+    }
+    writer.execute(u"SELECT count(*) FROM 员工档案"_s);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(notices.count(), start) << "nothing was committed";
+
+    PgTransaction transaction(writer);
+    writer.execute(u"INSERT INTO 部门管理 (部门名称) VALUES ('营业部')"_s);
+    writer.execute(u"INSERT INTO 部门管理 (部门名称) VALUES ('信贷部')"_s);
+    transaction.commit();
+    EXPECT_EQ(countOnceChanged(notices, start), start + 1);
+
+    writer.execute(u"UPDATE 部门管理 SET 部门名称 = '柜台' WHERE 部门名称 = '营业部'"_s);
+    EXPECT_EQ(countOnceChanged(notices, start + 1), start + 2);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <tuple>
 
 using namespace quorrin::data;
+using quorrin::test::Engine;
 using quorrin::test::TestDatabase;
 
 namespace {
@@ -272,6 +273,7 @@ TEST_P(EveryCursor, RefusedWriteNamesTableAndColumnAndCanBeCancelled) {
 }
 
 TEST_P(EveryCursor, ValuesRoundTripWithTheirTypes) {
+    QUORRIN_SKIP_UNLESS_FILE(db); // reads the file's storage classes
     auto rs = openTable(db, u("员工评价"), GetParam());
     rs->addNew();
     rs->setValue(0, Value(u("E1 😀")));
@@ -366,7 +368,7 @@ class DateTextInAField : public ::testing::TestWithParam<std::tuple<Cursor, Date
 
 TEST_P(DateTextInAField, IsStoredAsTheDateItNamesOrRefused) {
     const auto& [cursor, c] = GetParam();
-    TestDatabase db;
+    TestDatabase db(Engine::File); // how the file keeps a date
     db.exec(u("INSERT INTO 员工评价 (员工编号, 评价日期) VALUES ('E1', '2020-01-01 00:00:00')"));
     auto rs = std::make_unique<Recordset>();
     rs->setCursorLocation(cursor == Cursor::Snapshot ? CursorLocation::Client : CursorLocation::Server);
@@ -470,7 +472,7 @@ void PrintTo(const StoredCell& row, std::ostream* out) {
 
 class OptimisticCheck : public ::testing::TestWithParam<std::tuple<Kind, StoredCell>> {
 protected:
-    TestDatabase db;
+    TestDatabase db{Engine::File}; // every form the file may keep a value in
 };
 
 } // namespace
@@ -542,6 +544,7 @@ INSTANTIATE_TEST_SUITE_P(
     quorrin::test::PrintedName());
 
 TEST_P(EveryCursor, ADeleteOfARowWhoseRowidWasReusedDeletesNothing) {
+    QUORRIN_SKIP_UNLESS_FILE(db); // a server never gives a rowid out twice
     addTitles(db, {"甲", "乙"});
     auto stale = openTable(db, u("员工职务"), GetParam());
     stale->moveLast();
@@ -642,7 +645,7 @@ TEST(SourceTest, TextSourcesAreTrimmedAndStatementsReadOnly) {
 }
 
 TEST(WriteTest, ALockedFileFailsClearlyAndASecondTryStores) {
-    TestDatabase db;
+    TestDatabase db(Engine::File);
     addTitles(db, {"甲"});
     auto rs = std::make_unique<Recordset>();
     rs->open(Source::table(u("员工职务")), connect(db, 100));
@@ -681,7 +684,7 @@ TEST(SchemaTest, VerifyNamesAMissingTableOrAColumnOutOfOrder) {
     } cases[] = {{"DROP TABLE 部门管理", "部门管理"},
                  {"DROP TABLE 员工职务; CREATE TABLE 员工职务 (x TEXT, 员工职务 TEXT)", "员工职务"}};
     for (const Case& c : cases) {
-        TestDatabase db;
+        TestDatabase db(Engine::File);
         auto connection = connect(db);
         EXPECT_NO_THROW(Schema::verify(*connection));
         db.exec(u(c.sql));
@@ -734,7 +737,7 @@ struct ListCase {
 
 class ListValues : public ::testing::TestWithParam<ListCase> {
 protected:
-    TestDatabase db;
+    TestDatabase db{Engine::File}; // a file made before the rules
 };
 
 QStringList textsOf(const TextColumn& values) {

@@ -12,6 +12,7 @@
 
 using namespace quorrin::data;
 using namespace Qt::StringLiterals;
+using quorrin::test::Engine;
 using quorrin::test::TestDatabase;
 
 namespace {
@@ -36,7 +37,7 @@ template <class F> DbError refusalOf(F&& f) {
 }
 
 TEST(DatabaseHandleTest, OpensAFileWithExtendedResultCodes) {
-    TestDatabase db;
+    TestDatabase db(Engine::File);
     db.exec(u"INSERT INTO 管理用户 VALUES ('admin', 'x', 'Administrators')"_s);
     const DatabaseHandle handle(db.filePath(), SQLITE_OPEN_READWRITE);
     ASSERT_NE(handle.get(), nullptr);
@@ -47,7 +48,7 @@ TEST(DatabaseHandleTest, OpensAFileWithExtendedResultCodes) {
 }
 
 TEST(DatabaseHandleTest, ClosesTheFileWhenItGoes) {
-    TestDatabase db;
+    TestDatabase db(Engine::File);
     const QString sharedMemory = db.filePath() + u"-shm"_s;
     {
         const DatabaseHandle handle(db.filePath(), SQLITE_OPEN_READWRITE);
@@ -61,7 +62,7 @@ TEST(DatabaseHandleTest, ClosesTheFileWhenItGoes) {
 }
 
 TEST(DatabaseHandleTest, ClosingWithAStatementOpenIsRefusedUntilTheStatementGoes) {
-    TestDatabase db;
+    TestDatabase db(Engine::File);
     DatabaseHandle handle(db.filePath(), SQLITE_OPEN_READWRITE);
     {
         Statement read(handle.get(), u"SELECT count(*) FROM 部门管理"_s, db.filePath());
@@ -76,13 +77,13 @@ TEST(DatabaseHandleTest, ClosingWithAStatementOpenIsRefusedUntilTheStatementGoes
 }
 
 TEST(DatabaseHandleTest, AMoveHandsTheFileOver) {
-    TestDatabase db;
+    TestDatabase db(Engine::File);
     DatabaseHandle first(db.filePath(), SQLITE_OPEN_READWRITE);
     sqlite3* const raw = first.get();
     DatabaseHandle second(std::move(first));
     EXPECT_EQ(second.get(), raw);
     EXPECT_EQ(second.path(), db.filePath());
-    TestDatabase other;
+    TestDatabase other(Engine::File);
     DatabaseHandle third(other.filePath(), SQLITE_OPEN_READWRITE);
     third = std::move(second);
     EXPECT_EQ(third.get(), raw);
@@ -92,7 +93,7 @@ TEST(DatabaseHandleTest, AMoveHandsTheFileOver) {
 }
 
 TEST(DatabaseHandleTest, AMissingFileIsNotCreatedUnlessAsked) {
-    TestDatabase db;
+    TestDatabase db(Engine::File);
     const QString missing = db.applicationFolder() + u"/无此文件.mdb"_s;
     const DbError error = refusalOf([&] { DatabaseHandle(missing, SQLITE_OPEN_READWRITE); });
     EXPECT_EQ(error.number(), ErrorNumber::FileNotFound);
@@ -112,7 +113,7 @@ struct VfsCase {
 class DatabaseHandleVfsTest : public ::testing::TestWithParam<VfsCase> {};
 
 TEST_P(DatabaseHandleVfsTest, OpensThroughTheNamedVfs) {
-    TestDatabase db;
+    TestDatabase db(Engine::File);
     const DatabaseHandle handle(db.filePath(), SQLITE_OPEN_READWRITE, QByteArray(GetParam().requested));
     EXPECT_EQ(vfsOf(handle.get()), QString::fromLatin1(GetParam().used));
 }
@@ -126,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(, DatabaseHandleVfsTest,
                          });
 
 TEST(DatabaseHandleTest, AnUnknownVfsIsRefused) {
-    TestDatabase db;
+    TestDatabase db(Engine::File);
     EXPECT_THROW(DatabaseHandle(db.filePath(), SQLITE_OPEN_READWRITE, QByteArrayLiteral("no-such-vfs")),
                  DbError);
 }
@@ -140,7 +141,7 @@ struct TextCase {
 class ColumnTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ColumnTextTest, ReadsAColumnAsText) {
-    TestDatabase db;
+    TestDatabase db(Engine::File);
     const DatabaseHandle handle(db.filePath(), SQLITE_OPEN_READONLY);
     Statement select(handle.get(), u"SELECT "_s + QString::fromUtf8(GetParam().expression), db.filePath());
     ASSERT_TRUE(select.step());
@@ -157,21 +158,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(QuickCheckTest, PassesASoundFile) {
-    TestDatabase db;
+    TestDatabase db(Engine::File);
     db.exec(u"INSERT INTO 部门管理 VALUES ('营业部')"_s);
     const DatabaseHandle handle(db.filePath(), SQLITE_OPEN_READONLY);
     EXPECT_TRUE(passesQuickCheck(handle.get(), db.filePath()));
 }
 
 TEST(QuickCheckTest, FailsAFileWithARowBreakingATableRule) {
-    TestDatabase db;
+    TestDatabase db(Engine::File);
     db.addRowBreakingATableRule();
     const DatabaseHandle handle(db.filePath(), SQLITE_OPEN_READONLY);
     EXPECT_FALSE(passesQuickCheck(handle.get(), db.filePath()));
 }
 
 TEST(QuickCheckTest, RefusesAFileThatIsNoDatabase) {
-    TestDatabase db;
+    TestDatabase db(Engine::File);
     QFile file(db.filePath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QByteArray(8192, 'Q'));
@@ -182,7 +183,7 @@ TEST(QuickCheckTest, RefusesAFileThatIsNoDatabase) {
 }
 
 TEST(QuickCheckTest, StartUpsCheckRefusesAFileThatFailsIt) {
-    TestDatabase db;
+    TestDatabase db(Engine::File);
     db.addRowBreakingATableRule();
     Connection connection(db.connectionString());
     connection.open();

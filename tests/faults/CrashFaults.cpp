@@ -1,5 +1,6 @@
 // The program killed (SIGKILL) during a burst of saves, as by a crash or the task manager: afterwards
-// the file is sound and holds every save that had been reported as done. A kill leaves the system's
+// the file is sound and holds every save that had been reported as done. On a server, the same, and no
+// row is half written. A kill leaves the system's
 // cache to reach the disk, so it cannot tell a durable save from one that is not: PowerCutFaults does.
 
 #include "FaultChecks.h"
@@ -16,7 +17,10 @@
 
 using namespace Qt::StringLiterals;
 using namespace quorrin::data;
+using quorrin::test::Engine;
 using quorrin::test::TestDatabase;
+
+Q_DECLARE_METATYPE(quorrin::test::Engine)
 
 namespace quorrin::faults {
 
@@ -38,17 +42,24 @@ class CrashFaults : public FaultCases {
 private Q_SLOTS:
     void killedDuringABurstOfSaves_data() {
         QTest::addColumn<QString>("cursor");
-        QTest::newRow("keyset cursor") << u"keyset"_s;
-        QTest::newRow("client-side snapshot") << u"snapshot"_s;
+        QTest::addColumn<Engine>("engine");
+        QTest::newRow("keyset cursor") << u"keyset"_s << Engine::File;
+        QTest::newRow("client-side snapshot") << u"snapshot"_s << Engine::File;
+        QTest::newRow("keyset cursor on a server") << u"keyset"_s << Engine::Server;
+        QTest::newRow("client-side snapshot on a server") << u"snapshot"_s << Engine::Server;
     }
     void killedDuringABurstOfSaves() {
         QFETCH(QString, cursor);
-        TestDatabase db;
+        QFETCH(Engine, engine);
+        if (!TestDatabase::isAvailable(engine))
+            QSKIP("PostgreSQL 15 is not installed: the cases on a server are skipped");
+        TestDatabase db(engine);
+        // The writer finds a file under the folder, or a server named by the connection string.
+        const QString place = engine == Engine::File ? db.applicationFolder() : db.connectionString();
         SaveLog saves(QString::fromUtf8(protocol::BurstTable), QString::fromUtf8(protocol::BurstColumn));
         long first = 1;
         for (const int savesBeforeKill : kSavesBeforeEachKill) {
-            const auto writer =
-                startFaultWriter({u"burst"_s, db.applicationFolder(), cursor, QString::number(first)});
+            const auto writer = startFaultWriter({u"burst"_s, place, cursor, QString::number(first)});
             for (int i = 0; i < savesBeforeKill; ++i) {
                 const std::optional<QByteArray> saved = writer->readLine();
                 QVERIFY2(saved, qPrintable(writer->diagnostics()));
@@ -58,6 +69,11 @@ private Q_SLOTS:
             for (const QByteArray& saved : writer->kill())
                 saves.acknowledge(protocol::burstCode(saved.toLong()));
             QVERIFY_SURVIVED(db, saves);
+            // Every save writes all eleven fields in one statement: none stops halfway.
+            QCOMPARE(db.scalar(u"SELECT count(*) FROM 员工评价 WHERE 员工姓名 IS NULL OR 所在部门 IS NULL OR "
+                               u"评价日期 IS NULL OR 顾客评语 IS NULL OR 出勤 IS NULL OR 工作业绩 IS NULL OR "
+                               u"业务技能 IS NULL OR 其它备注 IS NULL OR 星级 IS NULL OR 得分 IS NULL"_s),
+                     u"0"_s);
             first += kNumbersPerRound;
         }
 

@@ -1,6 +1,7 @@
 // fault_writer: the other process of the fault cases, one that saves, holds locks and gets killed, as
 // another program or a second copy of this one would. Each mode works on the database file under the
-// application folder FOLDER, through the program's own connection string.
+// application folder FOLDER, through the program's own connection string; burst and session take in
+// place of FOLDER a connection string that names a server (Provider=PostgreSQL;Server="...") too.
 //
 //     fault_writer uid                              prints its effective user id
 //     fault_writer hold FOLDER                      another program's slow save: a write transaction
@@ -48,9 +49,10 @@ QString databaseFile(const char* folder) {
         ConnectionString::forApplicationFolder(QString::fromLocal8Bit(folder)));
 }
 
-std::shared_ptr<Connection> connect(const char* folder) {
-    auto connection =
-        std::make_shared<Connection>(ConnectionString::forApplicationFolder(QString::fromLocal8Bit(folder)));
+std::shared_ptr<Connection> connect(const char* place) {
+    const QString given = QString::fromLocal8Bit(place);
+    auto connection = std::make_shared<Connection>(
+        ConnectionString::server(given).isEmpty() ? ConnectionString::forApplicationFolder(given) : given);
     connection->open();
     return connection;
 }

@@ -67,14 +67,18 @@ struct ServerConnection {
         PQfreemem(quoted);
         return result;
     }
-    void run(const QByteArray& sql) const {
+    void run(const QByteArray& sql) const { PQclear(query(sql)); }
+    // The caller clears the result.
+    PGresult* query(const QByteArray& sql) const {
         PGresult* result = PQexec(conn, sql.constData());
         const ExecStatusType status = PQresultStatus(result);
-        const std::string message = PQresultErrorMessage(result);
-        PQclear(result);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const std::string message = PQresultErrorMessage(result);
+            PQclear(result);
             throw std::runtime_error("the test server refused " + sql.left(200).toStdString() + ": " +
                                      message);
+        }
+        return result;
     }
 
     PGconn* conn;
@@ -106,6 +110,7 @@ PostgresServer::PostgresServer() {
     folder_ = QFile::decodeName(pattern);
     if (user && ::chown(pattern.constData(), user->pw_uid, user->pw_gid) != 0)
         throw std::runtime_error("cannot give the test server's folder to nobody");
+    watchOverServer();
 
     const QString data = folder_ + QStringLiteral("/data");
     run({programFolder() + QStringLiteral("/initdb"), QStringLiteral("-D"), data, QStringLiteral("-U"),
@@ -133,6 +138,38 @@ PostgresServer::~PostgresServer() {
         }
     }
     QDir(folder_).removeRecursively();
+    // The watcher wakes, finds nothing left to stop, and ends.
+    ::close(watchPipe_);
+    int status = 0;
+    ::waitpid(watcher_, &status, 0);
+}
+
+void PostgresServer::watchOverServer() {
+    // A test program that crashes or is killed runs no destructor: a process of its own then stops
+    // the server and removes its folder, once the pipe from the program closes.
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make the test server's watch");
+    const passwd* user = serverUser();
+    const QByteArray asServer = user ? "setpriv --reuid=" + QByteArray::number(user->pw_uid) +
+                                           " --regid=" + QByteArray::number(user->pw_gid) + " --clear-groups "
+                                     : QByteArray();
+    const QByteArray folder = QFile::encodeName(folder_); // mkdtemp's name: no space or quote
+    const QByteArray script = "read -r _; " + asServer + QFile::encodeName(programFolder()) + "/pg_ctl -D '" +
+                              folder + "/data' -m immediate -w stop >/dev/null 2>&1; rm -rf '" + folder + "'";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    const char* argv[] = {"/bin/sh", "-c", script.constData(), nullptr};
+    const int spawned =
+        ::posix_spawn(&watcher_, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    if (spawned != 0) {
+        ::close(ends[1]);
+        throw std::runtime_error("cannot start the test server's watch");
+    }
+    watchPipe_ = ends[1];
 }
 
 void PostgresServer::start() {
@@ -192,14 +229,40 @@ void PostgresServer::execute(const QString& database, const QByteArray& sql) con
     ServerConnection(conninfo(database)).run(sql);
 }
 
+void PostgresServer::exec(const QString& database, const QString& sql) const {
+    execute(database, sql.toUtf8());
+}
+
+std::vector<QStringList> PostgresServer::rows(const QString& database, const QString& sql) const {
+    const ServerConnection server(conninfo(database));
+    PGresult* result = server.query(sql.toUtf8());
+    std::vector<QStringList> rows;
+    for (int i = 0; i < PQntuples(result); ++i) {
+        QStringList row;
+        for (int j = 0; j < PQnfields(result); ++j)
+            row << (PQgetisnull(result, i, j) ? QStringLiteral("NULL")
+                                              : QString::fromUtf8(PQgetvalue(result, i, j)));
+        rows.push_back(row);
+    }
+    PQclear(result);
+    return rows;
+}
+
 void PostgresServer::createEmptyDatabase(const QString& name) const {
     const ServerConnection server(conninfo(QStringLiteral("postgres")));
     server.run("CREATE DATABASE " + server.identifier(name));
 }
 
 void PostgresServer::createDatabase(const QString& name) const {
-    createEmptyDatabase(name);
-    execute(name, data::Schema::postgresCreationSql());
+    // A copy of one database made with the schema is quicker than running the schema each time.
+    const QString schema = QStringLiteral("quorrin_schema");
+    if (!schemaTemplateMade_) {
+        createEmptyDatabase(schema);
+        execute(schema, data::Schema::postgresCreationSql());
+        schemaTemplateMade_ = true;
+    }
+    const ServerConnection server(conninfo(QStringLiteral("postgres")));
+    server.run("CREATE DATABASE " + server.identifier(name) + " TEMPLATE " + server.identifier(schema));
 }
 
 void PostgresServer::dropDatabase(const QString& name) const {

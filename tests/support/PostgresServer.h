@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <sys/types.h>
+#include <vector>
 
 namespace quorrin::test {
 
@@ -38,6 +41,12 @@ public:
     // A login role that must give `password`, allowed to use and change database `database`.
     void createRole(const QString& name, const QString& password, const QString& database) const;
 
+    // Runs SQL (several statements allowed) on `database` with a connection of its own, as the
+    // superuser; throws std::runtime_error on error.
+    void exec(const QString& database, const QString& sql) const;
+    // Rows of a query, every value as text ("NULL" for null).
+    std::vector<QStringList> rows(const QString& database, const QString& sql) const;
+
     // Stops the server (connections are cut) and starts it again on the same folder, for the tests
     // of a server restarted under the program.
     void stop();
@@ -46,10 +55,14 @@ public:
 
 private:
     void run(const QStringList& arguments) const;
+    void watchOverServer();
     void execute(const QString& database, const QByteArray& sql) const;
 
     QString folder_;
     bool running_ = false;
+    mutable bool schemaTemplateMade_ = false;
+    int watchPipe_ = -1; // its closing, however the program ends, stops the server
+    pid_t watcher_ = 0;
 };
 
 } // namespace quorrin::test

@@ -1,9 +1,11 @@
 #include "TestDatabase.h"
 
+#include "PostgresServer.h"
 #include "data/ConnectionString.h"
 #include "data/Schema.h"
 
 #include <QDir>
+#include <QFile>
 #include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -24,17 +26,56 @@ Handle openFile(const QString& path) {
 }
 } // namespace
 
-TestDatabase::TestDatabase() {
+void PrintTo(Engine engine, std::ostream* out) {
+    *out << (engine == Engine::File ? "File" : "Server");
+}
+
+Engine TestDatabase::engineUnderTest() {
+    return qgetenv("QUORRIN_TEST_ENGINE") == "postgresql" ? Engine::Server : Engine::File;
+}
+
+bool TestDatabase::isAvailable(Engine engine) {
+    return engine == Engine::File || PostgresServer::isAvailable();
+}
+
+TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
     if (!dir_.isValid() || !QDir(dir_.path()).mkpath(QStringLiteral("DateBase")))
         throw std::runtime_error("cannot make a temporary folder");
-    data::Schema::createDatabaseFile(filePath());
+    if (engine_ == Engine::File) {
+        data::Schema::createDatabaseFile(filePath());
+        return;
+    }
+    static int next = 0;
+    serverDatabase_ = QStringLiteral("test_%1").arg(++next);
+    PostgresServer::shared().createDatabase(serverDatabase_);
+    // The setting that names the server in place of the file, for the program started on this folder.
+    QFile setting(dir_.filePath(QStringLiteral("quorrin.conf")));
+    if (!setting.open(QIODevice::WriteOnly) ||
+        setting.write("server = " + PostgresServer::shared().conninfo(serverDatabase_).toUtf8() + "\n") < 0)
+        throw std::runtime_error("cannot write the test folder's setting");
+}
+
+TestDatabase::~TestDatabase() {
+    if (serverDatabase_.isEmpty())
+        return;
+    try {
+        PostgresServer::shared().dropDatabase(serverDatabase_);
+    } catch (const std::exception&) {
+        // The server goes at the end of the test program anyway, with every database on it.
+    }
 }
 
 QString TestDatabase::connectionString() const {
+    if (engine_ == Engine::Server)
+        return data::ConnectionString::forServer(PostgresServer::shared().conninfo(serverDatabase_));
     return data::ConnectionString::forApplicationFolder(applicationFolder());
 }
 
 void TestDatabase::exec(const QString& sql) const {
+    if (engine_ == Engine::Server) {
+        PostgresServer::shared().exec(serverDatabase_, sql);
+        return;
+    }
     Handle db = openFile(filePath());
     char* error = nullptr;
     if (sqlite3_exec(db.get(), sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -45,6 +86,8 @@ void TestDatabase::exec(const QString& sql) const {
 }
 
 std::vector<QStringList> TestDatabase::rows(const QString& sql) const {
+    if (engine_ == Engine::Server)
+        return PostgresServer::shared().rows(serverDatabase_, sql);
     Handle db = openFile(filePath());
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db.get(), sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
@@ -63,6 +106,8 @@ std::vector<QStringList> TestDatabase::rows(const QString& sql) const {
 }
 
 void TestDatabase::addRowBreakingATableRule() const {
+    if (engine_ == Engine::Server)
+        throw std::runtime_error("a row past the table's rules can only be written into a file");
     // The rule is taken out of the stored schema for the insert and put back after it; each step on a
     // connection of its own, which reads the schema as it then stands.
     const QString required = QStringLiteral("性别 TEXT COLLATE NOCASE NOT NULL");

@@ -3,15 +3,33 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <ostream>
 #include <vector>
 
 namespace quorrin::test {
 
-// A fresh application folder with DateBase/DateBase.mdb made from the initialiser's schema.
-// Arranges and inspects rows through its own sqlite3 handle, independent of the recordset layer.
+// Where the program's database lives in a test: a file, or a database on the test program's own
+// PostgreSQL server.
+enum class Engine { File, Server };
+void PrintTo(Engine engine, std::ostream* out);
+
+// A fresh application folder with DateBase/DateBase.mdb made from the initialiser's schema, or, on
+// a server, with a fresh database of the five tables in its place, named by the folder's quorrin.conf.
+// Arranges and inspects rows through its own sqlite3 or libpq connection, independent of the recordset layer;
+// the SQL it is given is written so that both engines take it.
 class TestDatabase {
 public:
-    TestDatabase();
+    // The engine the tests run on: a file, or a server when QUORRIN_TEST_ENGINE is "postgresql".
+    static Engine engineUnderTest();
+    // Whether the engine can be tested here: the server's programs may be missing.
+    static bool isAvailable(Engine engine);
+
+    explicit TestDatabase(Engine engine = engineUnderTest());
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+    ~TestDatabase();
+
+    Engine engine() const { return engine_; }
 
     QString applicationFolder() const { return dir_.path(); }
     QString filePath() const { return dir_.path() + QStringLiteral("/DateBase/DateBase.mdb"); }
@@ -23,11 +41,19 @@ public:
     std::vector<QStringList> rows(const QString& sql) const;
     QString scalar(const QString& sql) const;
     // Adds a row of 员工档案 without its required 性别, written past the table's rule: the file's pages
-    // are sound, its content is not, and SQLite's integrity checks say so.
+    // are sound, its content is not, and SQLite's integrity checks say so. Only on a file.
     void addRowBreakingATableRule() const;
 
 private:
+    Engine engine_;
     QTemporaryDir dir_;
+    QString serverDatabase_;
 };
+
+// For a test of what only a database file has (its pages and side files, SQLite itself): skipped
+// when the tests run on a server.
+#define QUORRIN_SKIP_UNLESS_FILE(db)                                                                         \
+    if ((db).engine() == ::quorrin::test::Engine::Server)                                                    \
+    GTEST_SKIP() << "this test is about the database file: skipped on a server"
 
 } // namespace quorrin::test

@@ -1,6 +1,7 @@
 #include "kit/database/FileChangeWatch.h"
 
 #include "data/Connection.h"
+#include "data/Postgres.h"
 #include "data/Sqlite.h"
 #include "kit/database/Database.h"
 
@@ -15,7 +16,11 @@ FileChangeWatch::Version FileChangeWatch::version() {
         auto connection = std::make_unique<data::Connection>(connectionString());
         connection->open();
         connection_ = std::move(connection);
+        if (connection_->isServer())
+            notices_ = std::make_unique<data::ChangeNotices>(connection_->server());
     }
+    if (notices_)
+        return notices_->count();
     data::Statement pragma(connection_->handle(), QStringLiteral("PRAGMA data_version"),
                            connection_->filePath());
     pragma.step();
@@ -23,6 +28,7 @@ FileChangeWatch::Version FileChangeWatch::version() {
 }
 
 void FileChangeWatch::close() {
+    notices_.reset();
     connection_.reset();
 }
 

@@ -1,0 +1,125 @@
+// The recordset's reads and writes on a server connection; those on a database file are in
+// Recordset.cpp.
+#include "data/Recordset.h"
+#include "data/RowStore.h"
+#include "data/ServerRows.h"
+
+namespace quorrin::data {
+
+std::unique_ptr<RowStore> Recordset::loadFromServer() {
+    const PgConnection& server = connection_->server();
+    const Source& source = *source_;
+    if (!source.hasBaseTable()) {
+        // The server itself refuses anything but reading inside a read-only transaction.
+        PgTransaction readOnly(server);
+        server.executeScript("SET TRANSACTION READ ONLY");
+        PgResult result;
+        try {
+            result = server.execute(withServerPlaceholders(source.statementText()));
+        } catch (const DbError& error) {
+            if (error.number() == ErrorNumber::AccessDenied)
+                throw DbError(ErrorNumber::BadStatement, QStringLiteral("只能打开查询语句（SELECT）。"));
+            throw;
+        }
+        readOnly.commit();
+        const ServerColumns columns(result);
+        const QStringList fields = columns.names(result);
+        auto table = std::make_unique<CellTable>(columns.count());
+        RowEncoder row;
+        for (int i = 0; i < result.rowCount(); ++i) {
+            row.clear();
+            columns.addRow(row, result, i);
+            table->append(i + 1, row);
+        }
+        table->finishLoading();
+        fields_ = fields;
+        dateColumns_ = columns.dateColumns();
+        return std::make_unique<SnapshotRows>(std::move(table));
+    }
+    // "*" reads the row identity as well; the field list leaves it out.
+    const QString table = quoteIdentifier(source.baseTable());
+    const QString where = withServerPlaceholders(source.whereClause());
+    const std::vector<Value> parameters = source.parameters();
+    const bool keyset = location_ == CursorLocation::Server && cursorType_ != CursorType::Static;
+    std::unique_ptr<RowStore> store;
+    if (keyset) {
+        const PgResult types =
+            server.execute(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(source.selectList(), table));
+        const ServerColumns columns(types);
+        const QStringList fields = columns.names(types);
+        const PgResult keys = server.execute(
+            QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(table, where), parameters);
+        store = std::make_unique<ServerKeysetRows>(
+            server, keys, ServerTable(server, source.baseTable(), fields).selectList(), table,
+            int(fields.size()));
+        fields_ = fields;
+        dateColumns_ = columns.dateColumns();
+    } else {
+        const PgResult result = server.execute(QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid")
+                                                   .arg(source.selectList(), table, where),
+                                               parameters);
+        const ServerColumns columns(result, 1);
+        auto cells = std::make_unique<CellTable>(columns.count());
+        RowEncoder row;
+        for (int i = 0; i < result.rowCount(); ++i) {
+            row.clear();
+            columns.addRow(row, result, i);
+            cells->append(result.int64(i, 0), row);
+        }
+        cells->finishLoading();
+        fields_ = columns.names(result);
+        dateColumns_ = columns.dateColumns();
+        store = std::make_unique<SnapshotRows>(std::move(cells));
+    }
+    return store;
+}
+
+ServerTable Recordset::serverTable() const {
+    return ServerTable(connection_->server(), source_->baseTable(), fields_);
+}
+
+std::vector<Value> Recordset::currentValuesAsRead() const {
+    std::vector<Value> read;
+    for (int i = 0; i < int(fields_.size()); ++i)
+        read.push_back(store_->cell(std::size_t(position_), i).toValue());
+    return read;
+}
+
+namespace {
+std::vector<std::pair<int, Value>> pendingValues(const std::vector<std::optional<Value>>& pending) {
+    std::vector<std::pair<int, Value>> values;
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        if (pending[i])
+            values.emplace_back(int(i), *pending[i]);
+    return values;
+}
+} // namespace
+
+std::int64_t Recordset::insertOnServer(RowEncoder& row) {
+    return serverTable().insert(pendingValues(pending_), row);
+}
+
+void Recordset::updateOnServer(std::int64_t rowid, RowEncoder& row) {
+    const auto values = pendingValues(pending_);
+    if (values.empty()) {
+        // Nothing to write: the row as it now is.
+        if (!serverTable().read(rowid, row))
+            throw changedElsewhere(source_->baseTable(), QStringLiteral("更改没有保存。"));
+        return;
+    }
+    // One statement: the server takes the row's lock, and a row another workstation changed first no
+    // longer matches what this one read.
+    if (!serverTable().update(rowid, values, currentValuesAsRead(), row))
+        throw changedElsewhere(source_->baseTable(), QStringLiteral("更改没有保存。"));
+}
+
+void Recordset::deleteOnServer() {
+    if (!serverTable().remove(store_->key(std::size_t(position_)), currentValuesAsRead()))
+        throw changedElsewhere(source_->baseTable(), QStringLiteral("没有删除。"));
+}
+
+bool Recordset::rereadOnServer(RowEncoder& row) {
+    return serverTable().read(store_->key(std::size_t(position_)), row);
+}
+
+} // namespace quorrin::data
