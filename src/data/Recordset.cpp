@@ -138,6 +138,7 @@ void Recordset::load() {
     }
     Q_EMIT rowsAboutToReset();
     store_ = std::move(store);
+    snapshotRows_ = dynamic_cast<const SnapshotRows*>(store_.get());
     pending_.assign(std::size_t(fields_.size()), std::nullopt);
     editMode_ = EditMode::None;
     currentDeleted_ = false;
@@ -167,6 +168,7 @@ void Recordset::close() {
     connection_->detach(this);
     Q_EMIT rowsAboutToReset();
     store_.reset();
+    snapshotRows_ = nullptr;
     pending_.clear();
     editMode_ = EditMode::None;
     Q_EMIT rowsReset();
@@ -560,9 +562,11 @@ void Recordset::requery() {
 
 CellView Recordset::cellAt(long row, int column) const {
     requireOpen();
-    if (row < 0 || std::size_t(row) >= store_->size() || column < 0 || column >= fields_.size())
+    const std::size_t rows = snapshotRows_ ? snapshotRows_->size() : store_->size();
+    if (row < 0 || std::size_t(row) >= rows || column < 0 || column >= fields_.size())
         throw noCurrentRecord();
-    return store_->cell(std::size_t(row), column);
+    return snapshotRows_ ? snapshotRows_->cell(std::size_t(row), column)
+                         : store_->cell(std::size_t(row), column);
 }
 
 std::size_t Recordset::bytesHeld() const {
@@ -634,7 +638,9 @@ std::unique_ptr<Recordset> Recordset::snapshotCopy() const {
     copy->connection_ = connection_;
     copy->fields_ = fields_;
     copy->dateColumns_ = dateColumns_;
-    copy->store_ = snapshot->copy();
+    auto rows = snapshot->copy();
+    copy->snapshotRows_ = rows.get();
+    copy->store_ = std::move(rows);
     copy->pending_.assign(pending_.size(), std::nullopt);
     copy->connection_->attach(copy.get());
     return copy;

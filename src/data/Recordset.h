@@ -16,6 +16,7 @@
 namespace quorrin::data {
 
 class RowStore;
+class SnapshotRows;
 class Statement;
 
 enum class CursorLocation { Server = 2, Client = 3 };
@@ -150,6 +151,8 @@ private:
     std::optional<Source> source_;
     std::shared_ptr<Connection> connection_;
     std::unique_ptr<RowStore> store_;
+    // The store when it is a snapshot: grids and exports read its cells without a virtual call.
+    const SnapshotRows* snapshotRows_ = nullptr;
     QStringList fields_;
     std::vector<char> dateColumns_;
 

@@ -7,14 +7,11 @@ namespace quorrin::data {
 
 SnapshotRows::SnapshotRows(Statement& select, SnapshotKey key, const std::vector<char>& dateColumns)
     : table_(select.columnCount() - (key == SnapshotKey::RowidColumn ? 1 : 0)) {
-    RowEncoder row;
     const int first = key == SnapshotKey::RowidColumn ? 1 : 0;
     std::int64_t sequence = 0;
-    while (select.step()) {
-        row.clear();
-        row.addStatementRow(select.handle(), first, table_.columnCount(), dateColumns);
-        table_.append(key == SnapshotKey::RowidColumn ? select.columnInt64(0) : ++sequence, row);
-    }
+    while (select.step())
+        table_.appendStatementRow(key == SnapshotKey::RowidColumn ? select.columnInt64(0) : ++sequence,
+                                  select.handle(), first, dateColumns);
     table_.finishLoading();
 }
 
