@@ -84,7 +84,57 @@ void Recordset::open(const Source& source, std::shared_ptr<Connection> connectio
     Q_EMIT moveComplete();
 }
 
-void Recordset::load() {
+namespace {
+
+// "SELECT rowid ..." of a table source, in rowid order, with its parameters bound.
+std::unique_ptr<Statement> keysetKeysStatement(sqlite3* db, const QString& file, const Source& source) {
+    auto keys = std::make_unique<Statement>(db,
+                                            QStringLiteral("SELECT rowid FROM ") +
+                                                quoteIdentifier(source.baseTable()) + source.whereClause() +
+                                                QStringLiteral(" ORDER BY rowid"),
+                                            file);
+    const std::vector<Value> parameters = source.parameters();
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        keys->bind(int(i) + 1, parameters[i]);
+    return keys;
+}
+
+} // namespace
+
+std::vector<std::int64_t> readKeysetKeys(const QString& connectionString, const Source& source) {
+    if (!source.hasBaseTable())
+        throw DbError(ErrorNumber::BadStatement, QStringLiteral("只有表才能按行打开。"));
+    Connection connection(connectionString);
+    connection.open();
+    const std::unique_ptr<Statement> keys =
+        keysetKeysStatement(connection.handle(), connection.filePath(), source);
+    std::vector<std::int64_t> rowids;
+    while (keys->step())
+        rowids.push_back(keys->columnInt64(0));
+    return rowids;
+}
+
+void Recordset::openKeyset(const Source& source, std::shared_ptr<Connection> connection,
+                           std::vector<std::int64_t> keys, LockType lockType) {
+    if (store_)
+        throw DbError(ErrorNumber::ObjectOpen, QStringLiteral("记录集已经打开，不能再次打开。"));
+    if (!connection)
+        throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("没有可用的数据库连接。"));
+    if (!source.hasBaseTable())
+        throw DbError(ErrorNumber::BadStatement, QStringLiteral("只有表才能按行打开。"));
+    connection->handle(); // throws when the connection is closed
+    location_ = CursorLocation::Server;
+    source_ = source;
+    connection_ = std::move(connection);
+    cursorType_ = CursorType::Keyset;
+    lockType_ = lockType;
+    load(std::move(keys));
+    connection_->attach(this);
+    Q_EMIT rowsReset();
+    Q_EMIT moveComplete();
+}
+
+void Recordset::load(std::optional<std::vector<std::int64_t>> keys) {
     sqlite3* db = connection_->handle();
     const QString& file = connection_->filePath();
     const Source& source = *source_;
@@ -106,6 +156,7 @@ void Recordset::load() {
         const QString table = quoteIdentifier(source.baseTable());
         const std::vector<Value> parameters = source.parameters();
         const bool keyset = location_ == CursorLocation::Server && cursorType_ != CursorType::Static;
+        const bool keysGiven = keyset && keys.has_value();
         auto fetch = std::make_unique<Statement>(db, rowSelectSql(), file);
         QStringList fields;
         std::vector<char> dates;
@@ -113,14 +164,11 @@ void Recordset::load() {
             fields << fetch->columnName(i);
             dates.push_back(fetch->columnIsDate(i));
         }
-        if (keyset) {
-            Statement keys(db,
-                           QStringLiteral("SELECT rowid FROM ") + table + source.whereClause() +
-                               QStringLiteral(" ORDER BY rowid"),
-                           file);
-            for (std::size_t i = 0; i < parameters.size(); ++i)
-                keys.bind(int(i) + 1, parameters[i]);
-            store = std::make_unique<KeysetRows>(keys, std::move(fetch), dates);
+        if (keysGiven) {
+            store = std::make_unique<KeysetRows>(std::move(*keys), std::move(fetch), dates);
+        } else if (keyset) {
+            const std::unique_ptr<Statement> keyQuery = keysetKeysStatement(db, file, source);
+            store = std::make_unique<KeysetRows>(*keyQuery, std::move(fetch), dates);
         } else {
             // Unconditional reads keep the table's own order, which is rowid order.
             Statement select(

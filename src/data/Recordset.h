@@ -59,6 +59,10 @@ public:
 
     void open(const Source& source, std::shared_ptr<Connection> connection,
               CursorType cursorType = CursorType::Keyset, LockType lockType = LockType::Optimistic);
+    // Opens a keyset cursor on the server side whose row ids were read already (readKeysetKeys), so
+    // that a long read of them need not run on this thread. A requery reads them again.
+    void openKeyset(const Source& source, std::shared_ptr<Connection> connection,
+                    std::vector<std::int64_t> keys, LockType lockType = LockType::Optimistic);
     void close();
     ObjectState state() const { return store_ ? ObjectState::Open : ObjectState::Closed; }
     bool isOpen() const { return store_ != nullptr; }
@@ -133,7 +137,7 @@ private:
     void requireOpen() const;
     void requireCurrentRow() const;
     void requireUpdatable() const;
-    void load();
+    void load(std::optional<std::vector<std::int64_t>> keys = std::nullopt);
     void storePendingBeforeMove();
     void positionAt(long index);
     void readRowBack(std::int64_t rowid, RowEncoder& row);
@@ -162,5 +166,9 @@ private:
     std::vector<std::optional<Value>> pending_;
     long positionBeforeAdd_ = 0;
 };
+
+// The row ids of the rows of a table source that a keyset cursor on it holds, in its order, read on a
+// connection of their own: on any thread. Throws DbError.
+std::vector<std::int64_t> readKeysetKeys(const QString& connectionString, const Source& source);
 
 } // namespace quorrin::data

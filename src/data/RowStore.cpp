@@ -25,6 +25,12 @@ KeysetRows::KeysetRows(Statement& keys, std::unique_ptr<Statement> fetch, std::v
     }
 }
 
+KeysetRows::KeysetRows(std::vector<std::int64_t> keys, std::unique_ptr<Statement> fetch,
+                       std::vector<char> dateColumns)
+    : rowids_(std::move(keys)),
+      ascending_(std::adjacent_find(rowids_.begin(), rowids_.end(), std::greater_equal<>()) == rowids_.end()),
+      fetch_(std::move(fetch)), dateColumns_(std::move(dateColumns)), columns_(fetch_->columnCount()) {}
+
 std::optional<std::size_t> KeysetRows::find(std::int64_t key) const {
     if (ascending_) {
         const auto it = std::lower_bound(rowids_.begin(), rowids_.end(), key);

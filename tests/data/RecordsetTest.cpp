@@ -488,6 +488,37 @@ TEST(SnapshotTest, RowsLargerThanTheirBlockReadBackWhole) {
     EXPECT_EQ(rs->cellAt(3001, 10).integer(), -1);
 }
 
+// Row ids read on a connection of their own make the cursor's rows: rows added since are not among
+// them, a row deleted since reads as null, and a requery reads the ids again.
+TEST(KeysetTest, OpenedWithRowIdsReadElsewhereHoldsThoseRows) {
+    TestDatabase db;
+    addTitles(db, {"甲", "乙", "丙"});
+    const Source titles = Source::table(u("员工职务"));
+    std::vector<std::int64_t> keys = readKeysetKeys(db.connectionString(), titles);
+    ASSERT_EQ(keys.size(), std::size_t(3));
+    addTitles(db, {"丁"});
+    db.exec(u("DELETE FROM 员工职务 WHERE 员工职务 = '乙'"));
+
+    Recordset rs;
+    rs.openKeyset(titles, connect(db), std::move(keys));
+
+    EXPECT_EQ(rs.cursorLocation(), CursorLocation::Server);
+    ASSERT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.cellAt(0, 0).text(), "甲");
+    EXPECT_EQ(rs.cellAt(1, 0).type, ValueType::Null);
+    EXPECT_EQ(rs.cellAt(2, 0).text(), "丙");
+    rs.requery();
+    ASSERT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.cellAt(1, 0).text(), "丙");
+    EXPECT_EQ(rs.cellAt(2, 0).text(), "丁");
+}
+
+TEST(KeysetTest, RowIdsAreReadOnlyForATable) {
+    TestDatabase db;
+    EXPECT_EQ(errorNumberOf([&] { readKeysetKeys(db.connectionString(), Source::statement(u("SELECT 1"))); }),
+              ErrorNumber::BadStatement);
+}
+
 TEST(KeysetTest, ReadsRowValuesWhenTheyAreReached) {
     TestDatabase db;
     addTitles(db, {"甲", "乙"});
