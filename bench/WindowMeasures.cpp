@@ -10,6 +10,7 @@
 #include "kit/database/Database.h"
 #include "kit/services/ChildWindow.h"
 #include "kit/windowkit/DataGrid.h"
+#include "kit/windowkit/KeysetReader.h"
 #include "login/FrmLogin.h"
 #include "login/StartupCheck.h"
 #include "records/FrmRecord.h"
@@ -257,7 +258,15 @@ Stalls surveyStalls(const BenchDatabase& database, AppSession& session, RecordWi
     session.takeMessages(); // the backup says where it wrote
     removeBackups(database);
     evaluations::FrmQueryComment& window = queries.window();
-    stalls.bigQuery = gauge.stallDuring([&window] { control<QPushButton>(window, "CmdQuery").click(); });
+    stalls.bigQuery = gauge.stallDuring([&window] {
+        control<QPushButton>(window, "CmdQuery").click();
+        // The row ids are read on a worker thread: the query lasts until its grid shows them.
+        const auto* reader = window.findChild<app::KeysetReader*>();
+        if (!reader)
+            throw std::runtime_error("the query window reads its rows on no worker");
+        waitUntil([reader] { return !reader->isReading(); }, "the rows of the query");
+        paintNow(control<app::DataGrid>(window, "VSDataComment"));
+    });
     session.requireNoMessages();
     queries.unload();
     return stalls;
