@@ -69,16 +69,23 @@ Recordset::~Recordset() {
 
 void Recordset::open(const Source& source, std::shared_ptr<Connection> connection, CursorType cursorType,
                      LockType lockType) {
+    openWith(location_, source, std::move(connection), cursorType, lockType, std::nullopt);
+}
+
+void Recordset::openWith(CursorLocation location, const Source& source,
+                         std::shared_ptr<Connection> connection, CursorType cursorType, LockType lockType,
+                         std::optional<std::vector<std::int64_t>> keys) {
     if (store_)
         throw DbError(ErrorNumber::ObjectOpen, QStringLiteral("记录集已经打开，不能再次打开。"));
     if (!connection)
         throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("没有可用的数据库连接。"));
     connection->handle(); // throws when the connection is closed
+    location_ = location;
     source_ = source;
     connection_ = std::move(connection);
     cursorType_ = cursorType;
     lockType_ = lockType;
-    load();
+    load(std::move(keys));
     connection_->attach(this);
     Q_EMIT rowsReset();
     Q_EMIT moveComplete();
@@ -116,22 +123,10 @@ std::vector<std::int64_t> readKeysetKeys(const QString& connectionString, const 
 
 void Recordset::openKeyset(const Source& source, std::shared_ptr<Connection> connection,
                            std::vector<std::int64_t> keys, LockType lockType) {
-    if (store_)
-        throw DbError(ErrorNumber::ObjectOpen, QStringLiteral("记录集已经打开，不能再次打开。"));
-    if (!connection)
-        throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("没有可用的数据库连接。"));
     if (!source.hasBaseTable())
         throw DbError(ErrorNumber::BadStatement, QStringLiteral("只有表才能按行打开。"));
-    connection->handle(); // throws when the connection is closed
-    location_ = CursorLocation::Server;
-    source_ = source;
-    connection_ = std::move(connection);
-    cursorType_ = CursorType::Keyset;
-    lockType_ = lockType;
-    load(std::move(keys));
-    connection_->attach(this);
-    Q_EMIT rowsReset();
-    Q_EMIT moveComplete();
+    openWith(CursorLocation::Server, source, std::move(connection), CursorType::Keyset, lockType,
+             std::move(keys));
 }
 
 void Recordset::load(std::optional<std::vector<std::int64_t>> keys) {

@@ -137,6 +137,8 @@ private:
     void requireOpen() const;
     void requireCurrentRow() const;
     void requireUpdatable() const;
+    void openWith(CursorLocation location, const Source& source, std::shared_ptr<Connection> connection,
+                  CursorType cursorType, LockType lockType, std::optional<std::vector<std::int64_t>> keys);
     void load(std::optional<std::vector<std::int64_t>> keys = std::nullopt);
     void storePendingBeforeMove();
     void positionAt(long index);
