@@ -181,7 +181,8 @@ void Recordset::load(std::optional<std::vector<std::int64_t>> keys) {
     }
     Q_EMIT rowsAboutToReset();
     store_ = std::move(store);
-    snapshotRows_ = dynamic_cast<const SnapshotRows*>(store_.get());
+    const auto* snapshot = dynamic_cast<const SnapshotRows*>(store_.get());
+    snapshotTable_ = snapshot ? &snapshot->table() : nullptr;
     pending_.assign(std::size_t(fields_.size()), std::nullopt);
     editMode_ = EditMode::None;
     currentDeleted_ = false;
@@ -211,7 +212,7 @@ void Recordset::close() {
     connection_->detach(this);
     Q_EMIT rowsAboutToReset();
     store_.reset();
-    snapshotRows_ = nullptr;
+    snapshotTable_ = nullptr;
     pending_.clear();
     editMode_ = EditMode::None;
     Q_EMIT rowsReset();
@@ -603,13 +604,11 @@ void Recordset::requery() {
     Q_EMIT moveComplete();
 }
 
-CellView Recordset::cellAt(long row, int column) const {
+CellView Recordset::storedCellAt(long row, int column) const {
     requireOpen();
-    const std::size_t rows = snapshotRows_ ? snapshotRows_->size() : store_->size();
-    if (row < 0 || std::size_t(row) >= rows || column < 0 || column >= fields_.size())
+    if (row < 0 || std::size_t(row) >= store_->size() || column < 0 || column >= fields_.size())
         throw noCurrentRecord();
-    return snapshotRows_ ? snapshotRows_->cell(std::size_t(row), column)
-                         : store_->cell(std::size_t(row), column);
+    return store_->cell(std::size_t(row), column);
 }
 
 std::size_t Recordset::bytesHeld() const {
@@ -682,7 +681,7 @@ std::unique_ptr<Recordset> Recordset::snapshotCopy() const {
     copy->fields_ = fields_;
     copy->dateColumns_ = dateColumns_;
     auto rows = snapshot->copy();
-    copy->snapshotRows_ = rows.get();
+    copy->snapshotTable_ = &rows->table();
     copy->store_ = std::move(rows);
     copy->pending_.assign(pending_.size(), std::nullopt);
     copy->connection_->attach(copy.get());

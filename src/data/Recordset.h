@@ -16,7 +16,6 @@
 namespace quorrin::data {
 
 class RowStore;
-class SnapshotRows;
 class Statement;
 
 enum class CursorLocation { Server = 2, Client = 3 };
@@ -104,7 +103,13 @@ public:
     bool resyncCurrent();
 
     // Reading without moving, for grids and exports: row 0..recordCount()-1, as stored.
-    CellView cellAt(long row, int column) const;
+    // A snapshot's cells are read inline: a grid or an export reads every one of them.
+    CellView cellAt(long row, int column) const {
+        if (snapshotTable_ && row >= 0 && std::size_t(row) < snapshotTable_->size() && column >= 0 &&
+            column < snapshotTable_->columnCount())
+            return snapshotTable_->cell(std::size_t(row), column);
+        return storedCellAt(row, column);
+    }
     // The current row's index, or -1 when there is none (before the first, after the last, a new
     // row being added, or the current row deleted).
     long currentIndex() const;
@@ -135,6 +140,7 @@ private:
 
     friend class RowScan;
     void requireOpen() const;
+    CellView storedCellAt(long row, int column) const;
     void requireCurrentRow() const;
     void requireUpdatable() const;
     void openWith(CursorLocation location, const Source& source, std::shared_ptr<Connection> connection,
@@ -157,8 +163,8 @@ private:
     std::optional<Source> source_;
     std::shared_ptr<Connection> connection_;
     std::unique_ptr<RowStore> store_;
-    // The store when it is a snapshot: grids and exports read its cells without a virtual call.
-    const SnapshotRows* snapshotRows_ = nullptr;
+    // The cells of the store when it is a snapshot.
+    const CellTable* snapshotTable_ = nullptr;
     QStringList fields_;
     std::vector<char> dateColumns_;
 
