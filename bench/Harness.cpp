@@ -60,7 +60,7 @@ Timing measure(const TimedComparison& comparison) {
         return secondsOf(comparison.ours, comparison.beforeOurs, comparison.afterOurs);
     };
     const auto runBaseline = [&comparison] {
-        return secondsOf(comparison.baseline, comparison.beforeBaseline);
+        return secondsOf(comparison.baseline, comparison.beforeBaseline, comparison.afterBaseline);
     };
     runOurs(); // warm-up: fixtures made, code paged in
     runBaseline();

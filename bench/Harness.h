@@ -13,7 +13,8 @@ using Checksum = std::uint64_t;
 
 // Our code and the baseline it is held against, doing the same work. beforeOurs and afterOurs run
 // untimed around each run of ours: they set the state the measure is about (a cold cache, a cold
-// memory pool) or wait for work that our code leaves running in the background.
+// memory pool) or wait for work that our code leaves running in the background; beforeBaseline and
+// afterBaseline do the same around the baseline.
 struct TimedComparison {
     std::string name;
     std::function<Checksum()> ours;
@@ -21,6 +22,7 @@ struct TimedComparison {
     std::function<void()> beforeOurs = {};
     std::function<void()> afterOurs = {};
     std::function<void()> beforeBaseline = {};
+    std::function<void()> afterBaseline = {};
 };
 
 // Bytes that our code holds against the bytes of the data itself.

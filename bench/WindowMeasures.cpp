@@ -10,6 +10,7 @@
 #include "kit/database/Database.h"
 #include "kit/services/ChildWindow.h"
 #include "kit/windowkit/DataGrid.h"
+#include "kit/windowkit/KeysetReader.h"
 #include "login/FrmLogin.h"
 #include "login/StartupCheck.h"
 #include "records/FrmRecord.h"
@@ -20,12 +21,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -192,8 +200,15 @@ class StartupToLogin {
 public:
     explicit StartupToLogin(AppSession& session) : session_(session) {}
 
+    // Start-up finds no connection open, as when the program starts: the last one to close has taken
+    // the file's write-ahead log away.
+    static void closeEveryConnection() { app::DbConn()->close(); }
+    static void reopenDbConn() {
+        if (!app::DbConn()->isOpen())
+            app::DbConn()->open();
+    }
+
     Checksum run() {
-        app::DbConn()->close();
         app::Main();
         login_ = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -212,8 +227,7 @@ public:
         session_.requireNoMessages();
         delete login_;
         login_ = nullptr;
-        if (!app::DbConn()->isOpen())
-            app::DbConn()->open();
+        reopenDbConn();
     }
 
 private:
@@ -221,18 +235,83 @@ private:
     app::FrmLogin* login_ = nullptr;
 };
 
-// What start-up must do before a window may show, by hand: open the file, read its header and the
-// five tables' columns; then a plain dialog painted.
+// The login window as one would build it by hand: the same widgets, fonts, layouts and size, without
+// the program's window services (access keys, text box rules, placing on the screen).
+class BareLoginWindow : public QDialog {
+public:
+    BareLoginWindow() : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+        setWindowTitle(QStringLiteral("系统登录"));
+        QFont song(QStringLiteral("宋体"), 9);
+        song.setBold(true);
+        auto* banner = new QWidget(this);
+        banner->setAutoFillBackground(true);
+        QPalette bannerPalette = banner->palette();
+        bannerPalette.setColor(QPalette::Window, QColor(180, 180, 180));
+        banner->setPalette(bannerPalette);
+        auto* welcome = new QLabel(QStringLiteral("Quorrin"), banner);
+        QFont kai(QStringLiteral("楷体_GB2312"), 18);
+        kai.setBold(true);
+        welcome->setFont(kai);
+        auto* bannerLayout = new QHBoxLayout(banner);
+        bannerLayout->addWidget(welcome, 0, Qt::AlignCenter);
+
+        auto* panel = new QWidget(this);
+        auto* fields = new QGridLayout(panel);
+        const auto field = [&](int row, const QString& caption, int maxLength) {
+            auto* edit = new QLineEdit(panel);
+            edit->setMaxLength(maxLength);
+            edit->setFont(song);
+            auto* label = new QLabel(caption, panel);
+            label->setFont(song);
+            label->setBuddy(edit);
+            fields->addWidget(label, row, 0);
+            fields->addWidget(edit, row, 1);
+            return edit;
+        };
+        field(0, QStringLiteral("管理员名称："), 15);
+        field(1, QStringLiteral("管理员口令："), 10)->setEchoMode(QLineEdit::Password);
+
+        auto* login = new QPushButton(QStringLiteral("登录(&L)"), this);
+        login->setDefault(true);
+        auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(login);
+        buttons->addStretch();
+        buttons->addWidget(cancel);
+        buttons->addStretch();
+
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 8);
+        layout->setSpacing(0);
+        layout->addWidget(banner);
+        layout->addWidget(panel);
+        layout->addLayout(buttons);
+        setFixedSize(QSize(340, 156).expandedTo(minimumSizeHint()));
+    }
+};
+
+// What start-up must do before a window may show, by hand: the file's header read and its magic
+// checked, the file opened, the five tables' columns read; then the login window built and painted.
 Checksum bareStartup(const BenchDatabase& database) {
-    const BareFile file(database);
     Checksum sum = 0;
+    {
+        QFile file(database.filePath());
+        if (!file.open(QIODevice::ReadOnly) ||
+            !file.read(100).startsWith(QByteArray("SQLite format 3\0", 16)))
+            throw std::runtime_error("the bench file has no database header");
+        sum += 100;
+    }
+    const BareFile file(database);
     for (const char* table : {"管理用户", "员工档案", "员工评价", "部门管理", "员工职务"}) {
         data::Statement columns = file.prepare("SELECT name FROM pragma_table_info(?1) ORDER BY cid");
         bindText(columns, 1, table);
         sum += readEveryCellAsText(columns);
     }
-    showAndPaintPlainWindow(QSize(360, 220));
-    return sum;
+    BareLoginWindow login; // shown and painted as start-up shows ours
+    login.show();
+    paintNow(login);
+    return sum + Checksum(login.width());
 }
 
 // The survey of the UI thread's stalls, made once.
@@ -257,7 +336,15 @@ Stalls surveyStalls(const BenchDatabase& database, AppSession& session, RecordWi
     session.takeMessages(); // the backup says where it wrote
     removeBackups(database);
     evaluations::FrmQueryComment& window = queries.window();
-    stalls.bigQuery = gauge.stallDuring([&window] { control<QPushButton>(window, "CmdQuery").click(); });
+    stalls.bigQuery = gauge.stallDuring([&window] {
+        control<QPushButton>(window, "CmdQuery").click();
+        // The row ids are read on a worker thread: the query lasts until its grid shows them.
+        const auto* reader = window.findChild<app::KeysetReader*>();
+        if (!reader)
+            throw std::runtime_error("the query window reads its rows on no worker");
+        waitUntil([reader] { return !reader->isReading(); }, "the rows of the query");
+        paintNow(control<app::DataGrid>(window, "VSDataComment"));
+    });
     session.requireNoMessages();
     queries.unload();
     return stalls;
@@ -311,15 +398,17 @@ void addWindowMeasures(Registry& registry, const BenchDatabase& database, AppSes
                                  [recordWindow] { recordWindow->unload(); }});
 
     const Lazy<StartupToLogin> startup([&session] { return std::make_unique<StartupToLogin>(session); });
-    registry.add(TimedComparison{"startup_to_login",
-                                 [startup] { return startup->run(); },
+    registry.add(TimedComparison{"startup_to_login", [startup] { return startup->run(); },
                                  [&database] { return bareStartup(database); },
-                                 {},
-                                 [startup] { startup->finish(); }});
-    const auto dropCache = [&database] { dropFromCache(database.filePath()); };
+                                 &StartupToLogin::closeEveryConnection, [startup] { startup->finish(); },
+                                 &StartupToLogin::closeEveryConnection, &StartupToLogin::reopenDbConn});
+    const auto coldStart = [&database] {
+        StartupToLogin::closeEveryConnection();
+        dropFromCache(database.filePath());
+    };
     registry.add(TimedComparison{"startup_to_login_cold", [startup] { return startup->run(); },
-                                 [&database] { return bareStartup(database); }, dropCache,
-                                 [startup] { startup->finish(); }, dropCache});
+                                 [&database] { return bareStartup(database); }, coldStart,
+                                 [startup] { startup->finish(); }, coldStart, &StartupToLogin::reopenDbConn});
 
     const Lazy<Stalls> stalls([&database, &session, window, queryWindow] {
         return std::make_unique<Stalls>(surveyStalls(database, session, *window, *queryWindow));

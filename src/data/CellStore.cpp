@@ -49,6 +49,31 @@ ChunkPool& pool() {
     return *instance;
 }
 
+// A cell of a statement's current row as the store keeps it: a text of a date column becomes a date
+// key where it reads as a date.
+[[gnu::always_inline]] inline RowEncoder::Pending readCell(sqlite3_value* value, bool dateColumn) {
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        return {ValueType::Null, nullptr, 0, 0};
+    case SQLITE_INTEGER:
+        return {ValueType::Integer, nullptr, 8, sqlite3_value_int64(value)};
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(value);
+        std::int64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        return {ValueType::Double, nullptr, 8, bits};
+    }
+    default: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const auto size = std::uint32_t(sqlite3_value_bytes(value));
+        std::int64_t key;
+        if (dateColumn && DateText::parseKey(std::string_view(text, size), key))
+            return {ValueType::DateTime, nullptr, 8, key};
+        return {ValueType::Text, text, size, 0};
+    }
+    }
+}
+
 std::int64_t readInt64(const char* p) {
     std::int64_t v;
     std::memcpy(&v, p, sizeof v);
@@ -103,75 +128,61 @@ Value CellView::toValue() const {
     return {};
 }
 
+RowEncoder::Pending& RowEncoder::next() {
+    if (count_ == cells_.size())
+        cells_.emplace_back();
+    return cells_[count_++];
+}
+
 void RowEncoder::add(const Value& value) {
+    Pending& cell = next();
     switch (value.type()) {
     case ValueType::Null:
-        cells_.push_back({ValueType::Null, nullptr, 0, 0});
+        cell = {ValueType::Null, nullptr, 0, 0};
         break;
     case ValueType::Integer:
-        cells_.push_back({ValueType::Integer, nullptr, 8, value.toInteger()});
+        cell = {ValueType::Integer, nullptr, 8, value.toInteger()};
         break;
     case ValueType::Double: {
         const double d = value.toDouble();
         std::int64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
-        cells_.push_back({ValueType::Double, nullptr, 8, bits});
+        cell = {ValueType::Double, nullptr, 8, bits};
         break;
     }
     case ValueType::Text: {
         keepAlive_.push_back(value.toText().toUtf8());
         const QByteArray& utf8 = keepAlive_.back();
-        cells_.push_back({ValueType::Text, utf8.constData(), std::uint32_t(utf8.size()), 0});
+        cell = {ValueType::Text, utf8.constData(), std::uint32_t(utf8.size()), 0};
         break;
     }
     case ValueType::DateTime:
-        cells_.push_back({ValueType::DateTime, nullptr, 8, DateText::toKey(value.toDateTime())});
+        cell = {ValueType::DateTime, nullptr, 8, DateText::toKey(value.toDateTime())};
         break;
     }
+    payload_ += cell.size;
 }
 
 void RowEncoder::addStatementRow(sqlite3_stmt* statement, int first, int count,
                                  const std::vector<char>& dateColumns) {
-    const std::size_t base = cells_.size();
-    cells_.resize(base + std::size_t(count));
+    const std::size_t base = count_;
+    count_ += std::size_t(count);
+    if (cells_.size() < count_)
+        cells_.resize(count_); // once: the slots are reused for every further row
     Pending* out = cells_.data() + base;
+    std::size_t payload = 0;
     for (int i = 0; i < count; ++i) {
-        Pending& cell = out[i];
-        // One column call per cell: the value calls below skip the per-call locking and error
-        // bookkeeping of sqlite3_column_*(); a connection is used by one thread at a time.
-        sqlite3_value* value = sqlite3_column_value(statement, first + i);
-        switch (sqlite3_value_type(value)) {
-        case SQLITE_NULL:
-            cell = {ValueType::Null, nullptr, 0, 0};
-            break;
-        case SQLITE_INTEGER:
-            cell = {ValueType::Integer, nullptr, 8, sqlite3_value_int64(value)};
-            break;
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_value_double(value);
-            std::int64_t bits;
-            std::memcpy(&bits, &d, sizeof bits);
-            cell = {ValueType::Double, nullptr, 8, bits};
-            break;
-        }
-        default: {
-            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-            const auto size = std::uint32_t(sqlite3_value_bytes(value));
-            if (dateColumns[std::size_t(i)]) {
-                if (auto key = DateText::parseKey(std::string_view(text, size))) {
-                    cell = {ValueType::DateTime, nullptr, 8, *key};
-                    break;
-                }
-            }
-            cell = {ValueType::Text, text, size, 0};
-            break;
-        }
-        }
+        // One column call per cell: the value calls skip the per-call locking and error bookkeeping
+        // of sqlite3_column_*(); a connection is used by one thread at a time.
+        out[i] = readCell(sqlite3_column_value(statement, first + i), dateColumns[std::size_t(i)]);
+        payload += out[i].size;
     }
+    payload_ += payload;
 }
 
 void RowEncoder::ownData() {
-    for (Pending& cell : cells_) {
+    for (std::size_t i = 0; i < count_; ++i) {
+        Pending& cell = cells_[i];
         if (cell.data) {
             keepAlive_.emplace_back(cell.data, qsizetype(cell.size));
             cell.data = keepAlive_.back().constData();
@@ -179,15 +190,8 @@ void RowEncoder::ownData() {
     }
 }
 
-std::size_t RowEncoder::blockSize() const {
-    std::size_t bytes = RowEncoder::headerSize(int(cells_.size()));
-    for (const Pending& cell : cells_)
-        bytes += cell.size;
-    return bytes;
-}
-
 void RowEncoder::writeTo(char* block) const {
-    const std::size_t n = cells_.size();
+    const std::size_t n = count_;
     auto* ends = reinterpret_cast<std::uint32_t*>(block);
     auto* types = reinterpret_cast<std::uint8_t*>(block + n * 4);
     char* data = block + headerSize(int(n));
@@ -204,20 +208,58 @@ void RowEncoder::writeTo(char* block) const {
     }
 }
 
+void CellTable::startChunk(std::size_t atLeast) {
+    const std::size_t size = std::max((atLeast + 3) & ~std::size_t(3), ChunkSize);
+    chunks_.push_back(
+        {size == ChunkSize ? pool().take() : std::make_unique_for_overwrite<char[]>(size), size});
+    chunkBytes_ += size;
+    free_ = chunks_.back().bytes.get();
+    freeLeft_ = size;
+}
+
 char* CellTable::allocate(std::size_t bytes) {
     bytes = (bytes + 3) & ~std::size_t(3);
-    if (bytes > freeLeft_) {
-        const std::size_t size = std::max(bytes, ChunkSize);
-        chunks_.push_back(
-            {size == ChunkSize ? pool().take() : std::make_unique_for_overwrite<char[]>(size), size});
-        chunkBytes_ += size;
-        free_ = chunks_.back().bytes.get();
-        freeLeft_ = size;
-    }
+    if (bytes > freeLeft_)
+        startChunk(bytes);
     char* block = free_;
     free_ += bytes;
     freeLeft_ -= bytes;
     return block;
+}
+
+void CellTable::appendStatementRow(std::int64_t key, sqlite3_stmt* statement, int first,
+                                   const std::vector<char>& dateColumns) {
+    const auto n = std::size_t(columns_);
+    const std::size_t header = RowEncoder::headerSize(columns_);
+    if (header > freeLeft_)
+        startChunk(header);
+    char* block = free_;
+    std::size_t used = header; // bytes of the block written so far
+    for (std::size_t i = 0; i < n; ++i) {
+        const RowEncoder::Pending cell =
+            readCell(sqlite3_column_value(statement, first + int(i)), dateColumns[i]);
+        if (used + cell.size > freeLeft_) {
+            // The rest of the chunk is too small for the row: what is written of it moves to a new one.
+            const char* written = block;
+            startChunk(used + cell.size);
+            std::memcpy(free_, written, used);
+            block = free_;
+        }
+        if (cell.data)
+            std::memcpy(block + used, cell.data, cell.size);
+        else if (cell.size == 8)
+            std::memcpy(block + used, &cell.number, 8);
+        used += cell.size;
+        reinterpret_cast<std::uint32_t*>(block)[i] = std::uint32_t(used - header);
+        reinterpret_cast<std::uint8_t*>(block + n * 4)[i] = std::uint8_t(cell.type);
+    }
+    // Chunks and blocks are whole multiples of 4 bytes, so the rounding stays within the chunk.
+    const std::size_t bytes = (used + 3) & ~std::size_t(3);
+    free_ = block + bytes;
+    freeLeft_ = chunks_.back().size - std::size_t(free_ - chunks_.back().bytes.get());
+    if (!rows_.empty() && key <= rows_.back().key)
+        keysAscending_ = false;
+    rows_.push_back({key, block});
 }
 
 void CellTable::append(std::int64_t key, const RowEncoder& row) {

@@ -13,10 +13,11 @@ struct sqlite3_stmt;
 namespace quorrin::data {
 
 // One stored cell, read in place: text is UTF-8 in the store's own memory, valid while the row is.
+// Sixteen bytes, so that it comes back from a call in registers.
 struct CellView {
-    ValueType type = ValueType::Null;
     const char* data = nullptr;
     std::uint32_t size = 0;
+    ValueType type = ValueType::Null;
 
     std::string_view text() const { return {data, size}; }
     std::int64_t integer() const;
@@ -32,16 +33,18 @@ struct CellView {
 // 8-byte integers, doubles and date keys; nothing for null).
 class RowEncoder {
 public:
+    // The cells' slots stay allocated for the next row.
     void clear() {
-        cells_.clear();
+        count_ = 0;
+        payload_ = 0;
         keepAlive_.clear();
     }
     void add(const Value& value);
     // Cells read from elsewhere without a Value in between, such as a server's result. The text's
     // bytes must stay valid until writeTo, or ownData.
-    void addText(const char* utf8, std::uint32_t size) { cells_.push_back({ValueType::Text, utf8, size, 0}); }
-    void addInteger(std::int64_t value) { cells_.push_back({ValueType::Integer, nullptr, 8, value}); }
-    void addDateKey(std::int64_t key) { cells_.push_back({ValueType::DateTime, nullptr, 8, key}); }
+    void addText(const char* utf8, std::uint32_t size) { addPending({ValueType::Text, utf8, size, 0}); }
+    void addInteger(std::int64_t value) { addPending({ValueType::Integer, nullptr, 8, value}); }
+    void addDateKey(std::int64_t key) { addPending({ValueType::DateTime, nullptr, 8, key}); }
     // Reads columns [first, first + count) of the statement's current row; dateColumns[i] says
     // whether column first + i is declared as a date. The statement must not step before writeTo.
     void addStatementRow(sqlite3_stmt* statement, int first, int count, const std::vector<char>& dateColumns);
@@ -49,26 +52,36 @@ public:
     // Copies text that still points into a statement, so that the statement may step or go.
     void ownData();
 
-    std::size_t blockSize() const;
+    std::size_t blockSize() const { return headerSize(int(count_)) + payload_; }
     void writeTo(char* block) const;
-    int cellCount() const { return int(cells_.size()); }
+    int cellCount() const { return int(count_); }
 
     static std::size_t headerSize(int cells) { return (std::size_t(cells) * 5 + 3) & ~std::size_t(3); }
     static CellView cell(const char* block, int cellCount, int index) {
         const auto* ends = reinterpret_cast<const std::uint32_t*>(block);
         const auto* types = reinterpret_cast<const std::uint8_t*>(block + std::size_t(cellCount) * 4);
         const std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
-        return {ValueType(types[index]), block + headerSize(cellCount) + begin, ends[index] - begin};
+        return {block + headerSize(cellCount) + begin, ends[index] - begin, ValueType(types[index])};
     }
 
-private:
+    // One cell before it is written: its type and either its text or its 8 bytes.
     struct Pending {
         ValueType type;
         const char* data; // text, or null for the fixed-size kinds
         std::uint32_t size;
         std::int64_t number; // integer, double bits or date key
     };
-    std::vector<Pending> cells_;
+
+private:
+    Pending& next();
+    void addPending(const Pending& cell) {
+        next() = cell;
+        payload_ += cell.size;
+    }
+
+    std::vector<Pending> cells_; // the first count_ are this row's
+    std::size_t count_ = 0;
+    std::size_t payload_ = 0;           // bytes of the cells' data
     std::vector<QByteArray> keepAlive_; // UTF-8 of texts added from Values
 };
 
@@ -92,6 +105,10 @@ public:
     std::optional<std::size_t> find(std::int64_t key) const;
 
     void append(std::int64_t key, const RowEncoder& row);
+    // Reads columns [first, first + columnCount()) of the statement's current row straight into the
+    // table's storage, with nothing in between; dateColumns as for RowEncoder::addStatementRow.
+    void appendStatementRow(std::int64_t key, sqlite3_stmt* statement, int first,
+                            const std::vector<char>& dateColumns);
     void replace(std::size_t row, const RowEncoder& encoded); // the old block becomes garbage
     void remove(std::size_t row);
     void clear();
@@ -109,6 +126,7 @@ private:
         const char* block;
     };
     char* allocate(std::size_t bytes);
+    void startChunk(std::size_t atLeast);
 
     int columns_;
     std::vector<RowRef> rows_;

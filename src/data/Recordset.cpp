@@ -1,5 +1,6 @@
 #include "data/Recordset.h"
 
+#include "data/Postgres.h"
 #include "data/RowStore.h"
 #include "data/Sqlite.h"
 
@@ -72,29 +73,86 @@ Recordset::~Recordset() {
 
 void Recordset::open(const Source& source, std::shared_ptr<Connection> connection, CursorType cursorType,
                      LockType lockType) {
+    openWith(location_, source, std::move(connection), cursorType, lockType, std::nullopt);
+}
+
+void Recordset::openWith(CursorLocation location, const Source& source,
+                         std::shared_ptr<Connection> connection, CursorType cursorType, LockType lockType,
+                         std::optional<std::vector<std::int64_t>> keys) {
     if (store_)
         throw DbError(ErrorNumber::ObjectOpen, QStringLiteral("记录集已经打开，不能再次打开。"));
     if (!connection)
         throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("没有可用的数据库连接。"));
     connection->requireOpen();
+    location_ = location;
     source_ = source;
     connection_ = std::move(connection);
     cursorType_ = cursorType;
     lockType_ = lockType;
-    load();
+    load(std::move(keys));
     connection_->attach(this);
     Q_EMIT rowsReset();
     Q_EMIT moveComplete();
 }
 
-void Recordset::load() {
+namespace {
+
+// "SELECT rowid ..." of a table source, in rowid order, with its parameters bound.
+std::unique_ptr<Statement> keysetKeysStatement(sqlite3* db, const QString& file, const Source& source) {
+    auto keys = std::make_unique<Statement>(db,
+                                            QStringLiteral("SELECT rowid FROM ") +
+                                                quoteIdentifier(source.baseTable()) + source.whereClause() +
+                                                QStringLiteral(" ORDER BY rowid"),
+                                            file);
+    const std::vector<Value> parameters = source.parameters();
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        keys->bind(int(i) + 1, parameters[i]);
+    return keys;
+}
+
+} // namespace
+
+std::vector<std::int64_t> readKeysetKeys(const QString& connectionString, const Source& source) {
+    if (!source.hasBaseTable())
+        throw DbError(ErrorNumber::BadStatement, QStringLiteral("只有表才能按行打开。"));
+    Connection connection(connectionString);
+    connection.open();
+    std::vector<std::int64_t> rowids;
+    if (connection.isServer()) {
+        const PgResult result = connection.server().execute(
+            QStringLiteral("SELECT rowid FROM ") + quoteIdentifier(source.baseTable()) +
+                withServerPlaceholders(source.whereClause()) + QStringLiteral(" ORDER BY rowid"),
+            source.parameters());
+        rowids.reserve(std::size_t(result.rowCount()));
+        for (int row = 0; row < result.rowCount(); ++row)
+            rowids.push_back(result.int64(row, 0));
+        return rowids;
+    }
+    const std::unique_ptr<Statement> keys =
+        keysetKeysStatement(connection.handle(), connection.filePath(), source);
+    while (keys->step())
+        rowids.push_back(keys->columnInt64(0));
+    return rowids;
+}
+
+void Recordset::openKeyset(const Source& source, std::shared_ptr<Connection> connection,
+                           std::vector<std::int64_t> keys, LockType lockType) {
+    if (!source.hasBaseTable())
+        throw DbError(ErrorNumber::BadStatement, QStringLiteral("只有表才能按行打开。"));
+    openWith(CursorLocation::Server, source, std::move(connection), CursorType::Keyset, lockType,
+             std::move(keys));
+}
+
+void Recordset::load(std::optional<std::vector<std::int64_t>> keys) {
     std::unique_ptr<RowStore> store;
     if (connection_->isServer())
-        store = loadFromServer();
+        store = loadFromServer(std::move(keys));
     else
-        store = loadFromFile();
+        store = loadFromFile(std::move(keys));
     Q_EMIT rowsAboutToReset();
     store_ = std::move(store);
+    const auto* snapshot = dynamic_cast<const SnapshotRows*>(store_.get());
+    snapshotTable_ = snapshot ? &snapshot->table() : nullptr;
     pending_.assign(std::size_t(fields_.size()), std::nullopt);
     editMode_ = EditMode::None;
     currentDeleted_ = false;
@@ -103,7 +161,7 @@ void Recordset::load() {
         store_->holdCurrent(0);
 }
 
-std::unique_ptr<RowStore> Recordset::loadFromFile() {
+std::unique_ptr<RowStore> Recordset::loadFromFile(std::optional<std::vector<std::int64_t>> keys) {
     sqlite3* db = connection_->handle();
     const QString& file = connection_->filePath();
     const Source& source = *source_;
@@ -125,6 +183,7 @@ std::unique_ptr<RowStore> Recordset::loadFromFile() {
         const QString table = quoteIdentifier(source.baseTable());
         const std::vector<Value> parameters = source.parameters();
         const bool keyset = location_ == CursorLocation::Server && cursorType_ != CursorType::Static;
+        const bool keysGiven = keyset && keys.has_value();
         auto fetch = std::make_unique<Statement>(db, rowSelectSql(), file);
         QStringList fields;
         std::vector<char> dates;
@@ -132,14 +191,11 @@ std::unique_ptr<RowStore> Recordset::loadFromFile() {
             fields << fetch->columnName(i);
             dates.push_back(fetch->columnIsDate(i));
         }
-        if (keyset) {
-            Statement keys(db,
-                           QStringLiteral("SELECT rowid FROM ") + table + source.whereClause() +
-                               QStringLiteral(" ORDER BY rowid"),
-                           file);
-            for (std::size_t i = 0; i < parameters.size(); ++i)
-                keys.bind(int(i) + 1, parameters[i]);
-            store = std::make_unique<KeysetRows>(keys, std::move(fetch), dates);
+        if (keysGiven) {
+            store = std::make_unique<KeysetRows>(std::move(*keys), std::move(fetch), dates);
+        } else if (keyset) {
+            const std::unique_ptr<Statement> keyQuery = keysetKeysStatement(db, file, source);
+            store = std::make_unique<KeysetRows>(*keyQuery, std::move(fetch), dates);
         } else {
             // Unconditional reads keep the table's own order, which is rowid order.
             Statement select(
@@ -179,6 +235,7 @@ void Recordset::close() {
     connection_->detach(this);
     Q_EMIT rowsAboutToReset();
     store_.reset();
+    snapshotTable_ = nullptr;
     pending_.clear();
     editMode_ = EditMode::None;
     Q_EMIT rowsReset();
@@ -599,7 +656,7 @@ void Recordset::requery() {
     Q_EMIT moveComplete();
 }
 
-CellView Recordset::cellAt(long row, int column) const {
+CellView Recordset::storedCellAt(long row, int column) const {
     requireOpen();
     if (row < 0 || std::size_t(row) >= store_->size() || column < 0 || column >= fields_.size())
         throw noCurrentRecord();
@@ -675,7 +732,9 @@ std::unique_ptr<Recordset> Recordset::snapshotCopy() const {
     copy->connection_ = connection_;
     copy->fields_ = fields_;
     copy->dateColumns_ = dateColumns_;
-    copy->store_ = snapshot->copy();
+    auto rows = snapshot->copy();
+    copy->snapshotTable_ = &rows->table();
+    copy->store_ = std::move(rows);
     copy->pending_.assign(pending_.size(), std::nullopt);
     copy->connection_->attach(copy.get());
     return copy;

@@ -63,6 +63,10 @@ public:
 
     void open(const Source& source, std::shared_ptr<Connection> connection,
               CursorType cursorType = CursorType::Keyset, LockType lockType = LockType::Optimistic);
+    // Opens a keyset cursor on the server side whose row ids were read already (readKeysetKeys), so
+    // that a long read of them need not run on this thread. A requery reads them again.
+    void openKeyset(const Source& source, std::shared_ptr<Connection> connection,
+                    std::vector<std::int64_t> keys, LockType lockType = LockType::Optimistic);
     void close();
     ObjectState state() const { return store_ ? ObjectState::Open : ObjectState::Closed; }
     bool isOpen() const { return store_ != nullptr; }
@@ -106,7 +110,13 @@ public:
     bool resyncCurrent();
 
     // Reading without moving, for grids and exports: row 0..recordCount()-1, as stored.
-    CellView cellAt(long row, int column) const;
+    // A snapshot's cells are read inline: a grid or an export reads every one of them.
+    CellView cellAt(long row, int column) const {
+        if (snapshotTable_ && row >= 0 && std::size_t(row) < snapshotTable_->size() && column >= 0 &&
+            column < snapshotTable_->columnCount())
+            return snapshotTable_->cell(std::size_t(row), column);
+        return storedCellAt(row, column);
+    }
     // The current row's index, or -1 when there is none (before the first, after the last, a new
     // row being added, or the current row deleted).
     long currentIndex() const;
@@ -137,11 +147,14 @@ private:
 
     friend class RowScan;
     void requireOpen() const;
+    CellView storedCellAt(long row, int column) const;
     void requireCurrentRow() const;
     void requireUpdatable() const;
-    void load();
-    std::unique_ptr<RowStore> loadFromFile();
-    std::unique_ptr<RowStore> loadFromServer();
+    void openWith(CursorLocation location, const Source& source, std::shared_ptr<Connection> connection,
+                  CursorType cursorType, LockType lockType, std::optional<std::vector<std::int64_t>> keys);
+    void load(std::optional<std::vector<std::int64_t>> keys = std::nullopt);
+    std::unique_ptr<RowStore> loadFromFile(std::optional<std::vector<std::int64_t>> keys);
+    std::unique_ptr<RowStore> loadFromServer(std::optional<std::vector<std::int64_t>> keys);
     std::int64_t insertInFile(RowEncoder& row);
     void updateInFile(std::int64_t rowid, RowEncoder& row);
     void deleteInFile();
@@ -169,6 +182,8 @@ private:
     std::optional<Source> source_;
     std::shared_ptr<Connection> connection_;
     std::unique_ptr<RowStore> store_;
+    // The cells of the store when it is a snapshot.
+    const CellTable* snapshotTable_ = nullptr;
     QStringList fields_;
     std::vector<char> dateColumns_;
 
@@ -178,5 +193,9 @@ private:
     std::vector<std::optional<Value>> pending_;
     long positionBeforeAdd_ = 0;
 };
+
+// The row ids of the rows of a table source that a keyset cursor on it holds, in its order, read on a
+// connection of their own: on any thread. Throws DbError.
+std::vector<std::int64_t> readKeysetKeys(const QString& connectionString, const Source& source);
 
 } // namespace quorrin::data

@@ -6,7 +6,20 @@
 
 namespace quorrin::data {
 
-std::unique_ptr<RowStore> Recordset::loadFromServer() {
+namespace {
+std::vector<std::int64_t> readServerKeys(const PgConnection& server, const QString& table,
+                                         const QString& where, const std::vector<Value>& parameters) {
+    const PgResult keys =
+        server.execute(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(table, where), parameters);
+    std::vector<std::int64_t> rowids;
+    rowids.reserve(std::size_t(keys.rowCount()));
+    for (int i = 0; i < keys.rowCount(); ++i)
+        rowids.push_back(keys.int64(i, 0));
+    return rowids;
+}
+} // namespace
+
+std::unique_ptr<RowStore> Recordset::loadFromServer(std::optional<std::vector<std::int64_t>> keys) {
     const PgConnection& server = connection_->server();
     const Source& source = *source_;
     if (!source.hasBaseTable()) {
@@ -47,10 +60,10 @@ std::unique_ptr<RowStore> Recordset::loadFromServer() {
             server.execute(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(source.selectList(), table));
         const ServerColumns columns(types);
         const QStringList fields = columns.names(types);
-        const PgResult keys = server.execute(
-            QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(table, where), parameters);
+        std::vector<std::int64_t> rowids =
+            keys ? std::move(*keys) : readServerKeys(server, table, where, parameters);
         store = std::make_unique<ServerKeysetRows>(
-            server, keys, ServerTable(server, source.baseTable(), fields).selectList(), table,
+            server, std::move(rowids), ServerTable(server, source.baseTable(), fields).selectList(), table,
             int(fields.size()));
         fields_ = fields;
         dateColumns_ = columns.dateColumns();

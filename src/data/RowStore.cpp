@@ -7,14 +7,11 @@ namespace quorrin::data {
 
 SnapshotRows::SnapshotRows(Statement& select, SnapshotKey key, const std::vector<char>& dateColumns)
     : table_(select.columnCount() - (key == SnapshotKey::RowidColumn ? 1 : 0)) {
-    RowEncoder row;
     const int first = key == SnapshotKey::RowidColumn ? 1 : 0;
     std::int64_t sequence = 0;
-    while (select.step()) {
-        row.clear();
-        row.addStatementRow(select.handle(), first, table_.columnCount(), dateColumns);
-        table_.append(key == SnapshotKey::RowidColumn ? select.columnInt64(0) : ++sequence, row);
-    }
+    while (select.step())
+        table_.appendStatementRow(key == SnapshotKey::RowidColumn ? select.columnInt64(0) : ++sequence,
+                                  select.handle(), first, dateColumns);
     table_.finishLoading();
 }
 
@@ -27,6 +24,12 @@ KeysetRows::KeysetRows(Statement& keys, std::unique_ptr<Statement> fetch, std::v
         rowids_.push_back(rowid);
     }
 }
+
+KeysetRows::KeysetRows(std::vector<std::int64_t> keys, std::unique_ptr<Statement> fetch,
+                       std::vector<char> dateColumns)
+    : rowids_(std::move(keys)),
+      ascending_(std::adjacent_find(rowids_.begin(), rowids_.end(), std::greater_equal<>()) == rowids_.end()),
+      fetch_(std::move(fetch)), dateColumns_(std::move(dateColumns)), columns_(fetch_->columnCount()) {}
 
 std::optional<std::size_t> KeysetRows::find(std::int64_t key) const {
     if (ascending_) {

@@ -46,6 +46,7 @@ public:
     SnapshotRows(Statement& select, SnapshotKey key, const std::vector<char>& dateColumns);
     explicit SnapshotRows(std::unique_ptr<CellTable> table) : table_(std::move(*table)) {}
     std::unique_ptr<SnapshotRows> copy() const { return std::make_unique<SnapshotRows>(table_.copy()); }
+    const CellTable& table() const { return table_; }
 
     std::size_t size() const override { return table_.size(); }
     std::int64_t key(std::size_t row) const override { return table_.key(row); }
@@ -66,6 +67,9 @@ class KeysetRows final : public RowStore {
 public:
     // keys: "SELECT rowid FROM ..." in the cursor's order; fetch: the field list "WHERE rowid = ?1".
     KeysetRows(Statement& keys, std::unique_ptr<Statement> fetch, std::vector<char> dateColumns);
+    // The row ids read already, in the cursor's order.
+    KeysetRows(std::vector<std::int64_t> keys, std::unique_ptr<Statement> fetch,
+               std::vector<char> dateColumns);
 
     std::size_t size() const override { return rowids_.size(); }
     std::int64_t key(std::size_t row) const override { return rowids_[row]; }

@@ -88,7 +88,7 @@ void ServerColumns::addRow(RowEncoder& row, const PgResult& result, int index) c
     }
 }
 
-ServerKeysetRows::ServerKeysetRows(const PgConnection& server, const PgResult& keys,
+ServerKeysetRows::ServerKeysetRows(const PgConnection& server, std::vector<std::int64_t> rowids,
                                    const QString& selectList, const QString& table, int columns)
     : server_(&server),
       fetchMany_(std::make_unique<PgPrepared>(
@@ -97,13 +97,8 @@ ServerKeysetRows::ServerKeysetRows(const PgConnection& server, const PgResult& k
       fetchOne_(std::make_unique<PgPrepared>(
           server, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = $1").arg(selectList, table))),
       columns_(columns) {
-    rowids_.reserve(std::size_t(keys.rowCount()));
-    for (int i = 0; i < keys.rowCount(); ++i) {
-        const std::int64_t rowid = keys.int64(i, 0);
-        if (!rowids_.empty() && rowid <= rowids_.back())
-            ascending_ = false;
-        rowids_.push_back(rowid);
-    }
+    rowids_ = std::move(rowids);
+    ascending_ = std::is_sorted(rowids_.begin(), rowids_.end(), std::less_equal<>());
 }
 
 std::optional<std::size_t> ServerKeysetRows::find(std::int64_t key) const {

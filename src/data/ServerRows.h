@@ -35,8 +35,8 @@ private:
 // neighbouring rows when one of them is read, so that a grid costs one round trip a screenful.
 class ServerKeysetRows final : public RowStore {
 public:
-    // keys: the rowids in the cursor's order; selectList: the quoted fields of `table` (quoted too).
-    ServerKeysetRows(const PgConnection& server, const PgResult& keys, const QString& selectList,
+    // rowids: in the cursor's order; selectList: the quoted fields of `table` (quoted too).
+    ServerKeysetRows(const PgConnection& server, std::vector<std::int64_t> rowids, const QString& selectList,
                      const QString& table, int columns);
 
     std::size_t size() const override { return rowids_.size(); }

@@ -18,6 +18,92 @@ bool digits(std::string_view s, std::size_t pos, std::size_t count, int& out) {
     out = v;
     return true;
 }
+
+// "yyyy-MM-dd HH:mm:ss" (or with a T), as this program writes every date.
+bool isCanonical(std::string_view s) {
+    return s.size() == 19 && s[4] == '-' && s[7] == '-' && (s[10] == ' ' || s[10] == 'T') && s[13] == ':' &&
+           s[16] == ':';
+}
+
+int twoDigits(const char* p, bool& ok) {
+    const unsigned tens = unsigned(p[0] - '0'), ones = unsigned(p[1] - '0');
+    ok &= (tens < 10) & (ones < 10);
+    return int(tens * 10 + ones);
+}
+
+// Any other accepted form: a date alone, or with minutes, seconds and a fraction of a second.
+bool parseFields(std::string_view s, int& year, int& month, int& day, int& hour, int& minute, int& second,
+                 int& ms) {
+    if (s.size() < 10 || !digits(s, 0, 4, year) || s[4] != '-' || !digits(s, 5, 2, month) || s[7] != '-' ||
+        !digits(s, 8, 2, day))
+        return false;
+    std::size_t pos = 10;
+    if (pos < s.size()) {
+        if ((s[pos] != ' ' && s[pos] != 'T') || !digits(s, pos + 1, 2, hour) || pos + 3 >= s.size() ||
+            s[pos + 3] != ':' || !digits(s, pos + 4, 2, minute))
+            return false;
+        pos += 6;
+        if (pos < s.size()) {
+            if (s[pos] != ':' || !digits(s, pos + 1, 2, second))
+                return false;
+            pos += 3;
+            if (pos < s.size()) {
+                if (s[pos] != '.')
+                    return false;
+                int fraction = 0, scale = 1, n = 0;
+                for (++pos; pos < s.size(); ++pos, ++n) {
+                    const char c = s[pos];
+                    if (c < '0' || c > '9')
+                        return false;
+                    if (n < 3) {
+                        fraction = fraction * 10 + (c - '0');
+                        scale *= 10;
+                    }
+                }
+                if (n == 0)
+                    return false;
+                ms = fraction * 1000 / scale;
+            }
+        }
+    }
+    return true;
+}
+
+// Writes the key of a valid date and time; false for a day or time that does not exist.
+[[gnu::always_inline]] inline bool validKey(int year, int month, int day, int hour, int minute, int second,
+                                            int ms, std::int64_t& key) {
+    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > monthDays[month - 1] + (month == 2 && leap))
+        return false;
+    // The Julian day number of the Gregorian date (Fliegel and Van Flandern), as QDate gives it, without
+    // building a QDate for every cell of a snapshot.
+    const std::int64_t a = (14 - month) / 12, y = year + 4800 - a, m = month + 12 * a - 3;
+    const std::int64_t julianDay = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+    key = julianDay * MsPerDay + ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+    return true;
+}
+
+// The form this program writes, read without a branch per character: a snapshot parses every date
+// cell of its table.
+[[gnu::always_inline]] inline bool canonicalKey(const char* p, std::int64_t& key) {
+    bool ok = true;
+    const int year = twoDigits(p, ok) * 100 + twoDigits(p + 2, ok);
+    const int month = twoDigits(p + 5, ok);
+    const int day = twoDigits(p + 8, ok);
+    const int hour = twoDigits(p + 11, ok);
+    const int minute = twoDigits(p + 14, ok);
+    const int second = twoDigits(p + 17, ok);
+    return ok && validKey(year, month, day, hour, minute, second, 0, key);
+}
+
+bool anyFormKey(std::string_view s, std::int64_t& key) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+    return parseFields(s, year, month, day, hour, minute, second, ms) &&
+           validKey(year, month, day, hour, minute, second, ms, key);
+}
 } // namespace
 
 Value Value::fromDateTime(const QDate& date, const QTime& time) {
@@ -107,50 +193,15 @@ QString format(const QDateTime& dateTime) {
            dateTime.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
-std::optional<std::int64_t> parseKey(std::string_view s) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-    if (s.size() < 10 || !digits(s, 0, 4, year) || s[4] != '-' || !digits(s, 5, 2, month) || s[7] != '-' ||
-        !digits(s, 8, 2, day))
-        return std::nullopt;
-    std::size_t pos = 10;
-    if (pos < s.size()) {
-        if ((s[pos] != ' ' && s[pos] != 'T') || !digits(s, pos + 1, 2, hour) || pos + 3 >= s.size() ||
-            s[pos + 3] != ':' || !digits(s, pos + 4, 2, minute))
-            return std::nullopt;
-        pos += 6;
-        if (pos < s.size()) {
-            if (s[pos] != ':' || !digits(s, pos + 1, 2, second))
-                return std::nullopt;
-            pos += 3;
-            if (pos < s.size()) {
-                if (s[pos] != '.')
-                    return std::nullopt;
-                int fraction = 0, scale = 1, n = 0;
-                for (++pos; pos < s.size(); ++pos, ++n) {
-                    const char c = s[pos];
-                    if (c < '0' || c > '9')
-                        return std::nullopt;
-                    if (n < 3) {
-                        fraction = fraction * 10 + (c - '0');
-                        scale *= 10;
-                    }
-                }
-                if (n == 0)
-                    return std::nullopt;
-                ms = fraction * 1000 / scale;
-            }
-        }
-    }
-    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > monthDays[month - 1] + (month == 2 && leap) ||
-        hour > 23 || minute > 59 || second > 59)
-        return std::nullopt;
-    // The Julian day number of the Gregorian date (Fliegel and Van Flandern), as QDate gives it, without
-    // building a QDate for every cell of a snapshot.
-    const std::int64_t a = (14 - month) / 12, y = year + 4800 - a, m = month + 12 * a - 3;
-    const std::int64_t julianDay = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
-    return julianDay * MsPerDay + ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+bool parseKey(std::string_view text, std::int64_t& key) {
+    return isCanonical(text) ? canonicalKey(text.data(), key) : anyFormKey(text, key);
+}
+
+std::optional<std::int64_t> parseKey(std::string_view text) {
+    std::int64_t key = 0;
+    if (parseKey(text, key))
+        return key;
+    return std::nullopt;
 }
 
 std::optional<QDateTime> parse(std::string_view text) {

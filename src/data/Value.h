@@ -50,6 +50,8 @@ std::optional<QDateTime> parse(std::string_view text);
 QDateTime fromKey(std::int64_t key); // the compact form used in storage
 std::int64_t toKey(const QDateTime& dateTime);
 std::optional<std::int64_t> parseKey(std::string_view text);
+// The same, for loops over many cells: an optional comes back through memory, a bool in a register.
+bool parseKey(std::string_view text, std::int64_t& key);
 } // namespace DateText
 
 } // namespace quorrin::data

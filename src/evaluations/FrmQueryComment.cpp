@@ -46,7 +46,8 @@ void reopen(data::Recordset& recordset, const data::Source& source, data::LockTy
 
 FrmQueryComment::FrmQueryComment()
     : ChildWindow(QStringLiteral("查询工作评价"), {7200, 5625}, app::Border::Fixed, app::ControlBox::Shown),
-      grid_(new app::DataGrid(QStringLiteral("员工评价查询结果"), this)), result_(*grid_) {
+      grid_(new app::DataGrid(QStringLiteral("员工评价查询结果"), this)), allRowsReader_(this),
+      result_(*grid_) {
     setObjectName(QStringLiteral("FrmQueryComment"));
     unloadOnEscape();
     auto* conditions = new QFrame(this);
@@ -87,6 +88,9 @@ FrmQueryComment::FrmQueryComment()
     app::placeAt(*grid_, {120, 1560, 6975, 3735});
     setTabOrder(close, grid_); // the grid was made first, for the result; it comes last from the keyboard
 
+    connect(&allRowsReader_, &app::KeysetReader::ready, this, &FrmQueryComment::showAllRows);
+    connect(&allRowsReader_, &app::KeysetReader::failed, this,
+            [](const data::DbError& error) { app::reportDataError(error); });
     connect(code_, &QComboBox::editTextChanged, this, &FrmQueryComment::CmbCode_Change);
     connect(query, &QPushButton::clicked, this, &FrmQueryComment::CmdQuery_Click);
     connect(print, &QPushButton::clicked, this, [this] { result_.print(); });
@@ -102,6 +106,10 @@ void FrmQueryComment::formLoad() {
     name_->clear();
     result_.clear();
     app::guardData([this] { fillCodeList(); });
+}
+
+void FrmQueryComment::formUnload() {
+    allRowsReader_.discard(); // what it reads would show in a window that is gone
 }
 
 // One entry per evaluation, in the table's order: a code occurs as often as it was evaluated. The code
@@ -144,21 +152,31 @@ void FrmQueryComment::CmbCode_Change(const QString& code) {
 }
 
 void FrmQueryComment::CmdQuery_Click() {
+    if (!byCode_->isChecked()) {
+        allRowsReader_.start(data::Source::table(evaluations()));
+        return;
+    }
+    allRowsReader_.discard(); // the last query asked for is the one shown
     app::guardData([this] {
-        result_.show(openResult());
-        code_->setCurrentIndex(-1);
-        code_->setEditText(QString());
-        name_->clear();
+        reopen(byCodeRs_, evaluationsOf(code_->currentText().trimmed()), data::LockType::Optimistic);
+        showResult(byCodeRs_);
     });
 }
 
-data::Recordset& FrmQueryComment::openResult() {
-    if (byCode_->isChecked()) {
-        reopen(byCodeRs_, evaluationsOf(code_->currentText().trimmed()), data::LockType::Optimistic);
-        return byCodeRs_;
-    }
-    reopen(allRowsRs_, data::Source::table(evaluations()), data::LockType::Optimistic);
-    return allRowsRs_;
+void FrmQueryComment::showAllRows(const data::Source& source, std::vector<std::int64_t>& keys) {
+    app::guardData([&] {
+        if (allRowsRs_.state() == data::ObjectState::Open)
+            allRowsRs_.close();
+        allRowsRs_.openKeyset(source, app::DbConn(), std::move(keys), data::LockType::Optimistic);
+        showResult(allRowsRs_);
+    });
+}
+
+void FrmQueryComment::showResult(data::Recordset& result) {
+    result_.show(result);
+    code_->setCurrentIndex(-1);
+    code_->setEditText(QString());
+    name_->clear();
 }
 
 } // namespace quorrin::evaluations

@@ -3,6 +3,7 @@
 #include "data/Recordset.h"
 #include "kit/database/FileChangeWatch.h"
 #include "kit/services/ChildWindow.h"
+#include "kit/windowkit/KeysetReader.h"
 #include "kit/windowkit/QueryWindowParts.h"
 
 #include <optional>
@@ -22,7 +23,9 @@ namespace quorrin::evaluations {
 // window only reads.
 //
 // Its recordsets are cursors on DbConn that live as long as the window object, for the run. A backup
-// closes them behind the window's back, so each is opened again where it is used.
+// closes them behind the window's back, so each is opened again where it is used. The row ids of
+// every evaluation are read on a worker thread: the window stays usable, and the grid shows the
+// rows once they are read.
 class FrmQueryComment : public app::ChildWindow {
     Q_OBJECT
 public:
@@ -30,12 +33,14 @@ public:
 
 protected:
     void formLoad() override;
+    void formUnload() override;
 
 private:
     void fillCodeList();
     void CmbCode_Change(const QString& code);
     void CmdQuery_Click();
-    data::Recordset& openResult();
+    void showAllRows(const data::Source& source, std::vector<std::int64_t>& keys);
+    void showResult(data::Recordset& result);
 
     QCheckBox* byCode_;
     QComboBox* code_;
@@ -48,6 +53,7 @@ private:
     data::Recordset nameLookupRs_;
     data::Recordset byCodeRs_;
     data::Recordset allRowsRs_;
+    app::KeysetReader allRowsReader_;
     app::QueryResult result_;
 };
 

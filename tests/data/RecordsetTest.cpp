@@ -441,6 +441,101 @@ TEST(SnapshotTest, TwoSnapshotsAreIndependentUntilRequeried) {
     EXPECT_EQ(current(*second), u("改"));
 }
 
+// Texts put into a date column by another program: a snapshot reads those that name a real moment as
+// dates, and keeps every other text as it is.
+struct StoredDateCase {
+    const char* text;
+    ValueType type;
+    const char* read; // the value as text
+};
+
+void PrintTo(const StoredDateCase& row, std::ostream* out) {
+    *out << '"' << row.text << '"';
+}
+
+class StoredDateText : public ::testing::TestWithParam<StoredDateCase> {};
+
+TEST_P(StoredDateText, IsReadAsADateOnlyWhereItNamesOne) {
+    const StoredDateCase& c = GetParam();
+    TestDatabase db(Engine::File); // a file keeps any text in a date column; a server refuses it
+    db.exec(u("INSERT INTO 员工评价 (员工编号, 评价日期) VALUES ('E1', '%1')").arg(u(c.text)));
+    const auto rs = openTable(db, u("员工评价"), Kind::Snapshot);
+    const CellView cell = rs->cellAt(0, 3);
+    EXPECT_EQ(cell.type, c.type);
+    EXPECT_EQ(cell.toValue().toText(), u(c.read));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StoredDateText,
+    ::testing::Values(StoredDateCase{"2024-02-29 23:59:59", ValueType::DateTime, "2024-02-29 23:59:59"},
+                      StoredDateCase{"2024-02-29T08:30:00", ValueType::DateTime, "2024-02-29 08:30:00"},
+                      StoredDateCase{"0001-01-01 00:00:00", ValueType::DateTime, "0001-01-01 00:00:00"},
+                      StoredDateCase{"2023-02-29 00:00:00", ValueType::Text, "2023-02-29 00:00:00"},
+                      StoredDateCase{"2023-01-01 24:00:00", ValueType::Text, "2023-01-01 24:00:00"},
+                      StoredDateCase{"2023-0a-01 00:00:00", ValueType::Text, "2023-0a-01 00:00:00"},
+                      StoredDateCase{"2023-01-01 00:00:0/", ValueType::Text, "2023-01-01 00:00:0/"},
+                      StoredDateCase{"0000-01-01 00:00:00", ValueType::Text, "0000-01-01 00:00:00"},
+                      StoredDateCase{"2023-01-01 00:00", ValueType::DateTime, "2023-01-01 00:00:00"},
+                      StoredDateCase{"2023-01-01 00:00:00.5", ValueType::DateTime, "2023-01-01 00:00:00"}),
+    [](const auto& info) { return "case_" + std::to_string(info.index); });
+
+// Rows are stored back to back in blocks of a megabyte: rows that end a block, and a text larger than a
+// block, read back whole.
+TEST(SnapshotTest, RowsLargerThanTheirBlockReadBackWhole) {
+    TestDatabase db(Engine::File); // the file's statement rows go straight into the blocks
+    db.exec(u("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+              "INSERT INTO 员工评价 (员工编号, 顾客评语, 得分, 评价日期) "
+              "SELECT 'E' || i, printf('%.*c', 500 + i % 700, 'x'), i, '2024-01-02 03:04:05' FROM n"));
+    db.exec(u(
+        "INSERT INTO 员工评价 (员工编号, 顾客评语, 得分) VALUES ('E-big', printf('%.*c', 1600000, 'y'), 0)"));
+    db.exec(u("INSERT INTO 员工评价 (员工编号, 顾客评语, 得分) VALUES ('E-after', 'z', -1)"));
+    const auto rs = openTable(db, u("员工评价"), Kind::Snapshot);
+    ASSERT_EQ(rs->recordCount(), 3002);
+    for (long row = 0; row < 3000; ++row) {
+        const long i = row + 1;
+        ASSERT_EQ(rs->cellAt(row, 0).text(), "E" + std::to_string(i));
+        ASSERT_EQ(rs->cellAt(row, 4).text(), std::string(std::size_t(500 + i % 700), 'x'));
+        ASSERT_EQ(rs->cellAt(row, 10).integer(), i);
+        ASSERT_EQ(rs->cellAt(row, 3).type, ValueType::DateTime);
+        ASSERT_EQ(rs->cellAt(row, 1).type, ValueType::Null);
+    }
+    EXPECT_EQ(rs->cellAt(3000, 0).text(), "E-big");
+    EXPECT_EQ(rs->cellAt(3000, 4).text(), std::string(1600000, 'y'));
+    EXPECT_EQ(rs->cellAt(3001, 4).text(), "z");
+    EXPECT_EQ(rs->cellAt(3001, 10).integer(), -1);
+}
+
+// Row ids read on a connection of their own make the cursor's rows: rows added since are not among
+// them, a row deleted since reads as null, and a requery reads the ids again.
+TEST(KeysetTest, OpenedWithRowIdsReadElsewhereHoldsThoseRows) {
+    TestDatabase db;
+    addTitles(db, {"甲", "乙", "丙"});
+    const Source titles = Source::table(u("员工职务"));
+    std::vector<std::int64_t> keys = readKeysetKeys(db.connectionString(), titles);
+    ASSERT_EQ(keys.size(), std::size_t(3));
+    addTitles(db, {"丁"});
+    db.exec(u("DELETE FROM 员工职务 WHERE 员工职务 = '乙'"));
+
+    Recordset rs;
+    rs.openKeyset(titles, connect(db), std::move(keys));
+
+    EXPECT_EQ(rs.cursorLocation(), CursorLocation::Server);
+    ASSERT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.cellAt(0, 0).text(), "甲");
+    EXPECT_EQ(rs.cellAt(1, 0).type, ValueType::Null);
+    EXPECT_EQ(rs.cellAt(2, 0).text(), "丙");
+    rs.requery();
+    ASSERT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.cellAt(1, 0).text(), "丙");
+    EXPECT_EQ(rs.cellAt(2, 0).text(), "丁");
+}
+
+TEST(KeysetTest, RowIdsAreReadOnlyForATable) {
+    TestDatabase db;
+    EXPECT_EQ(errorNumberOf([&] { readKeysetKeys(db.connectionString(), Source::statement(u("SELECT 1"))); }),
+              ErrorNumber::BadStatement);
+}
+
 TEST(KeysetTest, ReadsRowValuesWhenTheyAreReached) {
     TestDatabase db;
     addTitles(db, {"甲", "乙"});

@@ -9,6 +9,7 @@
 #include "kit/database/Database.h"
 #include "kit/services/Twips.h"
 #include "kit/windowkit/DataGrid.h"
+#include "kit/windowkit/KeysetReader.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,11 +21,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 using quorrin::app::Border;
 using quorrin::app::ControlBox;
 using quorrin::app::DataGrid;
+using quorrin::app::KeysetReader;
 using quorrin::app::MessageIcon;
 using quorrin::evaluations::FrmQueryComment;
 using quorrin::evaluations::FrmQueryPB;
@@ -251,7 +254,21 @@ class EvaluationQueryTest : public QObject {
     static QString count(const QWidget& window) { return child<QLabel>(&window, "LblCount")->text(); }
     static QComboBox* codeBox(const QWidget& window) { return child<QComboBox>(&window, "CmbCode"); }
     static QString name(const QWidget& window) { return child<QLineEdit>(&window, "TxtName")->text(); }
-    static void query(const QWidget& window) { child<QPushButton>(&window, "CmdQuery")->click(); }
+    // 查询, and its result shown: the row ids of every evaluation are read on a worker thread.
+    static void query(const QWidget& window) {
+        child<QPushButton>(&window, "CmdQuery")->click();
+        waitForTheRows(window);
+    }
+    static void waitForTheRows(const QWidget& window) {
+        const auto* reader = window.findChild<KeysetReader*>();
+        QVERIFY(reader);
+        QTRY_VERIFY(!reader->isReading());
+    }
+    // Every read that started has ended, and what it handed over has been delivered.
+    static void letEveryReadEnd() {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
     static void queryCode(const QWidget& window, const QString& code) {
         child<QCheckBox>(&window, "ChkCode")->setChecked(true);
         codeBox(window)->setEditText(code);
@@ -571,6 +588,59 @@ private slots:
 
         QCOMPARE(listOf(*codeBox(window)),
                  (QStringList{u"E1"_s, u"E2"_s, u"E1"_s, u"E3"_s, u"E2"_s, u"E4"_s}));
+    }
+
+    // While every evaluation is read, the window takes the next query; the last one asked for is shown.
+    void aQueryByCodeWhileEveryRowIsReadIsTheOneShown() {
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+
+        child<QPushButton>(&window, "CmdQuery")->click();
+        queryCode(window, u"E3"_s);
+        letEveryReadEnd();
+
+        QCOMPARE(codesIn(window, "VSDataComment"), QStringList{u"E3"_s});
+        QCOMPARE(count(window), u"1"_s);
+    }
+
+    // Rows read for a window that was closed meanwhile do not appear when it opens again.
+    void rowsReadForAClosedWindowAreNotShown() {
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+
+        child<QPushButton>(&window, "CmdQuery")->click();
+        child<QPushButton>(&window, "CmdClose")->click();
+        window.showIn(app.mdiArea());
+        letEveryReadEnd();
+
+        QCOMPARE(codesIn(window, "VSDataComment"), QStringList());
+        QCOMPARE(count(window), QString());
+    }
+
+    void aReadThatFailsIsReportedAndKeepsTheLastResult() {
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        queryCode(window, u"E2"_s);
+        child<QCheckBox>(&window, "ChkCode")->setChecked(false);
+        const QString moved = app.db.filePath() + u".moved"_s;
+        QVERIFY(QFile::rename(app.db.filePath(), moved));
+
+        query(window);
+
+        QCOMPARE(app.messages.shown().size(), std::size_t(1));
+        QCOMPARE(app.messages.last().title, u"Quorrin"_s);
+        QVERIFY2(app.messages.last().text.contains(app.db.filePath()), qPrintable(app.messages.last().text));
+        QCOMPARE(codesIn(window, "VSDataComment"), (QStringList{u"E2"_s, u"E2"_s}));
+        QVERIFY(QFile::rename(moved, app.db.filePath()));
+        query(window);
+        QCOMPARE(codesIn(window, "VSDataComment"),
+                 (QStringList{u"E1"_s, u"E2"_s, u"E1"_s, u"E3"_s, u"E2"_s}));
     }
 
     void aLongCountPushesItsUnitAside() {

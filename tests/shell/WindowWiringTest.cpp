@@ -248,7 +248,8 @@ private slots:
             run && query != u"员工星级查询"_s)
             run->click();
         auto* results = test::child<QTableView>(queryWindow, grid.toUtf8().constData());
-        QCOMPARE(results->model()->rowCount(), 2);
+        // A query of every row shows its result once its row ids have been read behind the window.
+        QTRY_COMPARE(results->model()->rowCount(), 2);
 
         test::chooseRow(*results, 1, test::ChooseBy::DoubleClick);
 
