@@ -24,11 +24,14 @@ QString shortened(const QString& value) {
 } // namespace
 
 QString SaveLog::problemsIn(const test::TestDatabase& db) const {
-    // hex() of a text is the hex of its UTF-8: an exact comparison, whatever the column's collation.
+    // The hex of a text's UTF-8: an exact comparison, whatever the column's collation.
+    const QString sql =
+        db.engine() == test::Engine::File
+            ? QStringLiteral("SELECT hex(\"%2\") FROM \"%1\" WHERE typeof(\"%2\") = 'text'")
+            : QStringLiteral("SELECT upper(encode(convert_to(\"%2\"::text, 'UTF8'), 'hex')) FROM \"%1\" "
+                             "WHERE \"%2\" IS NOT NULL");
     QHash<QByteArray, int> stored;
-    for (const QStringList& row :
-         db.rows(QStringLiteral("SELECT hex(\"%2\") FROM \"%1\" WHERE typeof(\"%2\") = 'text'")
-                     .arg(table_, column_)))
+    for (const QStringList& row : db.rows(sql.arg(table_, column_)))
         ++stored[row.front().toLatin1()];
     QStringList missing;
     QStringList repeated;
@@ -56,8 +59,10 @@ QString SaveLog::problemsIn(const test::TestDatabase& db) const {
 }
 
 QString survivalProblems(const test::TestDatabase& db, const SaveLog& saves) {
-    const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check"));
     QString problems = saves.problemsIn(db);
+    if (db.engine() == test::Engine::Server)
+        return problems; // the server checks its own pages
+    const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check"));
     if (integrity != QLatin1String("ok"))
         problems += QStringLiteral("integrity_check of %1: %2").arg(db.filePath(), integrity);
     return problems;
