@@ -287,18 +287,24 @@ private Q_SLOTS:
         QFETCH(bool, keyset);
         TestDatabase db(Engine::Server);
         SaveLog saves(QString::fromUtf8(protocol::BurstTable), QString::fromUtf8(protocol::BurstColumn));
-        const auto writer = startFaultWriter(
-            {u"burst"_s, db.connectionString(), keyset ? u"keyset"_s : u"snapshot"_s, u"1"_s});
-        for (int i = 0; i < 150; ++i) {
-            const std::optional<QByteArray> saved = writer->readLine();
-            QVERIFY2(saved, qPrintable(writer->diagnostics()));
-            saves.acknowledge(protocol::burstCode(saved->toLong()));
+        // Each round's kill lands wherever the next save is; the rounds' numbers never meet.
+        long first = 1;
+        for (const int savesBeforeKill : {60, 120, 180}) {
+            const auto writer =
+                startFaultWriter({u"burst"_s, db.connectionString(), keyset ? u"keyset"_s : u"snapshot"_s,
+                                  QString::number(first)});
+            for (int i = 0; i < savesBeforeKill; ++i) {
+                const std::optional<QByteArray> saved = writer->readLine();
+                QVERIFY2(saved, qPrintable(writer->diagnostics()));
+                saves.acknowledge(protocol::burstCode(saved->toLong()));
+            }
+            for (const QByteArray& saved : writer->kill())
+                saves.acknowledge(protocol::burstCode(saved.toLong()));
+            QVERIFY2(otherSessionsEnded(db), "the killed workstation's session is still open on the server");
+            QVERIFY_SURVIVED(db, saves);
+            QCOMPARE(partRows(db), u"0"_s);
+            first += 100'000;
         }
-        for (const QByteArray& saved : writer->kill())
-            saves.acknowledge(protocol::burstCode(saved.toLong()));
-        QVERIFY(otherSessionsEnded(db));
-        QVERIFY_SURVIVED(db, saves);
-        QCOMPARE(partRows(db), u"0"_s);
     }
 
     // The server restarted under a connected recordset: its next read or save is refused with the
