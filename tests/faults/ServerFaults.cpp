@@ -19,6 +19,7 @@
 #include "data/Source.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <chrono>
 #include <csignal>
@@ -140,9 +141,9 @@ std::optional<DbError> changeThere(OtherWorkstation& other, Change change, const
 
 // How messages name the test's server: its socket folder and the database.
 QStringList serverNames(const TestDatabase& db) {
-    return {server().socketFolder(), ConnectionString::server(db.connectionString())
-                                         .section(u"dbname="_s, 1)
-                                         .section(QLatin1Char(' '), 0, 0)};
+    static const QRegularExpression database(u"\\bdbname=(\\S+)"_s);
+    return {server().socketFolder(),
+            database.match(ConnectionString::server(db.connectionString())).captured(1)};
 }
 
 // The server is running again when the case ends, however it ended.
