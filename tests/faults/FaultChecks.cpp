@@ -25,13 +25,13 @@ QString shortened(const QString& value) {
 
 QString SaveLog::problemsIn(const test::TestDatabase& db) const {
     // The hex of a text's UTF-8: an exact comparison, whatever the column's collation.
-    const QString hexOfTexts =
-        db.engine() == test::Engine::Server
-            ? QStringLiteral("SELECT upper(encode(convert_to(\"%2\"::text, 'UTF8'), 'hex')) FROM \"%1\" "
-                             "WHERE \"%2\" IS NOT NULL")
-            : QStringLiteral("SELECT hex(\"%2\") FROM \"%1\" WHERE typeof(\"%2\") = 'text'");
+    const QString sql =
+        db.engine() == test::Engine::File
+            ? QStringLiteral("SELECT hex(\"%2\") FROM \"%1\" WHERE typeof(\"%2\") = 'text'")
+            : QStringLiteral("SELECT upper(encode(convert_to(\"%2\"::text, 'UTF8'), 'hex')) FROM \"%1\" "
+                             "WHERE \"%2\" IS NOT NULL");
     QHash<QByteArray, int> stored;
-    for (const QStringList& row : db.rows(hexOfTexts.arg(table_, column_)))
+    for (const QStringList& row : db.rows(sql.arg(table_, column_)))
         ++stored[row.front().toLatin1()];
     QStringList missing;
     QStringList repeated;
@@ -60,9 +60,8 @@ QString SaveLog::problemsIn(const test::TestDatabase& db) const {
 
 QString survivalProblems(const test::TestDatabase& db, const SaveLog& saves) {
     QString problems = saves.problemsIn(db);
-    // A server keeps its own pages sound; the file's are checked.
     if (db.engine() == test::Engine::Server)
-        return problems;
+        return problems; // the server checks its own pages
     const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check"));
     if (integrity != QLatin1String("ok"))
         problems += QStringLiteral("integrity_check of %1: %2").arg(db.filePath(), integrity);

@@ -51,7 +51,8 @@ private:
     mutable int reportedLost_ = 0;
 };
 
-// Empty when the file passes integrity_check and holds every acknowledged save; otherwise what is wrong.
+// Empty when the database holds every acknowledged save and, for a file, passes integrity_check;
+// otherwise what is wrong.
 QString survivalProblems(const test::TestDatabase& db, const SaveLog& saves);
 
 // The first value of a query on any database file, through a connection of the test's own; empty when

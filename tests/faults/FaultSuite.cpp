@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     const Group groups[] = {readOnlyFaults,  lockFaults,        damagedFileFaults, diskFullFaults,
                             crashFaults,     powerCutFaults,    ioErrorFaults,     programFaults,
                             badInputFaults,  windowInputFaults, programEndFaults,  passwordGuessFaults,
-                            sharedRowFaults, movedFileFaults};
+                            sharedRowFaults, movedFileFaults,   serverFaults};
     const bool everyGroup = argc < 2 || argv[1][0] == '-';
     int failures = 0;
     int groupsRun = 0;

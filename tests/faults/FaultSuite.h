@@ -23,5 +23,6 @@ std::unique_ptr<QObject> programEndFaults();
 std::unique_ptr<QObject> passwordGuessFaults();
 std::unique_ptr<QObject> sharedRowFaults();
 std::unique_ptr<QObject> movedFileFaults();
+std::unique_ptr<QObject> serverFaults();
 
 } // namespace quorrin::faults

@@ -1,7 +1,8 @@
 // fault_writer: the other process of the fault cases, one that saves, holds locks and gets killed, as
 // another program or a second copy of this one would. Each mode works on the database file under the
-// application folder FOLDER, through the program's own connection string; burst and session take in
-// place of FOLDER a connection string that names a server (Provider=PostgreSQL;Server="...") too.
+// application folder FOLDER, through the program's own connection string; burst, session and import
+// take the program's connection string of a server (Provider=PostgreSQL;Server=...) in its place, as
+// a second workstation on that server.
 //
 //     fault_writer uid                              prints its effective user id
 //     fault_writer hold FOLDER                      another program's slow save: a write transaction
@@ -10,7 +11,11 @@
 //     fault_writer burst FOLDER keyset|snapshot N   saves rows through a recordset, numbered from N,
 //                                                   and prints each number once its save returned
 //     fault_writer session FOLDER TABLE COLUMN      a recordset on TABLE driven by commands (open,
-//                                                   add HEX, save, pending) on standard input
+//                                                   add HEX, edit HEX, delete, save, pending) on
+//                                                   standard input
+//     fault_writer import SERVER N                  an import: N rows added in one transaction on the
+//                                                   server, committed once a line comes on standard
+//                                                   input
 //
 // The lines exchanged are in WriterProtocol.h.
 
@@ -19,6 +24,7 @@
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
+#include "data/Postgres.h"
 #include "data/Recordset.h"
 #include "data/Source.h"
 #include "data/Value.h"
@@ -49,10 +55,15 @@ QString databaseFile(const char* folder) {
         ConnectionString::forApplicationFolder(QString::fromLocal8Bit(folder)));
 }
 
-std::shared_ptr<Connection> connect(const char* place) {
+// The program's connection string for an application folder, or the string itself when it names a
+// server.
+QString connectionStringOf(const char* place) {
     const QString given = QString::fromLocal8Bit(place);
-    auto connection = std::make_shared<Connection>(
-        ConnectionString::server(given).isEmpty() ? ConnectionString::forApplicationFolder(given) : given);
+    return ConnectionString::server(given).isEmpty() ? ConnectionString::forApplicationFolder(given) : given;
+}
+
+std::shared_ptr<Connection> connect(const char* place) {
+    auto connection = std::make_shared<Connection>(connectionStringOf(place));
     connection->open();
     return connection;
 }
@@ -140,6 +151,14 @@ private:
             recordset_->setValue(column_, protocol::decodeText(protocol::word(line, 1)));
             return protocol::okReply();
         }
+        if (command == "edit") {
+            recordset_->setValue(column_, protocol::decodeText(protocol::word(line, 1)));
+            return protocol::okReply();
+        }
+        if (command == "delete") {
+            recordset_->deleteCurrent();
+            return protocol::okReply();
+        }
         if (command == "save") {
             recordset_->update();
             return protocol::okReply();
@@ -156,6 +175,25 @@ private:
     QString column_;
     std::unique_ptr<Recordset> recordset_;
 };
+
+// The rows of an import, each a whole evaluation numbered from 1, in one transaction that the kill of
+// this process must take away entirely.
+int importRows(const char* place, long rows) {
+    const std::shared_ptr<Connection> connection = connect(place);
+    const PgConnection& server = connection->server();
+    PgTransaction transaction(server);
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2, 其它备注) VALUES ($1, $2)")
+            .arg(QString::fromUtf8(protocol::BurstTable), QString::fromUtf8(protocol::BurstColumn));
+    for (long number = 1; number <= rows; ++number)
+        server.execute(insert, {protocol::burstCode(number), QStringLiteral("导入的第 %1 行").arg(number)});
+    say(protocol::Holding);
+    std::string line;
+    std::getline(std::cin, line);
+    transaction.commit();
+    say(protocol::Released);
+    return 0;
+}
 
 int session(const char* folder, const char* table, const char* column) {
     Session session(folder, table, column);
@@ -179,11 +217,13 @@ int main(int argc, char** argv) {
             return burst(argv[2], argv[3], std::stol(argv[4]));
         if (mode == "session" && argc == 5)
             return session(argv[2], argv[3], argv[4]);
+        if (mode == "import" && argc == 4)
+            return importRows(argv[2], std::stol(argv[3]));
     } catch (const DbError& error) {
         std::cerr << error.description().toStdString() << '\n';
         return 1;
     }
     std::cerr << "usage: fault_writer uid | hold FOLDER | burst FOLDER keyset|snapshot FIRST"
-                 " | session FOLDER TABLE COLUMN\n";
+                 " | session FOLDER TABLE COLUMN | import SERVER ROWS\n";
     return 2;
 }
