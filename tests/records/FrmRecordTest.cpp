@@ -7,6 +7,7 @@
 #include "GridClicks.h"
 #include "StatementLog.h"
 #include "WindowFrame.h"
+#include "data/CellStore.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Recordset.h"
@@ -34,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -46,6 +48,7 @@ using quorrin::app::Message;
 using quorrin::app::MessageAnswer;
 using quorrin::app::MessageButtons;
 using quorrin::app::MessageIcon;
+using quorrin::data::CellTable;
 using quorrin::data::Recordset;
 using quorrin::test::ChooseBy;
 namespace ErrorNumber = quorrin::data::ErrorNumber;
@@ -146,6 +149,12 @@ QString sqlLiteral(const QString& value) {
     if (value == u"NULL"_s)
         return value;
     return u'\'' + QString(value).replace(u'\'', u"''"_s) + u'\'';
+}
+
+// The heap's bytes in use, whether from its arena or mapped on their own.
+std::size_t heapInUse() {
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
 }
 
 void insert(const quorrin::test::TestDatabase& db, const Row& row) {
@@ -855,6 +864,28 @@ private slots:
         QCOMPARE(w.count(), u"2"_s);
         QCOMPARE(w.grid()->model()->rowCount(), 2);
         QVERIFY(w.timer()->isActive());
+    }
+
+    // Unloading lets go of the snapshots' memory (the pool of free chunks emptied, so that the heap
+    // shows it); the next load reads the table again.
+    void unloadReleasesTheSnapshots() {
+        RecordWindow w(1);
+        insertPlainEmployees(w.app.db, 20000);
+        w.open();
+        const std::size_t held = w.grid()->recordset()->bytesHeld();
+        QVERIFY(held > 1'000'000);
+        const std::size_t open = heapInUse();
+        QVERIFY(w.press(u"CmdRetrun"_s));
+        CellTable::releasePooledChunks();
+        const std::size_t unloaded = heapInUse();
+        QVERIFY2(unloaded + held * 9 / 10 < open,
+                 qPrintable(u"%1 bytes in use open, %2 unloaded"_s.arg(open).arg(unloaded)));
+
+        const quorrin::test::StatementLog log;
+        w.open();
+        QCOMPARE(log.count({u"SELECT rowid, "_s, u"员工档案"_s}), 1);
+        QCOMPARE(w.shown(), employee(1));
+        QCOMPARE(w.grid()->model()->rowCount(), 20001);
     }
 
     void failedLoadIsReportedAndTheWindowStaysUsable() {
