@@ -15,6 +15,7 @@
 #include "kit/services/ChineseFonts.h"
 #include "kit/services/Twips.h"
 #include "kit/windowkit/DataGrid.h"
+#include "kit/windowkit/SortedRowsModel.h"
 #include "records/SnapshotReader.h"
 
 #include <QAccessible>
@@ -1122,6 +1123,45 @@ private slots:
 
     // A record that the window's own copy does not hold (added after it was read) is reported, and the
     // shown record stays.
+    // The grid starts on the rows the window read, held once: sorting and selecting in the grid leave
+    // the window's record alone, and the window's saves leave the grid's rows as read until a tick.
+    void gridAndWindowKeepTheirOwnRows() {
+        RecordWindow w(3);
+        w.open();
+        w.tabs()->setCurrentIndex(2);
+        quorrin::test::clickHeader(*w.grid(), 0);
+        quorrin::test::clickHeader(*w.grid(), 0); // 员工编号, last first
+        QTRY_VERIFY(!w.grid()->rows().isSorting());
+        const QModelIndex second = w.grid()->model()->index(1, 0);
+        QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.grid()->visualRect(second).center());
+        QCOMPARE(w.grid()->currentIndex().row(), 1);
+        w.tabs()->setCurrentIndex(0);
+        QCOMPARE(w.shown(), employee(1));
+        QVERIFY(w.press(u"CmdMove"_s));
+        QCOMPARE(w.shown(), employee(2));
+
+        QVERIFY(w.press(u"CmdEdit"_s));
+        w.type(1, u"改名"_s);
+        QVERIFY(w.press(u"CmdSave"_s));
+        QVERIFY(w.press(u"CmdAdd"_s));
+        w.type(employee(4));
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.count(), u"4"_s);
+        const auto gridNames = [&w] {
+            QStringList names;
+            for (int row = 0; row < w.grid()->model()->rowCount(); ++row)
+                names << w.grid()->model()->index(row, 1).data().toString();
+            return names;
+        };
+        QCOMPARE(gridNames(), (QStringList{employee(3)[1], employee(2)[1], employee(1)[1]}));
+
+        QVERIFY(w.refresh());
+        QCOMPARE(w.grid()->model()->rowCount(), 4);
+        QVERIFY(gridNames().contains(u"改名"_s));
+        QVERIFY(gridNames().contains(employee(4)[1]));
+        QVERIFY(!gridNames().contains(employee(2)[1]));
+    }
+
     void aChosenRecordMissingFromTheWindowIsReported() {
         RecordWindow w(2);
         w.open();
