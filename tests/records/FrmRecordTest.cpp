@@ -152,10 +152,19 @@ QString sqlLiteral(const QString& value) {
     return u'\'' + QString(value).replace(u'\'', u"''"_s) + u'\'';
 }
 
-// The heap's bytes in use, whether from its arena or mapped on their own.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes(); // the sanitizer's own count
+#endif
+
+// The heap's bytes in use, as the allocator in use counts them: glibc's, whether from its arena or
+// mapped on their own, or the address sanitizer's.
 std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
     const struct mallinfo2 heap = mallinfo2();
     return heap.uordblks + heap.hblkhd;
+#endif
 }
 
 void insert(const quorrin::test::TestDatabase& db, const Row& row) {
