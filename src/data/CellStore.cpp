@@ -74,6 +74,13 @@ ChunkPool& pool() {
     }
 }
 
+// A chunk of the usual size goes back to the pool when the last table that holds it lets go.
+std::shared_ptr<char[]> newChunk(std::size_t size) {
+    if (size != ChunkSize)
+        return std::make_unique_for_overwrite<char[]>(size);
+    return {pool().take().release(), [](char* bytes) { pool().give(std::unique_ptr<char[]>(bytes)); }};
+}
+
 std::int64_t readInt64(const char* p) {
     std::int64_t v;
     std::memcpy(&v, p, sizeof v);
@@ -210,8 +217,7 @@ void RowEncoder::writeTo(char* block) const {
 
 void CellTable::startChunk(std::size_t atLeast) {
     const std::size_t size = std::max((atLeast + 3) & ~std::size_t(3), ChunkSize);
-    chunks_.push_back(
-        {size == ChunkSize ? pool().take() : std::make_unique_for_overwrite<char[]>(size), size});
+    chunks_.push_back({newChunk(size), size});
     chunkBytes_ += size;
     free_ = chunks_.back().bytes.get();
     freeLeft_ = size;
@@ -271,16 +277,13 @@ void CellTable::append(std::int64_t key, const RowEncoder& row) {
 }
 
 std::unique_ptr<CellTable> CellTable::copy() const {
+    // Blocks are never written once stored, so the copy shares them: a change on either side writes
+    // a new block into chunks of its own. The copy never allocates from a shared chunk; this table
+    // goes on filling the free end of its last one, which no row of the copy points into.
     auto table = std::make_unique<CellTable>(columns_);
-    table->rows_.reserve(rows_.size());
-    const std::size_t header = RowEncoder::headerSize(columns_);
-    for (const RowRef& row : rows_) {
-        const auto* ends = reinterpret_cast<const std::uint32_t*>(row.block);
-        const std::size_t bytes = header + (columns_ > 0 ? ends[columns_ - 1] : 0);
-        char* block = table->allocate(bytes);
-        std::memcpy(block, row.block, bytes);
-        table->rows_.push_back({row.key, block});
-    }
+    table->rows_ = rows_;
+    table->chunks_ = chunks_;
+    table->chunkBytes_ = chunkBytes_;
     table->keysAscending_ = keysAscending_;
     return table;
 }
@@ -314,10 +317,7 @@ CellTable::CellTable(CellTable&& other) noexcept
 
 void CellTable::clear() {
     rows_.clear();
-    for (Chunk& chunk : chunks_)
-        if (chunk.size == ChunkSize)
-            pool().give(std::move(chunk.bytes));
-    chunks_.clear();
+    chunks_.clear(); // a chunk no other table shares goes back to the pool
     chunkBytes_ = 0;
     free_ = nullptr;
     freeLeft_ = 0;

@@ -113,9 +113,11 @@ public:
     void remove(std::size_t row);
     void clear();
     void finishLoading() { rows_.shrink_to_fit(); }
-    // A table of the same rows with blocks of its own, copied in memory: no reading of the file.
+    // A table of the same rows, made without reading the file: it shares the stored blocks with this
+    // one, and either side's changes stay its own.
     std::unique_ptr<CellTable> copy() const;
 
+    // What this table keeps alive; chunks shared with a copy count in both.
     std::size_t bytesHeld() const;
     // Gives the chunks that released tables left for the next ones back to the allocator.
     static void releasePooledChunks();
@@ -131,7 +133,7 @@ private:
     int columns_;
     std::vector<RowRef> rows_;
     struct Chunk {
-        std::unique_ptr<char[]> bytes;
+        std::shared_ptr<char[]> bytes; // shared with copies of the table
         std::size_t size;
     };
     std::vector<Chunk> chunks_;

@@ -168,6 +168,8 @@ void FrmRecord::formUnload() {
     gridRs_.reset();
     gridVersion_.reset();
     watch_.close();
+    // The same for the window's own snapshot: the next load reads the table again.
+    EmployeeRs = std::make_unique<data::Recordset>();
 }
 
 void FrmRecord::ShowRecord() {

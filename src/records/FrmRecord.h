@@ -32,7 +32,9 @@ class SnapshotReader;
 // again every six seconds and handed to the spreadsheet by "打印".
 //
 // The window works on its own snapshot EmployeeRs; the grid on another snapshot of its own, which the
-// timer reads away from the window's thread, so that a large table never stalls typing. A save
+// timer reads away from the window's thread, so that a large table never stalls typing. At opening the
+// grid's snapshot is a copy of the window's that shares its stored cells until either side changes.
+// Both are released when the window is unloaded. A save
 // checks 原身份 itself and leaves every other rule to the table. Add offers the departments and titles
 // of the lists read on the first add of the run.
 class FrmRecord final : public app::ChildWindow {

@@ -7,6 +7,7 @@
 #include "GridClicks.h"
 #include "StatementLog.h"
 #include "WindowFrame.h"
+#include "data/CellStore.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Recordset.h"
@@ -14,6 +15,7 @@
 #include "kit/services/ChineseFonts.h"
 #include "kit/services/Twips.h"
 #include "kit/windowkit/DataGrid.h"
+#include "kit/windowkit/SortedRowsModel.h"
 #include "records/SnapshotReader.h"
 
 #include <QAccessible>
@@ -34,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -46,6 +49,7 @@ using quorrin::app::Message;
 using quorrin::app::MessageAnswer;
 using quorrin::app::MessageButtons;
 using quorrin::app::MessageIcon;
+using quorrin::data::CellTable;
 using quorrin::data::Recordset;
 using quorrin::test::ChooseBy;
 namespace ErrorNumber = quorrin::data::ErrorNumber;
@@ -146,6 +150,21 @@ QString sqlLiteral(const QString& value) {
     if (value == u"NULL"_s)
         return value;
     return u'\'' + QString(value).replace(u'\'', u"''"_s) + u'\'';
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes(); // the sanitizer's own count
+#endif
+
+// The heap's bytes in use, as the allocator in use counts them: glibc's, whether from its arena or
+// mapped on their own, or the address sanitizer's.
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+#endif
 }
 
 void insert(const quorrin::test::TestDatabase& db, const Row& row) {
@@ -897,6 +916,28 @@ private slots:
         QVERIFY(w.timer()->isActive());
     }
 
+    // Unloading lets go of the snapshots' memory (the pool of free chunks emptied, so that the heap
+    // shows it); the next load reads the table again.
+    void unloadReleasesTheSnapshots() {
+        RecordWindow w(1);
+        insertPlainEmployees(w.app.db, 20000);
+        w.open();
+        const std::size_t held = w.grid()->recordset()->bytesHeld();
+        QVERIFY(held > 1'000'000);
+        const std::size_t open = heapInUse();
+        QVERIFY(w.press(u"CmdRetrun"_s));
+        CellTable::releasePooledChunks();
+        const std::size_t unloaded = heapInUse();
+        QVERIFY2(unloaded + held * 9 / 10 < open,
+                 qPrintable(u"%1 bytes in use open, %2 unloaded"_s.arg(open).arg(unloaded)));
+
+        const quorrin::test::StatementLog log;
+        w.open();
+        QCOMPARE(log.count({u"SELECT rowid, "_s, u"员工档案"_s}), 1);
+        QCOMPARE(w.shown(), employee(1));
+        QCOMPARE(w.grid()->model()->rowCount(), 20001);
+    }
+
     void failedLoadIsReportedAndTheWindowStaysUsable() {
         RecordWindow w(1);
         w.app.db.exec(u"ALTER TABLE 员工档案 RENAME TO 旧档案"_s);
@@ -1131,6 +1172,45 @@ private slots:
 
     // A record that the window's own copy does not hold (added after it was read) is reported, and the
     // shown record stays.
+    // The grid starts on the rows the window read, held once: sorting and selecting in the grid leave
+    // the window's record alone, and the window's saves leave the grid's rows as read until a tick.
+    void gridAndWindowKeepTheirOwnRows() {
+        RecordWindow w(3);
+        w.open();
+        w.tabs()->setCurrentIndex(2);
+        quorrin::test::clickHeader(*w.grid(), 0);
+        quorrin::test::clickHeader(*w.grid(), 0); // 员工编号, last first
+        QTRY_VERIFY(!w.grid()->rows().isSorting());
+        const QModelIndex second = w.grid()->model()->index(1, 0);
+        QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.grid()->visualRect(second).center());
+        QCOMPARE(w.grid()->currentIndex().row(), 1);
+        w.tabs()->setCurrentIndex(0);
+        QCOMPARE(w.shown(), employee(1));
+        QVERIFY(w.press(u"CmdMove"_s));
+        QCOMPARE(w.shown(), employee(2));
+
+        QVERIFY(w.press(u"CmdEdit"_s));
+        w.type(1, u"改名"_s);
+        QVERIFY(w.press(u"CmdSave"_s));
+        QVERIFY(w.press(u"CmdAdd"_s));
+        w.type(employee(4));
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.count(), u"4"_s);
+        const auto gridNames = [&w] {
+            QStringList names;
+            for (int row = 0; row < w.grid()->model()->rowCount(); ++row)
+                names << w.grid()->model()->index(row, 1).data().toString();
+            return names;
+        };
+        QCOMPARE(gridNames(), (QStringList{employee(3)[1], employee(2)[1], employee(1)[1]}));
+
+        QVERIFY(w.refresh());
+        QCOMPARE(w.grid()->model()->rowCount(), 4);
+        QVERIFY(gridNames().contains(u"改名"_s));
+        QVERIFY(gridNames().contains(employee(4)[1]));
+        QVERIFY(!gridNames().contains(employee(2)[1]));
+    }
+
     void aChosenRecordMissingFromTheWindowIsReported() {
         RecordWindow w(2);
         w.open();

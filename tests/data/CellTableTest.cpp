@@ -1,0 +1,120 @@
+#include "GTestPrinters.h"
+#include "TestDatabase.h"
+#include "data/CellStore.h"
+#include "data/Connection.h"
+#include "data/Recordset.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace quorrin::data;
+using quorrin::test::TestDatabase;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString text(const CellView& cell) {
+    return QString::fromUtf8(cell.data, qsizetype(cell.size));
+}
+
+RowEncoder row(const QString& name, std::int64_t number) {
+    RowEncoder encoder;
+    encoder.add(Value(name));
+    encoder.add(Value(number));
+    return encoder;
+}
+
+CellTable tableOf(int rows) {
+    CellTable table(2);
+    for (int i = 0; i < rows; ++i)
+        table.append(i + 1, row(QStringLiteral("行%1").arg(i), i));
+    table.finishLoading();
+    return table;
+}
+
+QStringList names(const CellTable& table) {
+    QStringList shown;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        shown << text(table.cell(i, 0));
+    return shown;
+}
+
+QStringList firstColumn(const Recordset& rs) {
+    QStringList shown;
+    for (long i = 0; i < rs.recordCount(); ++i)
+        shown << text(rs.cellAt(i, 0));
+    return shown;
+}
+
+} // namespace
+
+TEST(CellTableCopyTest, SharesTheStoredBlocksUntilASideChangesARow) {
+    CellTable original = tableOf(3);
+    const std::unique_ptr<CellTable> copy = original.copy();
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(copy->cell(i, 0).data, original.cell(i, 0).data) << i;
+
+    original.replace(1, row(QStringLiteral("改过"), 7));
+    copy->replace(2, row(QStringLiteral("副本改过"), 8));
+    EXPECT_EQ(names(original), (QStringList{u"行0"_s, u"改过"_s, u"行2"_s}));
+    EXPECT_EQ(names(*copy), (QStringList{u"行0"_s, u"行1"_s, u"副本改过"_s}));
+    EXPECT_EQ(copy->cell(1, 1).integer(), 1);
+    EXPECT_EQ(copy->cell(0, 0).data, original.cell(0, 0).data);
+}
+
+// The original keeps filling its last chunk after the copy is made; the copy must write elsewhere.
+TEST(CellTableCopyTest, RowsAddedOnEachSideAfterTheCopyStayApart) {
+    CellTable original = tableOf(2);
+    const std::unique_ptr<CellTable> copy = original.copy();
+    original.append(10, row(QStringLiteral("原表新行"), 10));
+    copy->append(20, row(QStringLiteral("副本新行"), 20));
+    original.append(11, row(QStringLiteral("原表又一行"), 11));
+    EXPECT_EQ(names(original), (QStringList{u"行0"_s, u"行1"_s, u"原表新行"_s, u"原表又一行"_s}));
+    EXPECT_EQ(names(*copy), (QStringList{u"行0"_s, u"行1"_s, u"副本新行"_s}));
+    copy->remove(0);
+    EXPECT_EQ(original.size(), std::size_t(4));
+    EXPECT_EQ(copy->find(20), std::optional<std::size_t>(1));
+    EXPECT_EQ(original.find(20), std::nullopt);
+}
+
+// A chunk goes back to the pool only when no table holds it: tables made afterwards, which take
+// pooled chunks and fill them, must not write over the copy's cells.
+TEST(CellTableCopyTest, ACopyOutlivesItsOriginal) {
+    auto original = std::make_unique<CellTable>(tableOf(5000));
+    const QStringList before = names(*original);
+    const std::unique_ptr<CellTable> copy = original->copy();
+    original.reset();
+    CellTable later(2);
+    for (int i = 0; i < 5000; ++i)
+        later.append(i + 1, row(QStringLiteral("后来的表%1").arg(i), -i));
+    EXPECT_EQ(names(*copy), before);
+    EXPECT_EQ(copy->cell(4999, 1).integer(), 4999);
+}
+
+TEST(SnapshotCopyTest, WritesThroughTheSnapshotLeaveTheCopyAsItWasRead) {
+    TestDatabase db;
+    for (const char* title : {"柜员", "主管", "经理"})
+        db.exec(QStringLiteral("INSERT INTO 员工职务 VALUES ('%1')").arg(QString::fromUtf8(title)));
+    auto connection = std::make_shared<Connection>(db.connectionString());
+    connection->open();
+    auto snapshot = std::make_unique<Recordset>();
+    snapshot->setCursorLocation(CursorLocation::Client);
+    snapshot->open(Source::table(QStringLiteral("员工职务")), connection, CursorType::Dynamic,
+                   LockType::Optimistic);
+    const std::unique_ptr<Recordset> copy = snapshot->snapshotCopy();
+
+    snapshot->moveFirst();
+    snapshot->setValue(0, Value(u"行长"_s));
+    snapshot->update();
+    snapshot->addNew();
+    snapshot->setValue(0, Value(u"科员"_s));
+    snapshot->update();
+    snapshot->moveLast();
+    snapshot->movePrevious();
+    snapshot->deleteCurrent();
+    EXPECT_EQ(firstColumn(*snapshot), (QStringList{u"行长"_s, u"主管"_s, u"科员"_s}));
+    EXPECT_EQ(firstColumn(*copy), (QStringList{u"柜员"_s, u"主管"_s, u"经理"_s}));
+
+    snapshot.reset();
+    EXPECT_EQ(firstColumn(*copy), (QStringList{u"柜员"_s, u"主管"_s, u"经理"_s}));
+}
