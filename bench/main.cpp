@@ -10,6 +10,7 @@
 #include "ImportMeasures.h"
 #include "QueryMeasures.h"
 #include "RecordsetMeasures.h"
+#include "TypingMeasures.h"
 #include "WindowMeasures.h"
 #include "data/DbError.h"
 #include "kit/services/ChineseFonts.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
         bench::addQueryMeasures(registry, database);
         bench::addImportMeasures(registry, database);
         bench::addAnalysisMeasures(registry, database);
+        bench::addTypingMeasures(registry, database, session);
         registry.runAll(std::cout, settings.only);
     } catch (const data::DbError& e) {
         std::cerr << "quorrin-bench: " << e.description().toStdString() << '\n';

@@ -1,11 +1,14 @@
 #include "kit/windowkit/TypedTextCombo.h"
 
+#include "kit/windowkit/SuggestionListModel.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 
 namespace quorrin::app {
 
@@ -83,40 +86,43 @@ void makeTypedTextCombo(QComboBox& combo) {
     // combo's own, unknown to the line edit: they can offer entries, and only a pick writes one.
     combo.setCompleter(nullptr);
     QLineEdit* edit = combo.lineEdit();
-    auto* suggestions = new QCompleter(combo.model(), &combo);
+    auto* suggestions = new QCompleter(&combo);
+    suggestions->setObjectName(QStringLiteral("typedTextSuggestions"));
+    // The entries are found by the list's sorted index; the completer, whose prefix stays empty, shows
+    // them all instead of scanning the list at every key.
+    auto* entries = new SuggestionListModel(suggestions);
+    entries->setObjectName(QStringLiteral("typedTextEntries"));
+    entries->setList(combo.model());
+    suggestions->setModel(entries);
     suggestions->setCompletionMode(QCompleter::PopupCompletion);
-    suggestions->setCaseSensitivity(Qt::CaseInsensitive);
     suggestions->setWidget(edit);
     QAbstractItemView* popup = suggestions->popup(); // made now, with the completer's own filter on it
+    if (auto* rows = qobject_cast<QListView*>(popup))
+        rows->setUniformItemSizes(true); // a range of a million entries is laid out without measuring each
     auto* keys = new PopupKeysReachTheBox(*popup, combo);
     keys->setObjectName(QStringLiteral("typedTextKeys"));
     popup->installEventFilter(keys); // runs before that filter
-    suggestions->setObjectName(QStringLiteral("typedTextSuggestions"));
-    QObject::connect(edit, &QLineEdit::textEdited, suggestions, [suggestions](const QString& text) {
-        suggestions->setCompletionPrefix(text);
+    QObject::connect(edit, &QLineEdit::textEdited, suggestions, [suggestions, entries](const QString& text) {
+        entries->suggestFor(text);
         if (text.isEmpty())
             suggestions->popup()->hide();
         else
             suggestions->complete();
+    });
+    // A new list while suggestions are shown: the new list's entries for the same text.
+    QObject::connect(entries, &SuggestionListModel::listChanged, suggestions, [suggestions, entries, edit] {
+        if (!suggestions->popup()->isVisible())
+            return;
+        entries->suggestFor(edit->text());
+        suggestions->complete();
     });
     QObject::connect(suggestions, qOverload<const QString&>(&QCompleter::activated), &combo,
                      [&combo](const QString& entry) { pick(combo, entry); });
 }
 
 void followComboModel(QComboBox& combo) {
-    auto* suggestions =
-        combo.findChild<QCompleter*>(QStringLiteral("typedTextSuggestions"), Qt::FindDirectChildrenOnly);
-    if (!suggestions || suggestions->model() == combo.model())
-        return;
-    // A new model makes the completer put its own filter on the popup again, in front of ours: ours
-    // goes back in front, so that it still sees the keys first.
-    suggestions->setModel(combo.model());
-    QAbstractItemView* popup = suggestions->popup();
-    if (auto* keys =
-            popup->findChild<QObject*>(QStringLiteral("typedTextKeys"), Qt::FindDirectChildrenOnly)) {
-        popup->removeEventFilter(keys);
-        popup->installEventFilter(keys);
-    }
+    if (auto* entries = combo.findChild<SuggestionListModel*>(QStringLiteral("typedTextEntries")))
+        entries->setList(combo.model());
 }
 
 } // namespace quorrin::app
