@@ -15,6 +15,7 @@ void SuggestionListModel::setList(QAbstractItemModel* list) {
 }
 
 void SuggestionListModel::suggestFor(const QString& text) {
+    text_ = text;
     show(text.isEmpty() || !index_ ? SortedListIndex::Range{} : index_->entriesBeginningWith(text));
 }
 

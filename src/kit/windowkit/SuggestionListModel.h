@@ -20,6 +20,8 @@ public:
     void setList(QAbstractItemModel* list);
     // Suggests the entries that begin with `text`; none for an empty text.
     void suggestFor(const QString& text);
+    // Suggests again for the text last given, after the list changed.
+    void suggestAgain() { suggestFor(text_); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -34,6 +36,7 @@ private:
 
     QPointer<QAbstractItemModel> list_;
     QPointer<SortedListIndex> index_;
+    QString text_;
     SortedListIndex::Range range_;
 };
 

@@ -109,12 +109,15 @@ void makeTypedTextCombo(QComboBox& combo) {
         else
             suggestions->complete();
     });
-    // A new list while suggestions are shown: the new list's entries for the same text.
-    QObject::connect(entries, &SuggestionListModel::listChanged, suggestions, [suggestions, entries, edit] {
+    // A new list while suggestions are shown: the new list's entries for the text typed (the combo may
+    // have put another in the box meanwhile), in the popup that stays open (a list emptied to be filled
+    // again keeps it).
+    QObject::connect(entries, &SuggestionListModel::listChanged, suggestions, [suggestions, entries] {
         if (!suggestions->popup()->isVisible())
             return;
-        entries->suggestFor(edit->text());
-        suggestions->complete();
+        entries->suggestAgain();
+        if (entries->rowCount() > 0)
+            suggestions->complete();
     });
     QObject::connect(suggestions, qOverload<const QString&>(&QCompleter::activated), &combo,
                      [&combo](const QString& entry) { pick(combo, entry); });
