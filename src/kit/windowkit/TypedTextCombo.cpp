@@ -97,8 +97,12 @@ void makeTypedTextCombo(QComboBox& combo) {
     suggestions->setCompletionMode(QCompleter::PopupCompletion);
     suggestions->setWidget(edit);
     QAbstractItemView* popup = suggestions->popup(); // made now, with the completer's own filter on it
-    if (auto* rows = qobject_cast<QListView*>(popup))
+    if (auto* rows = qobject_cast<QListView*>(popup)) {
         rows->setUniformItemSizes(true); // a range of a million entries is laid out without measuring each
+        // and in parts beyond the first hundred thousand, each part after a turn of the event loop.
+        rows->setLayoutMode(QListView::Batched);
+        rows->setBatchSize(100'000);
+    }
     auto* keys = new PopupKeysReachTheBox(*popup, combo);
     keys->setObjectName(QStringLiteral("typedTextKeys"));
     popup->installEventFilter(keys); // runs before that filter
