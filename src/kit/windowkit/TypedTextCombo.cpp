@@ -67,6 +67,31 @@ private:
     bool moved_ = false;
 };
 
+// The suggestions' list: rows of one height; a range beyond a hundred thousand entries is laid out in
+// parts, each after a turn of the event loop. An entry the keys move to before its part is laid out
+// (Up on a fresh range goes to its last) has the rest laid out at once, so that it comes into view.
+class SuggestionPopup final : public QListView {
+public:
+    SuggestionPopup() {
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setUniformItemSizes(true);
+        setLayoutMode(QListView::Batched);
+        setBatchSize(100'000);
+    }
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+        if (index.isValid() && !visualRect(index).isValid()) {
+            setLayoutMode(QListView::SinglePass);
+            doItemsLayout();
+            setLayoutMode(QListView::Batched);
+        }
+        QListView::scrollTo(index, hint);
+    }
+};
+
 void pick(QComboBox& combo, const QString& entry) {
     const int index = combo.findText(entry); // exactly that entry, letter case and all
     combo.setCurrentIndex(index);
@@ -96,13 +121,8 @@ void makeTypedTextCombo(QComboBox& combo) {
     suggestions->setModel(entries);
     suggestions->setCompletionMode(QCompleter::PopupCompletion);
     suggestions->setWidget(edit);
-    QAbstractItemView* popup = suggestions->popup(); // made now, with the completer's own filter on it
-    if (auto* rows = qobject_cast<QListView*>(popup)) {
-        rows->setUniformItemSizes(true); // a range of a million entries is laid out without measuring each
-        // and in parts beyond the first hundred thousand, each part after a turn of the event loop.
-        rows->setLayoutMode(QListView::Batched);
-        rows->setBatchSize(100'000);
-    }
+    auto* popup = new SuggestionPopup;
+    suggestions->setPopup(popup); // the completer owns it and puts its own filter on it
     auto* keys = new PopupKeysReachTheBox(*popup, combo);
     keys->setObjectName(QStringLiteral("typedTextKeys"));
     popup->installEventFilter(keys); // runs before that filter

@@ -214,6 +214,30 @@ private slots:
         QVERIFY(!QApplication::activePopupWidget());
     }
 
+    // Up on suggestions just shown goes to the last of them, which comes into view, however many they
+    // are; Down then wraps around to none, and the box keeps the text typed.
+    void upGoesToTheLastSuggestion_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("a few") << 12;
+        QTest::newRow("more than are laid out at once") << 150'000;
+    }
+    void upGoesToTheLastSuggestion() {
+        QFETCH(int, count);
+        Host host(ListKind::TextList, codes(0, count, 6));
+
+        quorrin::test::typeKeyByKey(*host.combo, u"c"_s);
+        quorrin::test::pressKey(*host.combo, Qt::Key_Up);
+
+        auto* popup = qobject_cast<QAbstractItemView*>(QApplication::activePopupWidget());
+        QVERIFY(popup);
+        QCOMPARE(popup->currentIndex().row(), count - 1);
+        QCOMPARE(popup->currentIndex().data().toString(), codes(count - 1, 1, 6).constFirst());
+        QVERIFY(popup->viewport()->rect().contains(popup->visualRect(popup->currentIndex())));
+        quorrin::test::pressKey(*host.combo, Qt::Key_Down);
+        QVERIFY(!popup->currentIndex().isValid());
+        QCOMPARE(host.combo->currentText(), u"c"_s);
+    }
+
     // A list that changes while its suggestions are shown: they become the new list's for the text.
     void suggestionsFollowTheList_data() {
         QTest::addColumn<ListKind>("kind");
