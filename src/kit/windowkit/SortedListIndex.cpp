@@ -14,7 +14,7 @@ namespace quorrin::app {
 
 namespace {
 
-// A list shorter than this is sorted when first asked, on the UI thread, in well under a millisecond.
+// A list shorter than this is sorted when first asked, on the UI thread, in about a millisecond.
 constexpr int RowsSortedInTheBackground = 10'000;
 
 // The text in letter case folded, in UTF-8, appended to `key`. Qt folds one character at a time, as it
