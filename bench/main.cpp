@@ -14,6 +14,7 @@
 #include "RecordsetMeasures.h"
 #include "ServerMeasures.h"
 #include "SortMeasures.h"
+#include "TypingMeasures.h"
 #include "WindowMeasures.h"
 #include "WindowOpenMeasures.h"
 #include "data/DbError.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
         bench::addSortMeasures(registry, database);
         bench::addImportMeasures(registry, database);
         bench::addAnalysisMeasures(registry, database);
+        bench::addTypingMeasures(registry, database, session);
         registry.runAll(std::cout, settings.only);
     } catch (const data::DbError& e) {
         std::cerr << "quorrin-bench: " << e.description().toStdString() << '\n';

@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QListView>
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace quorrin::app {
@@ -22,6 +24,29 @@ QVariant TextListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     return values_.text(std::size_t(index.row()));
+}
+
+QModelIndexList TextListModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                     Qt::MatchFlags flags) const {
+    const Qt::MatchFlags type = flags & ~(Qt::MatchWrap | Qt::MatchRecursive);
+    const bool exactText = type == Qt::MatchExactly || type == (Qt::MatchExactly | Qt::MatchCaseSensitive) ||
+                           type == (Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (!exactText || value.typeId() != QMetaType::QString ||
+        (role != Qt::DisplayRole && role != Qt::EditRole) || start.parent().isValid() ||
+        start.column() != 0 || start.row() < 0)
+        return QAbstractListModel::match(start, role, value, hits, flags);
+    const QByteArray wanted = value.toString().toUtf8();
+    const std::string_view bytes(wanted.constData(), std::size_t(wanted.size()));
+    QModelIndexList found;
+    const std::size_t size = values_.size();
+    const std::size_t from = std::min(std::size_t(start.row()), size);
+    const std::size_t rows = flags.testFlag(Qt::MatchWrap) ? size : size - from;
+    for (std::size_t step = 0; step < rows && (hits < 0 || found.size() < hits); ++step) {
+        const std::size_t row = (from + step) % size;
+        if (values_.utf8(row) == bytes)
+            found.append(index(int(row)));
+    }
+    return found;
 }
 
 void setComboList(QComboBox& combo, data::TextColumn values) {

@@ -20,6 +20,11 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // An exact text is looked for in the UTF-8, without a QString per entry: a combo box looks its
+    // text up in its list whenever the focus leaves its line edit, as opening its suggestions does.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith |
+                                                                Qt::MatchWrap)) const override;
 
 private:
     data::TextColumn values_;

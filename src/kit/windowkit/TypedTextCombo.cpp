@@ -1,11 +1,14 @@
 #include "kit/windowkit/TypedTextCombo.h"
 
+#include "kit/windowkit/SuggestionListModel.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 
 namespace quorrin::app {
 
@@ -64,6 +67,31 @@ private:
     bool moved_ = false;
 };
 
+// The suggestions' list: rows of one height; a range beyond a hundred thousand entries is laid out in
+// parts, each after a turn of the event loop. An entry the keys move to before its part is laid out
+// (Up on a fresh range goes to its last) has the rest laid out at once, so that it comes into view.
+class SuggestionPopup final : public QListView {
+public:
+    SuggestionPopup() {
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setUniformItemSizes(true);
+        setLayoutMode(QListView::Batched);
+        setBatchSize(100'000);
+    }
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+        if (index.isValid() && !visualRect(index).isValid()) {
+            setLayoutMode(QListView::SinglePass);
+            doItemsLayout();
+            setLayoutMode(QListView::Batched);
+        }
+        QListView::scrollTo(index, hint);
+    }
+};
+
 void pick(QComboBox& combo, const QString& entry) {
     const int index = combo.findText(entry); // exactly that entry, letter case and all
     combo.setCurrentIndex(index);
@@ -83,20 +111,36 @@ void makeTypedTextCombo(QComboBox& combo) {
     // combo's own, unknown to the line edit: they can offer entries, and only a pick writes one.
     combo.setCompleter(nullptr);
     QLineEdit* edit = combo.lineEdit();
-    auto* suggestions = new QCompleter(combo.model(), &combo);
+    auto* suggestions = new QCompleter(&combo);
+    suggestions->setObjectName(QStringLiteral("typedTextSuggestions"));
+    // The entries are found by the list's sorted index; the completer, whose prefix stays empty, shows
+    // them all instead of scanning the list at every key.
+    auto* entries = new SuggestionListModel(suggestions);
+    entries->setObjectName(QStringLiteral("typedTextEntries"));
+    entries->setList(combo.model());
+    suggestions->setModel(entries);
     suggestions->setCompletionMode(QCompleter::PopupCompletion);
-    suggestions->setCaseSensitivity(Qt::CaseInsensitive);
     suggestions->setWidget(edit);
-    QAbstractItemView* popup = suggestions->popup(); // made now, with the completer's own filter on it
+    auto* popup = new SuggestionPopup;
+    suggestions->setPopup(popup); // the completer owns it and puts its own filter on it
     auto* keys = new PopupKeysReachTheBox(*popup, combo);
     keys->setObjectName(QStringLiteral("typedTextKeys"));
     popup->installEventFilter(keys); // runs before that filter
-    suggestions->setObjectName(QStringLiteral("typedTextSuggestions"));
-    QObject::connect(edit, &QLineEdit::textEdited, suggestions, [suggestions](const QString& text) {
-        suggestions->setCompletionPrefix(text);
+    QObject::connect(edit, &QLineEdit::textEdited, suggestions, [suggestions, entries](const QString& text) {
+        entries->suggestFor(text);
         if (text.isEmpty())
             suggestions->popup()->hide();
         else
+            suggestions->complete();
+    });
+    // A new list while suggestions are shown: the new list's entries for the text typed (the combo may
+    // have put another in the box meanwhile), in the popup that stays open (a list emptied to be filled
+    // again keeps it).
+    QObject::connect(entries, &SuggestionListModel::listChanged, suggestions, [suggestions, entries] {
+        if (!suggestions->popup()->isVisible())
+            return;
+        entries->suggestAgain();
+        if (entries->rowCount() > 0)
             suggestions->complete();
     });
     QObject::connect(suggestions, qOverload<const QString&>(&QCompleter::activated), &combo,
@@ -104,19 +148,8 @@ void makeTypedTextCombo(QComboBox& combo) {
 }
 
 void followComboModel(QComboBox& combo) {
-    auto* suggestions =
-        combo.findChild<QCompleter*>(QStringLiteral("typedTextSuggestions"), Qt::FindDirectChildrenOnly);
-    if (!suggestions || suggestions->model() == combo.model())
-        return;
-    // A new model makes the completer put its own filter on the popup again, in front of ours: ours
-    // goes back in front, so that it still sees the keys first.
-    suggestions->setModel(combo.model());
-    QAbstractItemView* popup = suggestions->popup();
-    if (auto* keys =
-            popup->findChild<QObject*>(QStringLiteral("typedTextKeys"), Qt::FindDirectChildrenOnly)) {
-        popup->removeEventFilter(keys);
-        popup->installEventFilter(keys);
-    }
+    if (auto* entries = combo.findChild<SuggestionListModel*>(QStringLiteral("typedTextEntries")))
+        entries->setList(combo.model());
 }
 
 } // namespace quorrin::app
