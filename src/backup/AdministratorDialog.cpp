@@ -1,10 +1,11 @@
 #include "backup/AdministratorDialog.h"
 
+#include "kit/services/DialogButtons.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quorrin::app {
@@ -41,14 +42,7 @@ AdministratorDialog::AdministratorDialog(QWidget* parent)
     form->addRow(nameLabel, name_);
     form->addRow(passwordLabel, password_);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(u"确定(&O)"_s, QDialogButtonBox::AcceptRole);
-    ok->setObjectName(u"CmdOK"_s);
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(u"取消(&C)"_s, QDialogButtonBox::RejectRole);
-    cancel->setObjectName(u"CmdCancel"_s);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = makeOkCancelButtons(*this);
 
     auto* layout = new QVBoxLayout(this);
     auto* note = new QLabel(u"恢复数据库需要管理员的名称和口令。"_s, this);

@@ -1,10 +1,11 @@
 #include "login/ServerPasswordDialog.h"
 
+#include "kit/services/DialogButtons.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quorrin::app {
@@ -41,14 +42,7 @@ ServerPasswordDialog::ServerPasswordDialog(const QString& server, const QString&
     form->addRow(label, password_);
     layout->addLayout(form);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(u"确定"_s, QDialogButtonBox::AcceptRole);
-    ok->setObjectName(u"CmdOK"_s);
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(u"取消"_s, QDialogButtonBox::RejectRole);
-    cancel->setObjectName(u"CmdCancel"_s);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = makeOkCancelButtons(*this);
     layout->addWidget(buttons);
     password_->setFocus();
 }

@@ -1,41 +1,17 @@
 #include "kit/database/ServerIdentity.h"
 
-#include <QMap>
-#include <libpq-fe.h>
-#include <memory>
+#include "kit/database/ConninfoValues.h"
 
 namespace quorrin::app {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-struct ConninfoOptionsDeleter {
-    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
-};
-using ConninfoOptions = std::unique_ptr<PQconninfoOption, ConninfoOptionsDeleter>;
-
-// The options that have a value, by keyword.
-QMap<QString, QString> valuesOf(const ConninfoOptions& options) {
-    QMap<QString, QString> values;
-    for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option) {
-        if (option->val && *option->val)
-            values.insert(QString::fromUtf8(option->keyword), QString::fromUtf8(option->val));
-    }
-    return values;
-}
-
-} // namespace
-
 QString serverDatabaseIdentity(const QString& conninfo) {
-    char* message = nullptr;
-    const ConninfoOptions given(PQconninfoParse(conninfo.toUtf8().constData(), &message));
-    PQfreemem(message);
+    const std::optional<QMap<QString, QString>> given = conninfoValues(conninfo);
     if (!given)
         return {};
-    const ConninfoOptions defaults(PQconndefaults());
-    QMap<QString, QString> values = valuesOf(defaults);
-    values.insert(valuesOf(given));
+    QMap<QString, QString> values = conninfoDefaults();
+    values.insert(*given);
     QString host = values.value(u"host"_s);
     if (host.isEmpty())
         host = values.value(u"hostaddr"_s);

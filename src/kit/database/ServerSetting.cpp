@@ -1,12 +1,11 @@
 #include "kit/database/ServerSetting.h"
 
 #include "data/DbError.h"
+#include "kit/database/ConninfoValues.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <libpq-fe.h>
-#include <memory>
 
 namespace quorrin::app {
 
@@ -38,24 +37,14 @@ QString withoutComment(const QString& line) {
     return line;
 }
 
-struct ConninfoOptionsDeleter {
-    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
-};
-
 } // namespace
 
 std::optional<QString> conninfoProblem(const QString& conninfo) {
-    char* message = nullptr;
-    const std::unique_ptr<PQconninfoOption, ConninfoOptionsDeleter> options(
-        PQconninfoParse(conninfo.toUtf8().constData(), &message));
-    // libpq's message may quote a part of the string, and with it of a password: it is not shown.
-    PQfreemem(message);
-    if (!options)
+    const std::optional<QMap<QString, QString>> values = conninfoValues(conninfo);
+    if (!values)
         return u"libpq 无法读取这个连接参数，请检查参数名、等号和引号"_s;
-    for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
-        if (qstrcmp(option->keyword, "password") == 0 && option->val)
-            return u"连接参数中写有口令：口令不能明文写出，请把它写入 ~/.pgpass，或者在询问时输入"_s;
-    }
+    if (values->contains(u"password"_s))
+        return u"连接参数中写有口令：口令不能明文写出，请把它写入 ~/.pgpass，或者在询问时输入"_s;
     return std::nullopt;
 }
 
