@@ -139,6 +139,12 @@ QString caselessTextType(const Connection& connection) {
     return connection.isServer() ? QStringLiteral("citext") : QStringLiteral("TEXT COLLATE NOCASE");
 }
 
+QString monthOf(const Connection& connection, const QString& dateColumn) {
+    return (connection.isServer() ? QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)")
+                                  : QStringLiteral("CAST(substr(%1, 6, 2) AS INTEGER)"))
+        .arg(dateColumn);
+}
+
 // ---- ReadTransaction
 
 class ReadTransaction::Engine {

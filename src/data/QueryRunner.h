@@ -40,6 +40,10 @@ void runStatements(Connection& connection, const QString& sql);
 // The column type of a code or name that compares without letter case, as the tables' own do.
 QString caselessTextType(const Connection& connection);
 
+// The month (1 to 12) of a date column as an integer: read from the file's text, or from the
+// server's timestamp.
+QString monthOf(const Connection& connection, const QString& dateColumn);
+
 // A read transaction: every statement inside it sees the same committed state. Ended (never
 // committed: nothing is written in it) on destruction.
 class ReadTransaction {

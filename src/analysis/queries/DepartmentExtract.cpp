@@ -9,9 +9,8 @@ namespace quorrin::analysis {
 
 DepartmentExtract::DepartmentExtract(data::Connection& connection, const QString& department, int year)
     : connection_(connection), department_(department), year_(year) {
-    // Only the column types differ between the engines: codes and star levels compare as the tables'
-    // own do, without letter case. The month is read from the date's text, which a server gives in the
-    // file's form.
+    // Only the column types and the month differ between the engines: codes and star levels compare
+    // as the tables' own do, without letter case.
     const QString caseless = data::caselessTextType(connection);
     const QString withoutRowid = connection.isServer() ? QString() : u" WITHOUT ROWID"_s;
     data::runStatements(connection,
@@ -19,10 +18,10 @@ DepartmentExtract::DepartmentExtract(data::Connection& connection, const QString
                         u"月份 INTEGER, 本期 INTEGER, 星级 %1, 得分 INTEGER); "
                         u"DELETE FROM 部门期间评价"_s.arg(caseless));
     data::rowsOf(connection,
-                 u"INSERT INTO 部门期间评价 SELECT 员工编号, 员工姓名, "
-                 u"CAST(substr(CAST(评价日期 AS TEXT), 6, 2) AS INTEGER), "
-                 u"CASE WHEN 评价日期 >= ?2 THEN 1 ELSE 0 END, 星级, 得分 FROM 员工评价 "
-                 u"WHERE 所在部门 = ?1 AND 评价日期 >= ?3 AND 评价日期 < ?4"_s,
+                 u"INSERT INTO 部门期间评价 SELECT 员工编号, 员工姓名, %1, CASE WHEN 评价日期 >= ?2 THEN 1 "
+                 u"ELSE 0 END, "
+                 u"星级, 得分 FROM 员工评价 WHERE 所在部门 = ?1 AND 评价日期 >= ?3 AND 评价日期 < ?4"_s.arg(
+                     data::monthOf(connection, u"评价日期"_s)),
                  {department, firstDayOfYear(year), firstDayOfYear(year - 1), firstDayOfYear(year + 1)});
     data::runStatements(
         connection, u"CREATE TEMP TABLE IF NOT EXISTS 部门员工评价 (员工编号 %1 PRIMARY KEY, 员工姓名 TEXT, "
