@@ -103,6 +103,20 @@ TEST_P(QueryRunner, ForEachRowVisitsEveryRowInOrder) {
     EXPECT_EQ(seen, (QStringList{u"A"_s, u"b"_s, u"c"_s}));
 }
 
+// The import plans against the keys it read; what another workstation commits meanwhile is not
+// half in them.
+TEST_P(QueryRunner, AReadTransactionSeesOneStateThroughout) {
+    db_->exec(u"INSERT INTO 部门管理 (部门名称) VALUES ('甲')"_s);
+    const QString count = u"SELECT COUNT(*) FROM 部门管理"_s;
+    {
+        const ReadTransaction read(*connection_);
+        EXPECT_EQ(rowsOf(*connection_, count).front()[0].toInteger(), 1);
+        db_->exec(u"INSERT INTO 部门管理 (部门名称) VALUES ('乙')"_s);
+        EXPECT_EQ(rowsOf(*connection_, count).front()[0].toInteger(), 1);
+    }
+    EXPECT_EQ(rowsOf(*connection_, count).front()[0].toInteger(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, QueryRunner, ::testing::Values(Engine::File, Engine::Server));
 
 } // namespace
