@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <libpq-fe.h>
@@ -291,7 +292,7 @@ public:
 
     int prepare(const QString& sql) override {
         endPipeline();
-        static int prepared = 0;
+        static std::atomic<int> prepared = 0; // names are per session; batches may run on any thread
         const QByteArray name = "quorrin_batch_" + QByteArray::number(++prepared);
         checked(PQprepare(server_.get(), name.constData(), withServerPlaceholders(sql).toUtf8().constData(),
                           0, nullptr));
