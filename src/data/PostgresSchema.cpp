@@ -63,6 +63,8 @@ CREATE TABLE 员工评价 (
     rowid bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY
 );
 CREATE INDEX 员工评价_员工编号 ON 员工评价 (员工编号);
+CREATE INDEX 员工评价_所在部门_评价日期 ON 员工评价 (所在部门, 评价日期)
+    INCLUDE (员工编号, 星级, 得分, 员工姓名);
 
 CREATE TABLE 部门管理 (
     部门名称 citext NOT NULL CONSTRAINT "部门管理.部门名称.key" UNIQUE

@@ -1,13 +1,11 @@
 #include "import/ImportPlan.h"
 
-#include "data/Connection.h"
-#include "data/Sqlite.h"
+#include "data/QueryRunner.h"
 #include "import/CellValues.h"
 #include "import/readers/ImportError.h"
 #include "scoring/ScoringModel.h"
 
 #include <algorithm>
-#include <sqlite3.h>
 
 namespace quorrin::import {
 
@@ -44,14 +42,8 @@ namespace {
 
 constexpr long kRowsPerProgress = 2000;
 
-QString columnText(const data::Statement& statement, int column) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), column)));
-}
-
 void readKeys(data::Connection& connection, const QString& sql, QSet<QString>& into) {
-    data::Statement statement(connection.handle(), sql, connection.filePath());
-    while (statement.step())
-        into.insert(foldedKey(columnText(statement, 0)));
+    data::forEachRow(connection, sql, [&](const data::TextRow& row) { into.insert(foldedKey(row.text(0))); });
 }
 
 // Plans one row after another; remembers the keys seen so far in the file.
@@ -234,11 +226,7 @@ private:
 
 DatabaseContents DatabaseContents::read(data::Connection& connection, const ImportTable& table) {
     DatabaseContents contents;
-    data::execute(connection.handle(), "BEGIN", connection.filePath()); // one read transaction
-    struct EndRead {
-        data::Connection& connection;
-        ~EndRead() { sqlite3_exec(connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr); }
-    } endRead{connection};
+    const data::ReadTransaction read(connection);
     switch (table.kind) {
     case TableKind::Employees:
         readKeys(connection, u"SELECT 员工编号 FROM 员工档案"_s, contents.keys);
@@ -251,12 +239,11 @@ DatabaseContents DatabaseContents::read(data::Connection& connection, const Impo
         readKeys(connection, u"SELECT 员工职务 FROM 员工职务"_s, contents.keys);
         break;
     case TableKind::Evaluations: {
-        data::Statement employees(connection.handle(), u"SELECT 员工编号, 员工姓名, 所在部门 FROM 员工档案"_s,
-                                  connection.filePath());
-        while (employees.step()) {
-            Employee employee{columnText(employees, 0), columnText(employees, 1), columnText(employees, 2)};
-            contents.employees.insert(foldedKey(employee.code), std::move(employee));
-        }
+        data::forEachRow(connection, u"SELECT 员工编号, 员工姓名, 所在部门 FROM 员工档案"_s,
+                         [&](const data::TextRow& row) {
+                             Employee employee{row.text(0), row.text(1), row.text(2)};
+                             contents.employees.insert(foldedKey(employee.code), std::move(employee));
+                         });
         break;
     }
     }

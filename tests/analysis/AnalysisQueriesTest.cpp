@@ -1,4 +1,5 @@
-// Every figure of the analysis, each from its one query, against plain SQL on the same file.
+// Every figure of the analysis, each from its one query, against plain SQL on the same database, on
+// either engine.
 
 #include "AnalysisData.h"
 #include "StatementLog.h"
@@ -18,6 +19,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace quorrin::analysis;
+using quorrin::test::Engine;
 using quorrin::test::TestDatabase;
 
 Q_DECLARE_METATYPE(quorrin::analysis::PeriodStep)
@@ -31,6 +33,43 @@ std::vector<QStringList> asRows(const std::vector<StarLevelCount>& counts) {
     return rows;
 }
 
+// The parts of the plain SQL that the two engines spell differently: dates are text on a file and
+// timestamps on a server. Written independently of the queries under test.
+struct ReferenceSql {
+    Engine engine;
+
+    bool onFile() const { return engine == Engine::File; }
+    QString yearIs(const QString& date, int year) const {
+        return onFile() ? u"strftime('%Y', %1) = '%2'"_s.arg(date).arg(year)
+                        : u"EXTRACT(YEAR FROM %1) = %2"_s.arg(date).arg(year);
+    }
+    QString month(const QString& date) const {
+        return onFile() ? u"CAST(strftime('%m', %1) AS INTEGER)"_s.arg(date)
+                        : u"CAST(EXTRACT(MONTH FROM %1) AS INTEGER)"_s.arg(date);
+    }
+    QString secondsText(const QString& date) const {
+        return onFile() ? u"strftime('%Y-%m-%d %H:%M:%S', %1)"_s.arg(date)
+                        : u"to_char(%1, 'YYYY-MM-DD HH24:MI:SS')"_s.arg(date);
+    }
+    QString sixDecimals(const QString& number) const {
+        return onFile() ? u"printf('%.6f', %1)"_s.arg(number) : u"CAST(round(%1, 6) AS TEXT)"_s.arg(number);
+    }
+    // The whole part of a positive number (a server's cast rounds).
+    QString wholePart(const QString& number) const {
+        return onFile() ? u"CAST(%1 AS INTEGER)"_s.arg(number) : u"CAST(floor(%1) AS INTEGER)"_s.arg(number);
+    }
+    // The names of the database's own tables and indexes, which the analysis must leave as they are.
+    QString schemaNames() const {
+        return onFile() ? u"SELECT group_concat(name) FROM (SELECT name FROM sqlite_schema ORDER BY name)"_s
+                        : u"SELECT string_agg(c.relname, ',' ORDER BY c.relname) FROM pg_class c JOIN "
+                          u"pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'"_s;
+    }
+    QString indexCount(const QString& name) const {
+        return onFile() ? u"SELECT COUNT(*) FROM sqlite_schema WHERE name = '%1'"_s.arg(name)
+                        : u"SELECT COUNT(*) FROM pg_indexes WHERE indexname = '%1'"_s.arg(name);
+    }
+};
+
 } // namespace
 
 class AnalysisQueriesTest : public QObject {
@@ -42,6 +81,7 @@ private slots:
         quorrin::test::fillAnalysisData(*db_);
         connection_ = std::make_unique<quorrin::data::Connection>(db_->connectionString());
         connection_->open();
+        sql_ = {db_->engine()};
     }
     void cleanup() {
         connection_.reset();
@@ -68,11 +108,11 @@ private slots:
         QFETCH(PeriodStep, step);
         QFETCH(QString, period);
         const DepartmentExtract extract(*connection_, department, year);
-        const auto expected = db_->rows(
-            u"SELECT %1, 星级, COUNT(*) FROM (SELECT CAST(strftime('%m', 评价日期) AS INTEGER) AS m, 星级 "
-            u"FROM 员工评价 "
-            u"WHERE 所在部门 = '%2' AND strftime('%Y', 评价日期) = '%3') GROUP BY 1, 2 ORDER BY 1, 2"_s.arg(
-                period, department, QString::number(year)));
+        const auto expected =
+            db_->rows(u"SELECT %1, 星级, COUNT(*) FROM (SELECT %2 AS m, 星级 FROM 员工评价 WHERE 所在部门 = "
+                      u"'%3' AND %4) "
+                      u"AS e GROUP BY 1, 2 ORDER BY 1, 2"_s.arg(period, sql_.month(u"评价日期"_s), department,
+                                                                sql_.yearIs(u"评价日期"_s, year)));
         QCOMPARE(asRows(quorrin::analysis::starLevelDistribution(extract, step)), expected);
     }
 
@@ -107,9 +147,11 @@ private slots:
                 {a.code, a.name, QString::number(a.averageScore, 'f', 6), QString::number(a.evaluations)});
         QCOMPARE(
             actual,
-            db_->rows(u"SELECT 员工编号, MAX(员工姓名), printf('%.6f', SUM(得分) * 1.0 / COUNT(*)), "
-                      u"COUNT(*) FROM 员工评价 WHERE 所在部门 = '%1' AND strftime('%Y', 评价日期) = '%2' "
-                      u"GROUP BY 员工编号 ORDER BY 员工编号"_s.arg(department, QString::number(year))));
+            db_->rows(
+                u"SELECT 员工编号, MAX(员工姓名), %1, COUNT(*) FROM 员工评价 WHERE 所在部门 = '%2' AND %3 "
+                u"GROUP BY 员工编号 ORDER BY 员工编号"_s.arg(
+                    sql_.sixDecimals(u"SUM(得分) * 1.0 / COUNT(*)"_s), department,
+                    sql_.yearIs(u"评价日期"_s, year))));
     }
 
     void levelMoves_data() {
@@ -129,17 +171,19 @@ private slots:
                 {move.code, QString::number(move.previousLevel), QString::number(move.currentLevel)});
         // The level of a mean score: the mean points per group to the nearest whole number, halves up,
         // below 1.5 一级, at most 四级.
-        const QString level =
-            u"CASE WHEN %1 / 4.0 < 1.5 THEN 1 ELSE MIN(4, CAST(%1 / 4.0 + 0.5 AS INTEGER)) END"_s;
-        const QString mean =
-            u"(SELECT AVG(得分) FROM 员工评价 e WHERE e.员工编号 = c.员工编号 AND e.所在部门 = '%1' AND "
-            u"strftime('%Y', e.评价日期) = '%2')"_s;
-        const QString previous = level.arg(mean.arg(department, QString::number(year - 1)));
-        const QString current = level.arg(mean.arg(department, QString::number(year)));
+        const auto level = [&](const QString& mean) {
+            const QString rounded = sql_.wholePart(mean + u" / 4.0 + 0.5"_s);
+            return u"CASE WHEN %1 / 4.0 < 1.5 THEN 1 WHEN %2 > 4 THEN 4 ELSE %2 END"_s.arg(mean, rounded);
+        };
+        const auto mean = [&](int of) {
+            return u"(SELECT AVG(得分) FROM 员工评价 e WHERE e.员工编号 = c.员工编号 AND e.所在部门 = '%1' AND %2)"_s
+                .arg(department, sql_.yearIs(u"e.评价日期"_s, of));
+        };
         const auto expected = db_->rows(
             u"SELECT 员工编号, p, n FROM (SELECT 员工编号, %1 AS p, %2 AS n FROM (SELECT DISTINCT 员工编号 "
-            u"FROM 员工评价) c) "
-            u"WHERE p IS NOT NULL AND n IS NOT NULL AND p <> n ORDER BY 员工编号"_s.arg(previous, current));
+            u"FROM 员工评价) c) AS levels "
+            u"WHERE p IS NOT NULL AND n IS NOT NULL AND p <> n ORDER BY 员工编号"_s.arg(level(mean(year - 1)),
+                                                                                        level(mean(year))));
         QCOMPARE(actual, expected);
         if (department == u"营业部"_s && year == 2024)
             QVERIFY(!actual.empty()); // E003 rises from 一级 to 四级
@@ -158,8 +202,8 @@ private slots:
             actual.push_back({row.date.toString(u"yyyy-MM-dd HH:mm:ss"_s), row.ratings[0], row.ratings[1],
                               QString::number(row.score), row.starLevel});
         QCOMPARE(actual,
-                 db_->rows(u"SELECT strftime('%Y-%m-%d %H:%M:%S', 评价日期), 顾客评语, 出勤, 得分, 星级 "
-                           u"FROM 员工评价 WHERE 员工编号 = '%1' ORDER BY 评价日期, rowid"_s.arg(code)));
+                 db_->rows(u"SELECT %1, 顾客评语, 出勤, 得分, 星级 FROM 员工评价 WHERE 员工编号 = '%2' "
+                           u"ORDER BY 评价日期, rowid"_s.arg(sql_.secondsText(u"评价日期"_s), code)));
     }
 
     void captionFrequencies() {
@@ -237,23 +281,26 @@ private slots:
     }
 
     void theFileIsNotChanged() {
-        const QString before = db_->scalar(u"SELECT group_concat(name) FROM sqlite_master"_s);
+        const QString before = db_->scalar(sql_.schemaNames());
         computeDepartmentView(*connection_, u"营业部"_s, 2024, PeriodStep::Month);
         computeDepartmentView(*connection_, u"信贷部"_s, 2023,
                               PeriodStep::Quarter); // the extract is replaced
-        QCOMPARE(db_->scalar(u"SELECT group_concat(name) FROM sqlite_master"_s), before);
+        QCOMPARE(db_->scalar(sql_.schemaNames()), before);
         const DepartmentView view =
             computeDepartmentView(*connection_, u"信贷部"_s, 2023, PeriodStep::Quarter);
         QCOMPARE(
             view.averages.size(),
             std::size_t(
-                db_->scalar(u"SELECT COUNT(DISTINCT 员工编号) FROM 员工评价 WHERE 所在部门 = '信贷部' AND "
-                            u"评价日期 LIKE '2023%'"_s)
+                db_->scalar(
+                       u"SELECT COUNT(DISTINCT 员工编号) FROM 员工评价 WHERE 所在部门 = '信贷部' AND %1"_s
+                           .arg(sql_.yearIs(u"评价日期"_s, 2023)))
                     .toInt()));
     }
 
     // The department view reads 员工评价 through the department index alone, never the whole table.
     void theDepartmentViewReadsTheIndexAlone() {
+        if (!sql_.onFile())
+            QSKIP("SQLite's plans and statement log: a server's planner reads small tables whole");
         const quorrin::test::StatementLog log;
         quorrin::data::Connection connection(db_->connectionString());
         connection.open();
@@ -261,7 +308,7 @@ private slots:
         const QStringList reads = log.statements({u"FROM 员工评价"_s});
         QVERIFY(!reads.isEmpty());
         for (const QString& sql : reads) {
-            const auto plan = queryRows(connection, u"EXPLAIN QUERY PLAN "_s + sql);
+            const auto plan = quorrin::data::rowsOf(connection, u"EXPLAIN QUERY PLAN "_s + sql);
             QVERIFY(!plan.empty());
             for (const QueryRow& step : plan) {
                 const QString detail = step.back().toText();
@@ -287,14 +334,13 @@ private slots:
         QVERIFY(withoutIndex.distribution == withIndex.distribution);
         QVERIFY(withoutIndex.averages == withIndex.averages);
         QVERIFY(withoutIndex.moves == withIndex.moves);
-        QCOMPARE(
-            db_->scalar(u"SELECT COUNT(*) FROM sqlite_schema WHERE name = '员工评价_所在部门_评价日期'"_s),
-            u"0"_s);
+        QCOMPARE(db_->scalar(sql_.indexCount(u"员工评价_所在部门_评价日期"_s)), u"0"_s);
     }
 
 private:
     std::unique_ptr<TestDatabase> db_;
     std::unique_ptr<quorrin::data::Connection> connection_;
+    ReferenceSql sql_{Engine::File};
 };
 
 QTEST_GUILESS_MAIN(AnalysisQueriesTest)

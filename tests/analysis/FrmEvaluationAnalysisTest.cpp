@@ -115,9 +115,9 @@ private slots:
         QCOMPARE(combo->currentText(), typed); // nothing completed the typed text
 
         auto* grid = child<QTableWidget>(window_.get(), "GridEvaluations");
-        const auto expected =
-            app_->db.rows(u"SELECT substr(评价日期, 1, 10), 得分, 星级 FROM 员工评价 WHERE 员工编号 = '%1' "
-                          u"ORDER BY 评价日期, rowid"_s.arg(code));
+        const auto expected = app_->db.rows(
+            u"SELECT substr(CAST(评价日期 AS TEXT), 1, 10), 得分, 星级 FROM 员工评价 WHERE 员工编号 = '%1' "
+            u"ORDER BY 评价日期, rowid"_s.arg(code));
         QTRY_COMPARE(grid->rowCount(), int(expected.size()));
         QVERIFY(!expected.empty());
         QLineSeries* line = scoreLine(*window_);
@@ -187,9 +187,9 @@ private slots:
         QCOMPARE(child<QLabel>(window_.get(), "LblStatus")->text(), u"正在计算……"_s);
         QVERIFY(!show->isEnabled());
 
-        const auto expected =
-            app_->db.rows(u"SELECT 员工编号, COUNT(*) FROM 员工评价 WHERE 所在部门 = '营业部' AND "
-                          u"substr(评价日期, 1, 4) = '2024' GROUP BY 员工编号 ORDER BY 员工编号"_s);
+        const auto expected = app_->db.rows(
+            u"SELECT 员工编号, COUNT(*) FROM 员工评价 WHERE 所在部门 = '营业部' AND "
+            u"substr(CAST(评价日期 AS TEXT), 1, 4) = '2024' GROUP BY 员工编号 ORDER BY 员工编号"_s);
         QTRY_COMPARE(averages->rowCount(), int(expected.size()));
         QVERIFY(show->isEnabled());
         QVERIFY(child<QLabel>(window_.get(), "LblStatus")->text().isEmpty());
@@ -208,9 +208,10 @@ private slots:
                 sum += set->at(quarter - 1);
             QCOMPARE(
                 QString::number(sum),
-                app_->db.scalar(u"SELECT COUNT(*) FROM 员工评价 WHERE 所在部门 = '营业部' AND "
-                                u"substr(评价日期, 1, 4) = '2024' AND "
-                                u"(CAST(substr(评价日期, 6, 2) AS INTEGER) + 2) / 3 = %1"_s.arg(quarter)));
+                app_->db.scalar(
+                    u"SELECT COUNT(*) FROM 员工评价 WHERE 所在部门 = '营业部' AND "
+                    u"substr(CAST(评价日期 AS TEXT), 1, 4) = '2024' AND "
+                    u"(CAST(substr(CAST(评价日期 AS TEXT), 6, 2) AS INTEGER) + 2) / 3 = %1"_s.arg(quarter)));
         }
         auto* moves = child<QTableWidget>(window_.get(), "GridMoves");
         const auto risen = moves->findItems(u"E003"_s, Qt::MatchExactly);
@@ -231,14 +232,22 @@ private slots:
         QTest::mouseClick(child<QPushButton>(window_.get(), "CmdPrintReport"), Qt::LeftButton);
         QCOMPARE(documents.opened().size(), 1);
         const QString text = squeezed(quorrin::test::pdfText(documents.opened().front()));
-        const QString e003 =
-            app_->db.scalar(u"SELECT printf('E003 王五 %d %.2f', COUNT(*), AVG(得分)) FROM 员工评价 WHERE "
-                            u"员工编号 = 'E003' AND 评价日期 LIKE '2024%'"_s);
-        const QString january = app_->db.scalar(u"SELECT '1月 ' || group_concat(n, ' ') FROM (SELECT (SELECT "
-                                                u"COUNT(*) FROM 员工评价 WHERE 所在部门 = '营业部' "
-                                                u"AND 评价日期 LIKE '2024-01%' AND 星级 = l) AS n FROM "
-                                                u"(SELECT '一级' AS l UNION ALL SELECT '二级' UNION ALL "
-                                                u"SELECT '三级' UNION ALL SELECT '四级'))"_s);
+        // Dates as text, so that the same SQL reads a file and a server.
+        const QStringList e003Figures =
+            app_->db
+                .rows(u"SELECT COUNT(*), AVG(得分) FROM 员工评价 WHERE 员工编号 = 'E003' AND "
+                      u"CAST(评价日期 AS TEXT) LIKE '2024%'"_s)
+                .at(0);
+        const QString e003 = u"E003 王五 %1 %2"_s.arg(e003Figures.at(0),
+                                                      QString::number(e003Figures.at(1).toDouble(), 'f', 2));
+        QStringList januaryCounts;
+        for (const QStringList& row : app_->db.rows(
+                 u"SELECT (SELECT COUNT(*) FROM 员工评价 WHERE 所在部门 = '营业部' AND CAST(评价日期 AS "
+                 u"TEXT) LIKE '2024-01%' AND 星级 = l) AS n FROM (SELECT 1 AS o, '一级' AS l UNION ALL "
+                 u"SELECT 2, '二级' UNION ALL SELECT 3, '三级' UNION ALL SELECT 4, '四级') AS levels "
+                 u"ORDER BY o"_s))
+            januaryCounts << row.at(0);
+        const QString january = u"1月 "_s + januaryCounts.join(u' ');
         for (const QString& expected :
              {u"部门评价分析：营业部"_s, u"期间：2024年（按月）"_s,
               u"打印日期：%1"_s.arg(QDate::currentDate().toString(u"yyyy-MM-dd"_s)), u"星级分布"_s, january,

@@ -138,16 +138,21 @@ private slots:
     void importWritesTheAcceptedRowsAfterABackup() {
         previewFile(writeCsv(kStaff));
         QTest::mouseClick(button("CmdImport"), Qt::LeftButton);
-        const QStringList backups =
-            QDir(app_->db.applicationFolder()).entryList({u"*数据库备份.mdb"_s}, QDir::Files);
+        // A file's backup is its copy, a server's its dump.
+        const QString pattern =
+            app_->db.engine() == test::Engine::File ? u"*数据库备份.mdb"_s : u"*数据库备份.dump"_s;
+        const QStringList backups = QDir(app_->db.applicationFolder()).entryList({pattern}, QDir::Files);
         QCOMPARE(backups.size(), 1);
         const Message done = app_->messages.last();
         QCOMPARE(done.title, u"导入数据"_s);
         QCOMPARE(done.icon, MessageIcon::Information);
         QCOMPARE(done.text, u"导入完成：新增 1 行，更新 0 行，跳过 1 行，拒绝 2 行。\n导入前的备份："_s +
                                 app_->db.applicationFolder() + u'/' + backups.at(0));
-        QCOMPARE(app_->db.scalar(u"SELECT group_concat(员工编号 || 员工姓名, ',') FROM 员工档案"_s),
-                 u"A001张三,B001李四"_s);
+        QStringList employees;
+        for (const QStringList& row :
+             app_->db.rows(u"SELECT 员工编号 || 员工姓名 FROM 员工档案 ORDER BY rowid"_s))
+            employees << row.at(0);
+        QCOMPARE(employees.join(u','), u"A001张三,B001李四"_s);
         QVERIFY(!button("CmdImport")->isEnabled()); // written once; a new preview would show them existing
 
         QTest::mouseClick(button("CmdSaveRefused"), Qt::LeftButton);

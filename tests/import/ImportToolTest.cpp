@@ -39,10 +39,16 @@ protected:
         return path;
     }
     QStringList backups() const {
-        return QDir(db.applicationFolder()).entryList({u"*数据库备份.mdb"_s}, QDir::Files);
+        // A file's backup is its copy, a server's its dump.
+        const QString pattern =
+            db.engine() == test::Engine::File ? u"*数据库备份.mdb"_s : u"*数据库备份.dump"_s;
+        return QDir(db.applicationFolder()).entryList({pattern}, QDir::Files);
     }
     QString employees() const {
-        return db.scalar(u"SELECT coalesce(group_concat(员工编号, ','), '') FROM 员工档案"_s);
+        QStringList codes;
+        for (const QStringList& row : db.rows(u"SELECT 员工编号 FROM 员工档案 ORDER BY rowid"_s))
+            codes << row.at(0);
+        return codes.join(u',');
     }
 
     test::TestDatabase db;

@@ -289,7 +289,9 @@ TEST_F(ImportFixture, WritesEvaluationsWithTheComputedScore) {
         plan(u"员工评价"_s, kEvaluationHeader + u"A001,2024年1月5日,满意,在岗,良,掌握,16,四级\n"_s);
     ASSERT_TRUE(writePlan(connection, planned));
     EXPECT_EQ(
-        db.rows(u"SELECT * FROM 员工评价"_s),
+        db.rows(u"SELECT 员工编号, 员工姓名, 所在部门, 评价日期, 顾客评语, 出勤, 工作业绩, 业务技能, "
+                u"其它备注, 星级, "
+                u"得分 FROM 员工评价"_s),
         (std::vector<QStringList>{{u"A001"_s, u"张三"_s, u"营业部"_s, u"2024-01-05 00:00:00"_s, u"满意"_s,
                                    u"在岗"_s, u"良"_s, u"掌握"_s, u""_s, u"四级"_s, u"14"_s}}));
 }
@@ -309,6 +311,43 @@ TEST_F(ImportFixture, ARowRefusedByTheTableAtWritingLeavesNothingWritten) {
     EXPECT_EQ(db.scalar(u"SELECT COUNT(*) FROM 员工档案"_s), u"2"_s);
     EXPECT_EQ(db.scalar(u"SELECT COUNT(*) FROM 部门管理"_s), u"1"_s);
 }
+
+// Many rows, the one the table refuses first, in the middle or last: on a server the rows travel a
+// few hundred at a time, and a refusal met in any of them still leaves nothing written; the
+// connection then writes the next import.
+class ManyRowsOneRefused : public ImportFixture, public testing::WithParamInterface<int> {};
+
+TEST_P(ManyRowsOneRefused, LeavesNothingWrittenAndTheNextImportWorks) {
+    constexpr int kRows = 1'500;
+    QString csv = kEmployeeHeader;
+    for (int n = 1; n <= kRows; ++n)
+        csv += u"C%1,员工%1,女,未婚,营业部,柜员,,,\n"_s.arg(n, 4, 10, QLatin1Char('0'));
+    const ImportPlan planned = plan(u"员工档案"_s, csv);
+    ASSERT_EQ(planned.count(RowOutcome::Add), kRows);
+    const QString refused = u"C%1"_s.arg(GetParam(), 4, 10, QLatin1Char('0'));
+    db.exec(u"INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) VALUES ('%1', '男', '已婚', "
+            u"'营业部', "
+            u"'柜员')"_s.arg(refused));
+    try {
+        writePlan(connection, planned);
+        FAIL() << "a duplicate code was written";
+    } catch (const data::DbError& error) {
+        EXPECT_TRUE(error.isConstraintViolation()) << error.description().toStdString();
+    }
+    EXPECT_EQ(db.scalar(u"SELECT COUNT(*) FROM 员工档案"_s), u"2"_s);
+
+    db.exec(u"DELETE FROM 员工档案 WHERE 员工编号 = '%1'"_s.arg(refused));
+    const std::optional<ImportResult> result = writePlan(connection, planned);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->added, kRows);
+    EXPECT_EQ(db.scalar(u"SELECT COUNT(*) FROM 员工档案"_s), QString::number(kRows + 1));
+    EXPECT_EQ(db.scalar(u"SELECT 员工姓名 FROM 员工档案 WHERE 员工编号 = 'C1500'"_s), u"员工1500"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, ManyRowsOneRefused, testing::Values(1, 700, 1'500),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Row" + std::to_string(info.param);
+                         });
 
 TEST_F(ImportFixture, ARowDeletedAfterThePreviewStopsTheUpdate) {
     const ImportPlan planned =
@@ -396,6 +435,9 @@ TEST_F(ImportFixture, RefusedRowsAreSavedAsTextForCorrection) {
 }
 
 TEST_F(ImportFixture, AHundredThousandRowWorkbookIsImportedWhole) {
+    // The reader's scale is the same on either engine; a server's many-row writes are checked above.
+    if (db.engine() == test::Engine::Server)
+        GTEST_SKIP() << "the workbook's reading at scale: checked on the file";
     QTemporaryDir dir;
     const QString path = dir.filePath(u"员工.xlsx"_s);
     test::makeEmployeesWorkbook(path, 100'000);

@@ -1,5 +1,6 @@
 // quorrin-import APPDIR FILE [options]: imports a workbook or CSV file into a table of the database
-// under APPDIR, printing what happens to each row. Exit code 0 only when every row was accepted.
+// under APPDIR (or on the server its quorrin.conf names), printing what happens to each row. Exit code 0 only
+// when every row was accepted.
 
 #include "ImportArguments.h"
 #include "data/Connection.h"
@@ -11,6 +12,7 @@
 #include "import/RefusedRows.h"
 #include "import/backup/ImportBackup.h"
 #include "import/readers/ImportError.h"
+#include "kit/database/ServerSetting.h"
 #include "kit/export/ExportError.h"
 
 #include <QCoreApplication>
@@ -39,7 +41,10 @@ void printPlan(QTextStream& out, const import::ImportPlan& plan) {
 
 int run(const tools::ImportArguments& arguments, QTextStream& out) {
     const import::ImportTable& table = *import::findImportTable(arguments.table);
-    data::Connection connection(data::ConnectionString::forApplicationFolder(arguments.applicationFolder));
+    const std::optional<QString> server = app::readServerSetting(arguments.applicationFolder);
+    data::Connection connection(
+        server ? data::ConnectionString::forServer(*server)
+               : data::ConnectionString::forApplicationFolder(arguments.applicationFolder));
     connection.open();
     data::Schema::verifyIntegrity(connection);
     const std::unique_ptr<import::RowSource> source =
@@ -64,7 +69,9 @@ int run(const tools::ImportArguments& arguments, QTextStream& out) {
     } else {
         if (plan.writtenCount() > 0 || !plan.departmentsToCreate.isEmpty()) {
             out << u"备份文件："_s
-                << import::backupBeforeImport(arguments.applicationFolder, connection.filePath()) << '\n';
+                << (server ? import::serverBackupBeforeImport(arguments.applicationFolder, *server)
+                           : import::backupBeforeImport(arguments.applicationFolder, connection.filePath()))
+                << '\n';
             out.flush();
             result = *import::writePlan(connection, plan);
         }

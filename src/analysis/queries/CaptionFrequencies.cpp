@@ -18,7 +18,7 @@ std::vector<CaptionCount> captionFrequencies(data::Connection& connection, const
             << u"SELECT %1 AS 方面, TRIM(%2) AS 评语, COUNT(*) FROM 员工评价 WHERE 员工编号 = ?1 GROUP BY 2"_s
                    .arg(QString::number(group), name);
     }
-    const auto rows = queryRows(connection, parts.join(u" UNION ALL "_s) + u" ORDER BY 1, 2"_s, {code});
+    const auto rows = data::rowsOf(connection, parts.join(u" UNION ALL "_s) + u" ORDER BY 1, 2"_s, {code});
     std::vector<CaptionCount> counts;
     counts.reserve(rows.size());
     for (const QueryRow& row : rows)

@@ -8,9 +8,9 @@ using namespace Qt::StringLiterals;
 namespace quorrin::analysis {
 
 std::vector<EmployeeAverage> employeeAverages(const DepartmentExtract& extract) {
-    const auto rows = queryRows(extract.connection(),
-                                u"SELECT 员工编号, 员工姓名, 本期得分, 本期次数 FROM temp.部门员工评价 "
-                                u"WHERE 本期次数 > 0 ORDER BY 员工编号"_s);
+    const auto rows =
+        data::rowsOf(extract.connection(), u"SELECT 员工编号, 员工姓名, 本期得分, 本期次数 FROM 部门员工评价 "
+                                           u"WHERE 本期次数 > 0 ORDER BY 员工编号"_s);
     std::vector<EmployeeAverage> averages;
     averages.reserve(rows.size());
     for (const QueryRow& row : rows)

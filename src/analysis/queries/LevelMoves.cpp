@@ -14,12 +14,12 @@ QString starLevelText(int level) {
 }
 
 std::vector<LevelMove> levelMoves(const DepartmentExtract& extract) {
-    const auto rows = queryRows(
+    const auto rows = data::rowsOf(
         extract.connection(),
         u"SELECT 员工编号, 员工姓名, 上级, 本级 FROM (SELECT 员工编号, 员工姓名, CASE WHEN 上期得分 < 6 "
         u"THEN 1 WHEN 上期得分 < 10 THEN 2 WHEN 上期得分 < 14 THEN 3 ELSE 4 END AS 上级, CASE WHEN "
         u"本期得分 < 6 THEN 1 WHEN 本期得分 < 10 THEN 2 WHEN 本期得分 < 14 THEN 3 ELSE 4 END AS 本级 "
-        u"FROM temp.部门员工评价 WHERE 上期得分 IS NOT NULL AND 本期得分 IS NOT NULL) "
+        u"FROM 部门员工评价 WHERE 上期得分 IS NOT NULL AND 本期得分 IS NOT NULL) AS 级别 "
         u"WHERE 上级 <> 本级 ORDER BY 员工编号"_s);
     std::vector<LevelMove> moves;
     moves.reserve(rows.size());

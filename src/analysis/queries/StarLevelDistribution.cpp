@@ -9,10 +9,9 @@ namespace quorrin::analysis {
 
 std::vector<StarLevelCount> starLevelDistribution(const DepartmentExtract& extract, PeriodStep step) {
     const QString period = step == PeriodStep::Month ? u"月份"_s : u"(月份 + 2) / 3"_s;
-    const auto rows =
-        queryRows(extract.connection(),
-                  u"SELECT %1, 星级, COUNT(*) FROM temp.部门期间评价 WHERE 本期 = 1 GROUP BY 1, 2 "
-                  u"ORDER BY 1, 2"_s.arg(period));
+    const auto rows = data::rowsOf(
+        extract.connection(), u"SELECT %1, 星级, COUNT(*) FROM 部门期间评价 WHERE 本期 = 1 GROUP BY 1, 2 "
+                              u"ORDER BY 1, 2"_s.arg(period));
     std::vector<StarLevelCount> counts;
     counts.reserve(rows.size());
     for (const QueryRow& row : rows)
