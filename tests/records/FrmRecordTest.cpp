@@ -1386,6 +1386,8 @@ private slots:
 
     // A grid that cannot be read is reported once, not at every tick, and again after a good read.
     void failingRefreshIsReportedOnce() {
+        // A server announces the rows committed, not a table renamed: its watch sees no change.
+        QUORRIN_QSKIP_UNLESS_FILE("a table renamed under the watch");
         RecordWindow w(1);
         w.open();
         w.app.db.exec(u"ALTER TABLE 员工档案 RENAME TO 旧档案"_s);
