@@ -430,7 +430,11 @@ void ChangeNotices::listen() {
 
 std::int64_t ChangeNotices::count() {
     PGconn* conn = connection_.get();
-    if (!PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK) {
+    // A round trip, not only a look at what has arrived: the server hands a listener the announcements
+    // pending when it answers, so a commit that another connection has just finished counts now
+    // rather than at some later look.
+    const PgResult answer(PQexec(conn, ""));
+    if (PQstatus(conn) != CONNECTION_OK) {
         listen(); // connects again first
         ++count_;
     }

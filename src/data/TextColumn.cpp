@@ -1,6 +1,7 @@
 #include "data/TextColumn.h"
 
 #include "data/Connection.h"
+#include "data/Postgres.h"
 #include "data/Sqlite.h"
 
 #include <sqlite3.h>
@@ -37,7 +38,23 @@ void TextColumn::finish() {
     ends_.shrink_to_fit();
 }
 
+namespace {
+// On a server the column comes in one result, in the order the rows were added (the server's tables
+// number them in their rowid column); a null reads as an empty text, as it does from a file.
+TextColumn readServerTextColumn(const PgConnection& server, const QString& table, const QString& column) {
+    const PgResult result = server.execute(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                               .arg(quoteIdentifier(column), quoteIdentifier(table)));
+    TextColumn values;
+    for (int row = 0; row < result.rowCount(); ++row)
+        values.append(result.bytes(row, 0));
+    values.finish();
+    return values;
+}
+} // namespace
+
 TextColumn readTextColumn(Connection& connection, const QString& table, const QString& column) {
+    if (connection.isServer())
+        return readServerTextColumn(connection.server(), table, column);
     Statement select(connection.handle(),
                      QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                          .arg(quoteIdentifier(column), quoteIdentifier(table)),

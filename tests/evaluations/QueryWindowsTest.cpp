@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
+#include "FileOnly.h"
 #include "QueryTestSupport.h"
 #include "WindowFrame.h"
 #include "data/Sqlite.h"
@@ -226,6 +227,7 @@ private slots:
     }
 
     void aQueryThatCannotBeOpenedIsReportedAndKeepsTheLastResult() {
+        QUORRIN_QSKIP_UNLESS_FILE("a database file moved away");
         AppFixture app;
         addEvaluations(app.db);
         FrmQueryPB window;
@@ -417,9 +419,11 @@ private slots:
 
         if (writer == u"other"_s)
             app.db.exec(sql);
-        else if (writer == u"shared"_s)
+        else if (writer == u"shared"_s) {
+            QUORRIN_QSKIP_UNLESS_FILE("a write through the program's own SQLite handle");
             quorrin::data::execute(quorrin::app::DbConn()->handle(), sql.toUtf8().constData(),
                                    quorrin::app::DbConn()->filePath());
+        }
         window.showIn(app.mdiArea());
 
         QCOMPARE(listOf(*codeBox(window)), codes);

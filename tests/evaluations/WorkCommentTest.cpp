@@ -4,6 +4,7 @@
 #include "ButtonPlaces.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
+#include "FileOnly.h"
 #include "WindowFrame.h"
 #include "data/Connection.h"
 #include "data/Sqlite.h"
@@ -258,7 +259,8 @@ private:
         return rows;
     }
     QStringList lastStoredRow() const {
-        const auto rows = app_->db.rows(u"SELECT * FROM 员工评价 ORDER BY rowid DESC LIMIT 1"_s);
+        const auto rows = app_->db.rows(
+            u"SELECT %1 FROM 员工评价 ORDER BY rowid DESC LIMIT 1"_s.arg(app_->db.columnsOf(u"员工评价"_s)));
         return rows.empty() ? QStringList() : rows.front();
     }
     QList<Message> messagesShown() const {
@@ -929,6 +931,7 @@ private slots:
         QTest::newRow("editing") << u"CmdEdit"_s << QStringList{u"A|已输入"_s};
     }
     void lockedFileKeepsWhatWasTyped() {
+        QUORRIN_QSKIP_UNLESS_FILE("the file's write lock");
         QFETCH(QString, command);
         QFETCH(QStringList, stored);
         const ShortBusyTimeout shortWait;

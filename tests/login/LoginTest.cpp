@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
+#include "FileOnly.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
@@ -304,6 +305,7 @@ private Q_SLOTS:
         QTest::newRow("a link to its folder") << "folder link";
     }
     void aSecondCopyEndsBeforeItOpensTheFile() {
+        QUORRIN_QSKIP_UNLESS_FILE("the one-copy lock of a database file");
         QFETCH(QString, path);
         test::AppFixture fixture;
         const auto closing = qScopeGuard([] { closeLogins(); });
@@ -347,6 +349,7 @@ private Q_SLOTS:
     }
 
     void theLockIsOneHolderAtATimeAndGoesWithIt() {
+        QUORRIN_QSKIP_UNLESS_FILE("the one-copy lock of a database file");
         test::TestDatabase db;
         using State = app::RunningCopyLock::State;
         auto first = std::make_unique<app::RunningCopyLock>(db.filePath());
@@ -363,6 +366,7 @@ private Q_SLOTS:
     // A lock folder that others could reach would let them hold the lock in the program's place: the
     // program says it cannot tell and does not start.
     void aLockFolderOpenToOthersIsRefused() {
+        QUORRIN_QSKIP_UNLESS_FILE("the one-copy lock of a database file");
         test::AppFixture fixture;
         app::DbConn()->close();
         QTemporaryDir runtime;
@@ -392,6 +396,7 @@ private Q_SLOTS:
         QTest::newRow("a login before the check ends") << true;
     }
     void aDamagedPageIsRefusedWhileTheLoginWindowShows() {
+        QUORRIN_QSKIP_UNLESS_FILE("a damaged page of the file");
         QFETCH(bool, logInAtOnce);
         test::AppFixture fixture;
         addAccount(fixture.db, QStringLiteral("管理员"), QStringLiteral("秘密"),
@@ -447,6 +452,7 @@ private Q_SLOTS:
         QTest::newRow("a row breaking a table rule") << "broken rule";
     }
     void startupRefusesAFileItCannotUse() {
+        QUORRIN_QSKIP_UNLESS_FILE("a database file missing or unusable");
         QFETCH(QString, damage);
         test::AppFixture fixture;
         app::DbConn()->close();
@@ -481,6 +487,7 @@ private Q_SLOTS:
         QTest::newRow("at the end") << QStringLiteral("Quorrin\\");
     }
     void startupInAFolderWithABackslashInItsName() {
+        QUORRIN_QSKIP_UNLESS_FILE("the file's path");
         QFETCH(QString, folderName);
         test::AppFixture fixture;
         app::DbConn()->close();

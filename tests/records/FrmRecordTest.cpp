@@ -4,6 +4,7 @@
 #include "ButtonPlaces.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
+#include "FileOnly.h"
 #include "GridClicks.h"
 #include "StatementLog.h"
 #include "WindowFrame.h"
@@ -229,6 +230,18 @@ private:
 
 // The window over a fresh database file with `employees` rows, employee(1) to employee(n); open()
 // loads it into the fixture's MDI area.
+// SQL that makes every `event` (UPDATE or DELETE) on 员工档案 fail: a trigger that writes to the table
+// 日志, which is gone. Each engine has its own form of a trigger.
+QString triggerOnAMissingTable(const QString& event) {
+    if (quorrin::test::TestDatabase::engineUnderTest() == quorrin::test::Engine::Server)
+        return u"CREATE TABLE 日志 (x int); CREATE FUNCTION 记录修改() RETURNS trigger LANGUAGE plpgsql AS "
+               u"$$ BEGIN INSERT INTO 日志 VALUES (1); RETURN NULL; END $$; CREATE TRIGGER 记录修改 "
+               u"BEFORE %1 ON 员工档案 FOR EACH ROW EXECUTE FUNCTION 记录修改(); DROP TABLE 日志;"_s.arg(
+                   event);
+    return u"CREATE TABLE 日志 (x); CREATE TRIGGER 记录修改 BEFORE %1 ON 员工档案 "
+           u"BEGIN INSERT INTO 日志 VALUES (1); END; DROP TABLE 日志;"_s.arg(event);
+}
+
 class RecordWindow {
 public:
     explicit RecordWindow(int employees = 0) {
@@ -310,7 +323,9 @@ public:
             .arg(shiftEnabled ? u"enabled"_s : u"disabled"_s);
     }
 
-    std::vector<Row> stored() const { return app.db.rows(u"SELECT * FROM 员工档案 ORDER BY rowid"_s); }
+    std::vector<Row> stored() const {
+        return app.db.rows(u"SELECT %1 FROM 员工档案 ORDER BY rowid"_s.arg(app.db.columnsOf(u"员工档案"_s)));
+    }
 
     DataGrid* grid() const { return get<DataGrid>(u"VSDateRecord"_s); }
     QTimer* timer() const { return get<QTimer>(u"Tmr"_s); }
@@ -537,6 +552,7 @@ private slots:
 
     // The window's record and its grid come from one reading of the table; the grid's copy is its own.
     void opensWithOneReadOfTheTable() {
+        QUORRIN_QSKIP_UNLESS_FILE("the statements SQLite runs");
         RecordWindow w(3);
         const quorrin::test::StatementLog log;
         w.open();
@@ -709,11 +725,8 @@ private slots:
         QTest::addColumn<QString>("breakFile");
         QTest::addColumn<int>("number");
         QTest::newRow("editing an empty table") << 0 << QString() << int(ErrorNumber::NoCurrentRecord);
-        QTest::newRow("the file cannot carry out the change")
-            << 1
-            << u"CREATE TABLE 日志 (x); CREATE TRIGGER 记录修改 BEFORE UPDATE ON 员工档案 "
-               u"BEGIN INSERT INTO 日志 VALUES (1); END; DROP TABLE 日志;"_s
-            << int(ErrorNumber::NoSuchTable);
+        QTest::newRow("the database cannot carry out the change")
+            << 1 << triggerOnAMissingTable(u"UPDATE"_s) << int(ErrorNumber::NoSuchTable);
     }
     void otherSaveFailureUnloadsTheWindow() {
         QFETCH(int, employees);
@@ -756,6 +769,7 @@ private slots:
         QTest::newRow("editing") << Start::Editing;
     }
     void lockedFileKeepsTheTypedRow() {
+        QUORRIN_QSKIP_UNLESS_FILE("the file's write lock");
         QFETCH(Start, start);
         quorrin::data::Connection::setDefaultBusyTimeout(50);
         RecordWindow w(1);
@@ -885,8 +899,7 @@ private slots:
     void failedDeleteIsReportedAndTheRowStays() {
         RecordWindow w(2);
         w.open();
-        w.app.db.exec(u"CREATE TABLE 日志 (x); CREATE TRIGGER 记录删除 BEFORE DELETE ON 员工档案 "
-                      u"BEGIN INSERT INTO 日志 VALUES (1); END; DROP TABLE 日志;"_s);
+        w.app.db.exec(triggerOnAMissingTable(u"DELETE"_s));
         w.app.messages.queueAnswer(MessageAnswer::Yes);
         QVERIFY(w.press(u"CmdDel"_s));
 
@@ -966,7 +979,7 @@ private slots:
         QCOMPARE(w.shown().at(kShift), QString());
         QVERIFY(w.press(u"CmdEdit"_s));
         QVERIFY(w.press(u"CmdSave"_s));
-        QCOMPARE(w.app.db.scalar(u"SELECT quote(排班) FROM 员工档案"_s), u"''"_s);
+        QCOMPARE(w.app.db.scalar(u"SELECT 排班 FROM 员工档案"_s), u""_s); // an empty text, not "NULL"
     }
 
     void nullTextShowsEmpty() {
@@ -1453,6 +1466,8 @@ private slots:
 
     // A grid that cannot be read is reported once, not at every tick, and again after a good read.
     void failingRefreshIsReportedOnce() {
+        // A server announces the rows committed, not a table renamed: its watch sees no change.
+        QUORRIN_QSKIP_UNLESS_FILE("a table renamed under the watch");
         RecordWindow w(1);
         w.open();
         w.app.db.exec(u"ALTER TABLE 员工档案 RENAME TO 旧档案"_s);

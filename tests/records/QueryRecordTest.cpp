@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
+#include "FileOnly.h"
 #include "QueryTestSupport.h"
 #include "WindowFrame.h"
 #include "kit/windowkit/DataGrid.h"
@@ -289,6 +290,7 @@ private slots:
     }
 
     void aResultThatCannotBeOpenedIsReportedAndNothingTypedIsLost() {
+        QUORRIN_QSKIP_UNLESS_FILE("a database file moved away");
         AppFixture app;
         addEmployees(app.db);
         FrmQueryRecord window;

@@ -2,6 +2,7 @@
 
 #include "AppFixture.h"
 #include "ChildControl.h"
+#include "FileOnly.h"
 #include "GridClicks.h"
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
@@ -171,6 +172,7 @@ private slots:
     // A restore from 备份管理 closes every window, the main one too, and shows the main window again
     // with the rows of the backup.
     void restoreClosesTheWindowsAndShowsTheMainWindowAgain() {
+        QUORRIN_QSKIP_UNLESS_FILE("a restore of the file from its backup");
         test::AppFixture app;
         app.db.exec(
             u"INSERT INTO 管理用户 VALUES ('admin', '%1', 'Administrators'); "

@@ -120,6 +120,20 @@ void TestDatabase::addRowBreakingATableRule() const {
     exec(rewrite.arg(optional, required));
 }
 
+QString TestDatabase::columnsOf(const QString& table) const {
+    const QString query =
+        engine_ == Engine::Server
+            ? QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_name = '%1' "
+                             "AND column_name <> 'rowid' ORDER BY ordinal_position")
+            : QStringLiteral("SELECT name FROM pragma_table_info('%1') ORDER BY cid");
+    QStringList columns;
+    for (const QStringList& row : rows(query.arg(table)))
+        columns << row.front();
+    if (columns.isEmpty())
+        throw std::runtime_error("no such table in the test database");
+    return columns.join(QStringLiteral(", "));
+}
+
 QString TestDatabase::scalar(const QString& sql) const {
     const auto result = rows(sql);
     return result.empty() || result.front().isEmpty() ? QString() : result.front().front();

@@ -40,6 +40,10 @@ public:
     // Rows of a query, every value as text ("NULL" for null).
     std::vector<QStringList> rows(const QString& sql) const;
     QString scalar(const QString& sql) const;
+    // The columns of `table` that the program reads and writes, in the table's order and joined by
+    // commas, for a SELECT that is to give the same row on both engines: a server's table has its own
+    // rowid column at the end, which a file keeps out of sight.
+    QString columnsOf(const QString& table) const;
     // Adds a row of 员工档案 without its required 性别, written past the table's rule: the file's pages
     // are sound, its content is not, and SQLite's integrity checks say so. Only on a file.
     void addRowBreakingATableRule() const;

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "TestDatabase.h"
+
+#include <QTest>
+
+// For a window test of what only a database file has (its lock, its path, the statements SQLite
+// runs): skipped when the tests run on a server, where the same window is tested by the rest.
+#define QUORRIN_QSKIP_UNLESS_FILE(what)                                                                      \
+    if (::quorrin::test::TestDatabase::engineUnderTest() == ::quorrin::test::Engine::Server)                 \
+    QSKIP(what ": only a database file has it, skipped on a server")
