@@ -626,6 +626,7 @@ private slots:
     }
 
     void aReadThatFailsIsReportedAndKeepsTheLastResult() {
+        QUORRIN_QSKIP_UNLESS_FILE("a database file moved away");
         AppFixture app;
         addEvaluations(app.db);
         FrmQueryComment window;

@@ -932,6 +932,7 @@ private slots:
     // Unloading lets go of the snapshots' memory (the pool of free chunks emptied, so that the heap
     // shows it); the next load reads the table again.
     void unloadReleasesTheSnapshots() {
+        QUORRIN_QSKIP_UNLESS_FILE("the statements SQLite runs");
         RecordWindow w(1);
         insertPlainEmployees(w.app.db, 20000);
         w.open();
