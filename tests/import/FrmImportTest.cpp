@@ -4,7 +4,9 @@
 #include "importwindow/FrmImport.h"
 
 #include "AppFixture.h"
+#include "BackupChecksums.h"
 #include "ChildControl.h"
+#include "FileOnly.h"
 #include "Workbooks.h"
 
 #include <QAbstractItemModelTester>
@@ -143,6 +145,11 @@ private slots:
             app_->db.engine() == test::Engine::File ? u"*数据库备份.mdb"_s : u"*数据库备份.dump"_s;
         const QStringList backups = QDir(app_->db.applicationFolder()).entryList({pattern}, QDir::Files);
         QCOMPARE(backups.size(), 1);
+        if (app_->db.engine() == test::Engine::File) {
+            const test::Sha256SumCheck check =
+                test::sha256sumCheck(app_->db.applicationFolder() + u'/' + backups.at(0));
+            QVERIFY2(check.accepted, qPrintable(check.output));
+        }
         const Message done = app_->messages.last();
         QCOMPARE(done.title, u"导入数据"_s);
         QCOMPARE(done.icon, MessageIcon::Information);
@@ -173,6 +180,20 @@ private slots:
         QVERIFY2(failed.text.startsWith(u"导入失败，没有写入任何行："_s), qPrintable(failed.text));
         QCOMPARE(app_->db.scalar(u"SELECT COUNT(*) FROM 员工档案"_s), u"2"_s);
         QVERIFY(button("CmdImport")->isEnabled()); // the clerk may preview again and retry
+    }
+
+    // A backup that cannot be checked later (its checksum cannot be written) is no backup: nothing is
+    // imported, and the message says that the backup failed.
+    void aBackupThatCannotBeCheckedStopsTheImport() {
+        QUORRIN_QSKIP_UNLESS_FILE("the checksum beside a file's backup");
+        previewFile(writeCsv(kStaff));
+        test::blockChecksumsOfTheNextMinute(app_->db.applicationFolder());
+        QTest::mouseClick(button("CmdImport"), Qt::LeftButton);
+        const Message failed = app_->messages.last();
+        QCOMPARE(failed.icon, MessageIcon::Error);
+        QVERIFY2(failed.text.startsWith(u"备份失败，没有导入任何行："_s), qPrintable(failed.text));
+        QCOMPARE(app_->db.scalar(u"SELECT group_concat(员工编号) FROM 员工档案"_s), u"A001"_s);
+        QVERIFY(button("CmdImport")->isEnabled());
     }
 
     void aMissingRequiredColumnIsReportedBeforeAnyRow() {

@@ -1,5 +1,6 @@
 // quorrin-import run as a process on a real application folder.
 
+#include "BackupChecksums.h"
 #include "TestDatabase.h"
 #include "Workbooks.h"
 
@@ -90,6 +91,26 @@ TEST_F(ImportTool, ImportsAfterABackupAndSucceedsOnlyWhenEveryRowIsAccepted) {
     EXPECT_TRUE(again.output.contains(u"第 2 行：已存在（更新）\n第 3 行：新增\n"_s))
         << again.output.toStdString();
     EXPECT_EQ(db.scalar(u"SELECT 性别 || 职称 FROM 员工档案 WHERE 员工编号 = 'B001'"_s), u"女经理"_s);
+}
+
+// The backup the tool names is whole and checked, with its checksum beside it, before any row is written.
+TEST_F(ImportTool, TheBackupBeforeTheImportCarriesAChecksumThatSha256sumAccepts) {
+    QUORRIN_SKIP_UNLESS_FILE(db);
+    const ToolRun run = runImport({db.applicationFolder(), csv(kStaff)});
+    EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+    ASSERT_EQ(backups().size(), 1);
+    const test::Sha256SumCheck check = test::sha256sumCheck(db.applicationFolder() + u'/' + backups().at(0));
+    EXPECT_TRUE(check.accepted) << check.output.toStdString();
+}
+
+TEST_F(ImportTool, WritesNothingWhenTheBackupCannotBeChecked) {
+    QUORRIN_SKIP_UNLESS_FILE(db);
+    test::blockChecksumsOfTheNextMinute(db.applicationFolder());
+    const ToolRun run = runImport({db.applicationFolder(), csv(kStaff)});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.errors.startsWith(u"备份失败，没有导入任何行："_s)) << run.errors.toStdString();
+    EXPECT_FALSE(run.output.contains(u"备份文件："_s)) << run.output.toStdString();
+    EXPECT_EQ(employees(), QString());
 }
 
 TEST_F(ImportTool, SavesTheRefusedRows) {

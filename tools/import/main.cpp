@@ -39,6 +39,18 @@ void printPlan(QTextStream& out, const import::ImportPlan& plan) {
     }
 }
 
+// The backup before the first write. Without a backup made and checked nothing is written, and the
+// message says that it was the backup that failed, as the window says it.
+QString backUpBeforeWriting(const tools::ImportArguments& arguments, const std::optional<QString>& server,
+                            const data::Connection& connection) {
+    try {
+        return server ? import::serverBackupBeforeImport(arguments.applicationFolder, *server)
+                      : import::backupBeforeImport(arguments.applicationFolder, connection.filePath());
+    } catch (const data::DbError& error) {
+        throw import::ImportError(u"备份失败，没有导入任何行："_s + error.description());
+    }
+}
+
 int run(const tools::ImportArguments& arguments, QTextStream& out) {
     const import::ImportTable& table = *import::findImportTable(arguments.table);
     const std::optional<QString> server = app::readServerSetting(arguments.applicationFolder);
@@ -68,10 +80,8 @@ int run(const tools::ImportArguments& arguments, QTextStream& out) {
             << '\n';
     } else {
         if (plan.writtenCount() > 0 || !plan.departmentsToCreate.isEmpty()) {
-            out << u"备份文件："_s
-                << (server ? import::serverBackupBeforeImport(arguments.applicationFolder, *server)
-                           : import::backupBeforeImport(arguments.applicationFolder, connection.filePath()))
-                << '\n';
+            const QString backup = backUpBeforeWriting(arguments, server, connection);
+            out << u"备份文件："_s << backup << '\n';
             out.flush();
             result = *import::writePlan(connection, plan);
         }

@@ -10,8 +10,10 @@ namespace quorrin::import {
 using BackupProgress = std::function<void(int copiedPages, int totalPages)>;
 
 // The backup that precedes an import: the checked online copy of the database file `databasePath`
-// into `applicationFolder`, named as the menu's backup names it from `localTime`. Returns the
-// backup's path. Throws data::DbError, and leaves no backup file, when the copy fails.
+// into `applicationFolder`, named as the menu's backup names it from `localTime` (the next free second
+// when that name is taken) and made as "数据库备份" makes it: checked, synced, with its SHA-256 beside
+// it and the folder synced. Returns the backup's path. Throws data::DbError when the backup could not
+// be made and checked; the import must not write then.
 QString backupBeforeImport(const QString& applicationFolder, const QString& databasePath,
                            const QDateTime& localTime = QDateTime::currentDateTime(),
                            const BackupProgress& progress = {});
