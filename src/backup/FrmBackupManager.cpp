@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -237,6 +238,11 @@ void FrmBackupManager::restoreSelected() {
         restore.setCloseDatabase([this, &closed] {
             closed = true;
             windows_.closeAll();
+            // The windows' reads run on the thread pool, each on a connection of its own, and the
+            // windows just dropped what they would bring. They end first: a connection closed here
+            // while its thread reads would be pulled from under it, and one opened after the close
+            // would hold the old file and its log open while the restored file takes its name.
+            QThreadPool::globalInstance()->waitForDone();
             data::Connection::closeEveryConnection(data::Connection::CloseNotice::Told);
         });
         try {

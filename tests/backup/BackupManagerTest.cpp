@@ -15,6 +15,9 @@
 #include "backup/DatabaseBackup.h"
 #include "backup/FrmBackupManager.h"
 #include "backup/InterruptedRestores.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/TextColumn.h"
 #include "kit/database/Database.h"
 #include "passwords/PasswordHash.h"
 
@@ -25,10 +28,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -120,9 +127,14 @@ struct WindowsRecord {
 
 class ManagerWindow {
 public:
-    explicit ManagerWindow(AppFixture& app)
-        : window_(
-              new FrmBackupManager(ProgramWindows{[this] { ++record.closed; }, [this] { ++record.shown; }})) {
+    // `closing` runs where the shell would close the windows.
+    explicit ManagerWindow(AppFixture& app, std::function<void()> closing = {})
+        : window_(new FrmBackupManager(ProgramWindows{[this, closing] {
+                                                          ++record.closed;
+                                                          if (closing)
+                                                              closing();
+                                                      },
+                                                      [this] { ++record.shown; }})) {
         window_->setClock([] { return kLater; });
         window_->showIn(app.mdiArea());
     }
@@ -205,6 +217,57 @@ private slots:
         QCOMPARE(modeOf(app.db.filePath()), mode_t(0600));
         QVERIFY(QFileInfo(backup).isFile());
         QCOMPARE(stagedFilesIn(app.db.applicationFolder() + u"/DateBase"_s), QStringList());
+    }
+
+    // A window's read on the thread pool, on a connection of its own, is still running when the
+    // windows close for the restore. It ends first, reading the file as it was whole; no connection is
+    // closed under it, and none holds the old file open as the restored one takes its place.
+    void aReadStillRunningEndsBeforeTheFileIsReplaced() {
+        AppFixture app;
+        addAccount(app, u"admin"_s, u"secret1"_s, u"Administrators"_s);
+        app.db.exec(u"INSERT INTO 部门管理 VALUES ('营业部')"_s);
+        backUpAt(app, kMoment);
+        app.db.exec(
+            u"INSERT INTO 部门管理 VALUES ('信贷部'); DELETE FROM 部门管理 WHERE 部门名称 = '营业部'"_s);
+        QSemaphore opened;
+        QFuture<QString> read;
+        ManagerWindow window(app, [&] {
+            read = QtConcurrent::run([&opened]() -> QString {
+                bool told = false;
+                try {
+                    quorrin::data::Connection connection(connectionString());
+                    connection.open();
+                    opened.release();
+                    told = true;
+                    QThread::msleep(300); // a long read: the windows have gone meanwhile
+                    const quorrin::data::TextColumn departments =
+                        quorrin::data::readTextColumn(connection, u"部门管理"_s, u"部门名称"_s);
+                    QStringList texts;
+                    for (std::size_t i = 0; i < departments.size(); ++i)
+                        texts << departments.text(i);
+                    return texts.join(u',');
+                } catch (const quorrin::data::DbError& error) {
+                    if (!told)
+                        opened.release();
+                    return u"failed: "_s + error.description();
+                }
+            });
+            opened.acquire();
+        });
+        answerAdministratorDialog(u"admin"_s, u"secret1"_s);
+        app.messages.queueAnswer(MessageAnswer::Yes);
+        window.click("CmdRestore");
+
+        const bool endedFirst = read.isFinished();
+        read.waitForFinished(); // it uses this function's semaphore
+        QCOMPARE(window.record.closed, 1);
+        QVERIFY(endedFirst);
+        QCOMPARE(read.result(), u"信贷部"_s);
+        QVERIFY2(app.messages.last().text.startsWith(u"已用 2008年3月5日 14:07:09 的备份恢复数据库"_s),
+                 qPrintable(app.messages.last().text));
+        QCOMPARE(app.db.scalar(kDepartments), u"营业部"_s);
+        QVERIFY(DbConn()->isOpen());
+        QCOMPARE(DbConn()->filePath(), app.db.filePath());
     }
 
     void restoreNeedsAnAdministrator_data() {
