@@ -1,10 +1,11 @@
 // The backup made before an import into a database file, on a real file in a temporary application
 // folder: the checked backup of 数据库备份, its checksum read back by sha256sum.
 
+#include "import/backup/ImportBackup.h"
+
 #include "BackupChecksums.h"
 #include "TestDatabase.h"
 #include "data/DbError.h"
-#include "import/backup/ImportBackup.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +26,9 @@ QString departmentsIn(const QString& backup) {
     if (sqlite3_open_v2(QFile::encodeName(backup).constData(), &file, SQLITE_OPEN_READONLY, nullptr) ==
         SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(file, "SELECT group_concat(部门名称, ',') FROM (SELECT 部门名称 FROM 部门管理 "
-                                     "ORDER BY rowid)",
+        if (sqlite3_prepare_v2(file,
+                               "SELECT group_concat(部门名称, ',') FROM (SELECT 部门名称 FROM 部门管理 "
+                               "ORDER BY rowid)",
                                -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
             departments = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
@@ -38,7 +40,9 @@ QString departmentsIn(const QString& backup) {
 
 class ImportBackup : public testing::Test {
 protected:
-    QString backUp() const { return import::backupBeforeImport(db.applicationFolder(), db.filePath(), kMoment); }
+    QString backUp() const {
+        return import::backupBeforeImport(db.applicationFolder(), db.filePath(), kMoment);
+    }
 
     test::TestDatabase db;
 };

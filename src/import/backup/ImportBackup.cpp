@@ -15,7 +15,8 @@ QString backupBeforeImport(const QString& applicationFolder, const QString& data
     // The menu's backup path: the import is told to go on only once the copy, its checksum and the
     // folder's entry for it are on the disk, so a power cut after the import cannot leave it without
     // a whole backup.
-    app::makeCheckedBackup(databasePath, target, progress ? progress : [](int, int) {});
+    app::makeCheckedBackup(
+        databasePath, target, progress ? progress : [](int, int) {});
     return target;
 }
 
