@@ -21,7 +21,7 @@ class QTableView;
 namespace quorrin::app {
 
 struct ProgramWindows {
-    std::function<void()> closeAll; // unloads every child window and hides the main window
+    std::function<void()> closeAll; // unloads and lets go every child window, hides the main window
     std::function<void()> showMain;
 };
 

@@ -168,6 +168,21 @@ void Frmmdimain::unloadChildWindows() {
             window->unloadWindow();
 }
 
+void Frmmdimain::discardChildWindows() {
+    unloadChildWindows();
+    for (WindowSlot& slot : windows_) {
+        if (!slot.window)
+            continue;
+        QWidget* outermost = slot.window;
+        if (QMdiSubWindow* frame = slot.window->subWindow()) {
+            mdiArea_->removeSubWindow(frame);
+            outermost = frame;
+        }
+        outermost->deleteLater();
+        slot.window = nullptr;
+    }
+}
+
 void Frmmdimain::closeEvent(QCloseEvent* event) {
     try {
         unloadChildWindows();

@@ -54,6 +54,11 @@ public:
 
     // Unloads every open child window (their formUnload runs); the windows stay made.
     void unloadChildWindows();
+    // Unloads every child window and lets it go, so that each opens again as newly made: once the
+    // database file has been replaced, what a window kept from one opening to the next belongs to a
+    // file that is gone. They leave the MDI area at once and are deleted when control is back in the
+    // event loop, since the caller may be one of them.
+    void discardChildWindows();
 
     QMdiArea& mdiArea() const { return *mdiArea_; }
 

@@ -74,7 +74,7 @@ void wireWindows(Frmmdimain& mainWindow) {
     mainWindow.setCommand(QStringLiteral("数据库备份"), [&mainWindow] { DatabaseBackup(&mainWindow).run(); });
     mainWindow.setChildWindow(QStringLiteral("备份管理"), [&mainWindow] {
         return std::make_unique<FrmBackupManager>(ProgramWindows{[&mainWindow] {
-                                                                     mainWindow.unloadChildWindows();
+                                                                     mainWindow.discardChildWindows();
                                                                      mainWindow.hide();
                                                                  },
                                                                  [&mainWindow] {

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -200,11 +202,63 @@ private slots:
         QCOMPARE(app.db.scalar(u"SELECT count(*) FROM 部门管理"_s), u"1"_s);
         QVERIFY(!query->isLoaded());
         QVERIFY(!manager->isLoaded());
+        QVERIFY(main.mdiArea().subWindowList().isEmpty());
         QVERIFY(main.isVisible());
         QVERIFY(app::DbConn()->isOpen());
         test::child<QAction>(&main, "员工星级查询")->trigger(); // the windows open again on the restored file
-        QVERIFY(query->isLoaded());
+        auto* reopened = qobject_cast<app::ChildWindow*>(main.mdiArea().activeSubWindow()->widget());
+        QVERIFY(reopened);
+        QCOMPARE(reopened->objectName(), u"FrmQueryPB"_s);
+        QVERIFY(reopened->isLoaded());
         QCOMPARE(app.messages.shown().size(), std::size_t(3));
+    }
+
+    // What a window shows belongs to the file it read. 评价分析 keeps what it computed from one opening
+    // to the next, and its reading on a worker thread may still be under way when the restore begins:
+    // after the restore it opens on the restored file as newly made, with nothing of the file that is
+    // gone.
+    void afterARestoreNoWindowShowsTheFileThatIsGone() {
+        QUORRIN_QSKIP_UNLESS_FILE("a restore of the file from its backup");
+        test::AppFixture app;
+        app.db.exec(u"INSERT INTO 管理用户 VALUES ('admin', '%1', 'Administrators'); "
+                    "INSERT INTO 部门管理 VALUES ('营业部'); "
+                    "INSERT INTO 员工档案 (员工编号, 员工姓名, 性别, 婚姻状况, 所在部门, 职称) "
+                    "VALUES ('E001', '张三', '男', '已婚', '营业部', '柜员')"_s.arg(
+                        accounts::PasswordHash::hash(u"secret1"_s)));
+        app::Frmmdimain main;
+        app::wireWindows(main);
+        main.show();
+        test::child<QAction>(&main, "数据库备份")->trigger();
+        app.db.exec(
+            u"INSERT INTO 员工评价 VALUES "
+            "('E001', '张三', '营业部', '2008-01-02', '满意', '在岗', '良', '熟练', '', '四级', 16)"_s);
+        test::child<QAction>(&main, "mnuAnalysis")->trigger();
+        QWidget* analysis = main.mdiArea().activeSubWindow()->widget();
+        QTest::keyClicks(test::child<QComboBox>(analysis, "CmbEmployee"), u"E001"_s);
+        test::child<QPushButton>(analysis, "CmdShowEmployee")->click();
+        QTRY_COMPARE(test::child<QTableWidget>(analysis, "GridEvaluations")->rowCount(), 1);
+        test::child<QPushButton>(analysis, "CmdShowEmployee")->click(); // still reading as the restore begins
+
+        test::child<QAction>(&main, "备份管理")->trigger();
+        auto* manager = qobject_cast<app::ChildWindow*>(main.mdiArea().activeSubWindow()->widget());
+        QTimer::singleShot(0, qApp, [&] {
+            auto* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QTest::keyClicks(test::child<QLineEdit>(dialog, "TxtUserName"), u"admin"_s);
+            QTest::keyClicks(test::child<QLineEdit>(dialog, "TxtPassword"), u"secret1"_s);
+            QTest::keyClick(test::child<QLineEdit>(dialog, "TxtPassword"), Qt::Key_Return);
+        });
+        app.messages.queueAnswer(app::MessageAnswer::Yes);
+        test::child<QPushButton>(manager, "CmdRestore")->click();
+        QVERIFY2(app.messages.last().text.startsWith(u"已用 "_s), qPrintable(app.messages.last().text));
+        QTest::qWait(50); // what was under way has ended and reported
+
+        test::child<QAction>(&main, "mnuAnalysis")->trigger();
+        QWidget* reopened = main.mdiArea().activeSubWindow()->widget();
+        QCOMPARE(reopened->objectName(), u"FrmEvaluationAnalysis"_s);
+        QCOMPARE(test::child<QTableWidget>(reopened, "GridEvaluations")->rowCount(), 0);
+        QCOMPARE(test::child<QComboBox>(reopened, "CmbEmployee")->currentText(), QString());
+        QCOMPARE(main.mdiArea().subWindowList().size(), 1);
     }
 
     // A record chosen in a query's result shows in its record window, opened as its menu item opens
