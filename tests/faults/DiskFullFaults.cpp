@@ -1,8 +1,9 @@
-// The disk filling up during a save, a backup and an export, and full when the program starts, on a
-// small filesystem mounted for the case. The step fails with a message that says the disk is full,
-// nothing half-written is left, the database passes integrity_check and holds every save reported as
-// done, and once space is freed the same step succeeds.
+// The disk filling up during a save, a backup, an import and an export, and full when the program
+// starts, on a small filesystem mounted for the case. The step fails with a message that says the disk
+// is full, nothing half-written is left, the database passes integrity_check and holds every save
+// reported as done, and once space is freed the same step succeeds.
 
+#include "BackupChecksums.h"
 #include "FaultChecks.h"
 #include "FaultLedger.h"
 #include "FaultSuite.h"
@@ -13,16 +14,20 @@
 #include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/Source.h"
+#include "importwindow/FrmImport.h"
 #include "kit/database/Database.h"
 #include "kit/export/ExportToExcel.h"
 #include "kit/export/SpreadsheetLauncher.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMdiArea>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -260,6 +265,64 @@ private Q_SLOTS:
         QCOMPARE(queryFile(target, u"SELECT count(*) FROM 部门管理"_s), u"1002"_s);
         QCOMPARE(entriesBesides(db.applicationFolder(), {u"DateBase"_s}),
                  (QStringList{QFileInfo(target).fileName(), QFileInfo(target).fileName() + u".sha256"_s}));
+    }
+
+    // The import makes its backup first: on a full disk that backup fails, and the import writes no
+    // row and says that the backup failed. With space again, the import goes through after a backup
+    // whose checksum sha256sum accepts.
+    void importOnAFullDisk() {
+        TestDatabase db;
+        const MountGuard disk(db.applicationFolder(), 4 * MiB);
+        if (!disk.unavailableReason().isEmpty())
+            FAULT_SKIP(disk.unavailableReason());
+        QVERIFY_STORED(recreateDatabase(db));
+        db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                "INSERT INTO 部门管理 SELECT printf('%0500d', i) FROM n"_s);
+        const QString staff = db.applicationFolder() + u"/staff.csv"_s;
+        QFile csv(staff);
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(
+            u"员工编号,员工姓名,性别,婚姻状况,所在部门,职称\nB001,李四,男,已婚,营业部,柜员\n"_s.toUtf8());
+        csv.close();
+        test::ScriptedMessageBox messages;
+        const OpenDbConn dbConn(db);
+        SaveLog saves(u"部门管理"_s, u"部门名称"_s);
+        QVERIFY_STORED(addDepartmentThroughDbConn(u"营业部"_s));
+        saves.acknowledge(u"营业部"_s);
+        QMdiArea area;
+        auto* window = new importwindow::FrmImport; // the area owns it
+        window->setFileDialogs({[&staff](QWidget*) { return staff; }, [](QWidget*) { return QString(); }});
+        window->showIn(area);
+        window->findChild<QPushButton*>(u"CmdBrowse"_s)->click();
+        window->findChild<QPushButton*>(u"CmdPreview"_s)->click();
+        QVERIFY(window->findChild<QPushButton*>(u"CmdImport"_s)->isEnabled());
+
+        DiskFiller filler(db.applicationFolder() + u'/' + kFiller, 256 * KiB); // less than the copy needs
+        QVERIFY(filler.isFilled());
+        window->findChild<QPushButton*>(u"CmdImport"_s)->click();
+        QCOMPARE(messages.shown().size(), std::size_t(1));
+        const app::Message failure = messages.last();
+        QVERIFY2(failure.text.startsWith(u"备份失败，没有导入任何行："_s) &&
+                     failure.text.contains(u"磁盘空间已满"_s),
+                 qPrintable(failure.text));
+        QCOMPARE(failure.icon, app::MessageIcon::Error);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM 员工档案"_s), u"0"_s);
+        QCOMPARE(entriesBesides(db.applicationFolder(), {u"DateBase"_s, kFiller, u"staff.csv"_s}),
+                 QStringList());
+
+        filler.release();
+        messages.clear();
+        window->findChild<QPushButton*>(u"CmdImport"_s)->click();
+        QCOMPARE(messages.shown().size(), std::size_t(1));
+        QVERIFY2(messages.last().text.startsWith(u"导入完成：新增 1 行"_s), qPrintable(messages.last().text));
+        QCOMPARE(db.scalar(u"SELECT group_concat(员工编号) FROM 员工档案"_s), u"B001"_s);
+        const QStringList backups =
+            QDir(db.applicationFolder()).entryList({u"*数据库备份.mdb"_s}, QDir::Files);
+        QCOMPARE(backups.size(), qsizetype(1));
+        const test::Sha256SumCheck check =
+            test::sha256sumCheck(db.applicationFolder() + u'/' + backups.at(0));
+        QVERIFY2(check.accepted, qPrintable(check.output));
+        QVERIFY_SURVIVED(db, saves);
     }
 
     void exportOnAFullDisk() {
