@@ -50,6 +50,13 @@ void recreateDatabase(const TestDatabase& db) {
     Schema::createDatabaseFile(db.filePath());
 }
 
+// The same with a thousand departments of 500 bytes: its copy does not fit in what the filler leaves.
+void recreateBulkyDatabase(const TestDatabase& db) {
+    recreateDatabase(db);
+    db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+            "INSERT INTO 部门管理 SELECT printf('%0500d', i) FROM n"_s);
+}
+
 std::shared_ptr<Connection> connectTo(const TestDatabase& db) {
     auto connection = std::make_shared<Connection>(db.connectionString());
     connection->open();
@@ -230,9 +237,7 @@ private Q_SLOTS:
         const MountGuard disk(db.applicationFolder(), 4 * MiB);
         if (!disk.unavailableReason().isEmpty())
             FAULT_SKIP(disk.unavailableReason());
-        QVERIFY_STORED(recreateDatabase(db));
-        db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-                "INSERT INTO 部门管理 SELECT printf('%0500d', i) FROM n"_s);
+        QVERIFY_STORED(recreateBulkyDatabase(db));
         test::ScriptedMessageBox messages;
         const OpenDbConn dbConn(db);
         SaveLog saves(u"部门管理"_s, u"部门名称"_s);
@@ -275,9 +280,7 @@ private Q_SLOTS:
         const MountGuard disk(db.applicationFolder(), 4 * MiB);
         if (!disk.unavailableReason().isEmpty())
             FAULT_SKIP(disk.unavailableReason());
-        QVERIFY_STORED(recreateDatabase(db));
-        db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-                "INSERT INTO 部门管理 SELECT printf('%0500d', i) FROM n"_s);
+        QVERIFY_STORED(recreateBulkyDatabase(db));
         const QString staff = db.applicationFolder() + u"/staff.csv"_s;
         QFile csv(staff);
         QVERIFY(csv.open(QIODevice::WriteOnly));

@@ -30,6 +30,27 @@
 using namespace Qt::StringLiterals;
 using namespace quorrin;
 
+namespace {
+
+// Restores the newest backup from 备份管理 as the administrator admin (password secret1) does it, and
+// returns that window.
+app::ChildWindow* restoreTheNewestBackup(app::Frmmdimain& main, test::AppFixture& app) {
+    test::child<QAction>(&main, "备份管理")->trigger();
+    auto* manager = qobject_cast<app::ChildWindow*>(main.mdiArea().activeSubWindow()->widget());
+    QTimer::singleShot(0, qApp, [] {
+        auto* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        QTest::keyClicks(test::child<QLineEdit>(dialog, "TxtUserName"), u"admin"_s);
+        QTest::keyClicks(test::child<QLineEdit>(dialog, "TxtPassword"), u"secret1"_s);
+        QTest::keyClick(test::child<QLineEdit>(dialog, "TxtPassword"), Qt::Key_Return);
+    });
+    app.messages.queueAnswer(app::MessageAnswer::Yes);
+    test::child<QPushButton>(manager, "CmdRestore")->click();
+    return manager;
+}
+
+} // namespace
+
 // Each menu item, through the wiring the program itself uses, shows its window.
 class WindowWiringTest : public QObject {
     Q_OBJECT
@@ -186,17 +207,7 @@ private slots:
         app.db.exec(u"INSERT INTO 部门管理 VALUES ('信贷部')"_s);
         test::child<QAction>(&main, "员工星级查询")->trigger();
         auto* query = qobject_cast<app::ChildWindow*>(main.mdiArea().activeSubWindow()->widget());
-        test::child<QAction>(&main, "备份管理")->trigger();
-        auto* manager = qobject_cast<app::ChildWindow*>(main.mdiArea().activeSubWindow()->widget());
-        QTimer::singleShot(0, qApp, [&] {
-            auto* dialog = QApplication::activeModalWidget();
-            QVERIFY(dialog);
-            QTest::keyClicks(test::child<QLineEdit>(dialog, "TxtUserName"), u"admin"_s);
-            QTest::keyClicks(test::child<QLineEdit>(dialog, "TxtPassword"), u"secret1"_s);
-            QTest::keyClick(test::child<QLineEdit>(dialog, "TxtPassword"), Qt::Key_Return);
-        });
-        app.messages.queueAnswer(app::MessageAnswer::Yes);
-        test::child<QPushButton>(manager, "CmdRestore")->click();
+        app::ChildWindow* manager = restoreTheNewestBackup(main, app);
 
         QVERIFY2(app.messages.last().text.startsWith(u"已用 "_s), qPrintable(app.messages.last().text));
         QCOMPARE(app.db.scalar(u"SELECT count(*) FROM 部门管理"_s), u"1"_s);
@@ -239,17 +250,7 @@ private slots:
         QTRY_COMPARE(test::child<QTableWidget>(analysis, "GridEvaluations")->rowCount(), 1);
         test::child<QPushButton>(analysis, "CmdShowEmployee")->click(); // still reading as the restore begins
 
-        test::child<QAction>(&main, "备份管理")->trigger();
-        auto* manager = qobject_cast<app::ChildWindow*>(main.mdiArea().activeSubWindow()->widget());
-        QTimer::singleShot(0, qApp, [&] {
-            auto* dialog = QApplication::activeModalWidget();
-            QVERIFY(dialog);
-            QTest::keyClicks(test::child<QLineEdit>(dialog, "TxtUserName"), u"admin"_s);
-            QTest::keyClicks(test::child<QLineEdit>(dialog, "TxtPassword"), u"secret1"_s);
-            QTest::keyClick(test::child<QLineEdit>(dialog, "TxtPassword"), Qt::Key_Return);
-        });
-        app.messages.queueAnswer(app::MessageAnswer::Yes);
-        test::child<QPushButton>(manager, "CmdRestore")->click();
+        restoreTheNewestBackup(main, app);
         QVERIFY2(app.messages.last().text.startsWith(u"已用 "_s), qPrintable(app.messages.last().text));
         QTest::qWait(50); // what was under way has ended and reported
 
