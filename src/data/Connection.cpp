@@ -231,6 +231,13 @@ const PgConnection& Connection::server() const {
     return *server_;
 }
 
+void Connection::interrupt() const {
+    if (db_)
+        sqlite3_interrupt(db_->get());
+    else if (server_)
+        server_->cancelRunningStatement();
+}
+
 void Connection::requireOpen() const {
     if (!isOpen())
         throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("数据库连接已关闭。"));

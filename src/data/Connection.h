@@ -48,6 +48,9 @@ public:
     const PgConnection& server() const;
     // Throws ObjectClosed unless open.
     void requireOpen() const;
+    // Stops the statement that runs on this connection on another thread: it fails with a DbError
+    // soon. The caller keeps the connection open meanwhile. Nothing happens when none runs.
+    void interrupt() const;
 
     const QString& filePath() const { return filePath_; }
     sqlite3* handle() const; // throws when closed
