@@ -112,11 +112,12 @@ private Q_SLOTS:
         QCOMPARE(companionsOf(db.filePath()), QStringList());
     }
 
-    void theLoginsDecoyHashIsMadeBeforeItIsShown() {
+    // Every attempt is answered with the decoy hash made, for a known name as for a wrong password.
+    void theLoginsDecoyHashIsMadeForEveryAttempt() {
         TestDatabase db;
-        const ProgramRun run = runProgram(db, u"cancel"_s);
+        const ProgramRun run = runProgram(db, u"exit"_s);
         QVERIFY2(!run.lines.isEmpty(), qPrintable(run.diagnostics));
-        QCOMPARE(run.lines.first(), u"decoy 1"_s);
+        QCOMPARE(run.lines.filter(u"decoy"_s), QStringList{u"decoy 1"_s});
     }
 
     void theInitialiserMakesTheFilesTheOwnersAlone() {
