@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 namespace quorrin::app {
 
@@ -47,11 +48,19 @@ DataGrid::DataGrid(const QString& accessibleName, QWidget* parent, GridUse use)
     });
 }
 
+DataGrid::~DataGrid() {
+    bind(nullptr); // a sort still reading a recordset held here ends before it goes
+}
+
 data::Recordset* DataGrid::recordset() const {
     return model_->recordset();
 }
 
 void DataGrid::bind(data::Recordset* recordset) {
+    rows_->cancelReplacement();
+    pending_.reset();
+    if (held_.get() != recordset)
+        held_.reset();
     const int vertical = verticalScrollBar()->value();
     const int horizontal = horizontalScrollBar()->value();
     const QModelIndex current = currentIndex();
@@ -62,6 +71,56 @@ void DataGrid::bind(data::Recordset* recordset) {
         setCurrentIndex(rows_->index(current.row(), current.column()));
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);
+}
+
+void DataGrid::showNext(std::shared_ptr<data::Recordset> next) {
+    pending_ = std::move(next);
+    if (!pending_ || use_ != GridUse::Result) {
+        showPending();
+        return;
+    }
+    rows_->replaceSorted(*pending_, [this] { showPending(); });
+}
+
+void DataGrid::showPending() {
+    const std::optional<std::int64_t> current = currentBookmark();
+    const int column = currentIndex().column();
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    std::shared_ptr<data::Recordset> previous = std::exchange(held_, std::move(pending_));
+    model_->setRecordset(held_.get());
+    previous.reset(); // its memory goes now that the new rows are shown
+    if (use_ == GridUse::Result && rows_->sortColumn() >= model_->columnCount())
+        horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // that column is gone
+    if (current)
+        makeCurrent(*current, column);
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
+    Q_EMIT recordsetShown();
+}
+
+std::optional<std::int64_t> DataGrid::currentBookmark() const {
+    data::Recordset* shown = recordset();
+    if (!currentIndex().isValid() || !shown || !shown->isOpen())
+        return std::nullopt;
+    std::optional<std::int64_t> bookmark;
+    guardData([&] { bookmark = shown->bookmarkAt(rows_->sourceRow(currentIndex().row())); }, ignoreDbError);
+    return bookmark;
+}
+
+void DataGrid::makeCurrent(std::int64_t bookmark, int column) {
+    data::Recordset* shown = recordset();
+    if (!shown || !shown->isOpen() || column < 0 || column >= rows_->columnCount())
+        return;
+    // The grid's own recordset: moving its current row moves nothing the user sees but this.
+    guardData(
+        [&] {
+            shown->setBookmark(bookmark);
+            const long row = shown->currentIndex();
+            if (row >= 0)
+                setCurrentIndex(rows_->index(rows_->shownRow(int(row)), column));
+        },
+        ignoreDbError); // the record is gone: no row is current
 }
 
 void DataGrid::sizeColumns() {

@@ -56,16 +56,24 @@ SortedRowsModel::SortedRowsModel(data::RecordsetModel& source, QObject* parent)
             });
     connect(&source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
     connect(&watcher_, &QFutureWatcher<void>::finished, this, &SortedRowsModel::takeSortedOrder);
+    connect(&aheadWatcher_, &QFutureWatcher<void>::finished, this, &SortedRowsModel::takeOrderAhead);
 }
 
 SortedRowsModel::~SortedRowsModel() {
     // The grid that listens may be half gone already: nothing is announced from here.
     watcher_.disconnect(this);
+    aheadWatcher_.disconnect(this);
     blockSignals(true);
+    cancelReplacement();
     stopSorting();
 }
 
 void SortedRowsModel::sort(int column, Qt::SortOrder order) {
+    if (swap_) { // the next rows first, then sorted by the new column
+        std::function<void()> swap = std::exchange(swap_, {});
+        cancelReplacement();
+        swap();
+    }
     stopSorting();
     column_ = column;
     direction_ = order;
@@ -147,12 +155,68 @@ void SortedRowsModel::beginSourceChange() {
 }
 
 void SortedRowsModel::endSourceChange() {
+    std::optional<std::vector<int>> ahead = std::exchange(orderAhead_, std::nullopt);
+    const bool sortedAhead = ahead && long(ahead->size()) == long(source_.rowCount());
     order_.clear();
     position_.clear();
+    if (sortedAhead && !ahead->empty()) {
+        order_ = std::move(*ahead);
+        position_.assign(order_.size(), 0);
+        for (std::size_t row = 0; row < order_.size(); ++row)
+            position_[std::size_t(order_[row])] = int(row);
+    }
     resetting_ = false;
     endResetModel();
-    if (column_ >= 0)
+    if (column_ >= 0 && !sortedAhead)
         startSorting();
+}
+
+void SortedRowsModel::replaceSorted(data::Recordset& next, std::function<void()> swap) {
+    cancelReplacement();
+    if (column_ < 0 || column_ >= source_.columnCount() || !next.isOpen() || next.recordCount() < 2) {
+        swap();
+        return;
+    }
+    guardData([&] {
+        const data::RowScan rows(next);
+        if (rows.rowCount() <= RowsSortedAtOnce) {
+            const std::atomic<bool> never{false};
+            orderAhead_ = sortedRows(rows, column_, direction_, never);
+            swap();
+            return;
+        }
+        swap_ = std::move(swap);
+        aheadJob_ = std::make_unique<RowSortJob>(rows, column_, direction_);
+        aheadJob_->start();
+        aheadWatcher_.setFuture(aheadJob_->future());
+        Q_EMIT sortingChanged(true);
+    });
+}
+
+void SortedRowsModel::cancelReplacement() {
+    swap_ = {};
+    orderAhead_.reset();
+    if (!aheadJob_)
+        return;
+    aheadJob_.reset(); // cancels and waits, as stopSorting
+    Q_EMIT sortingChanged(isSorting());
+}
+
+void SortedRowsModel::takeOrderAhead() {
+    if (!aheadJob_)
+        return;
+    std::optional<std::vector<int>> order = aheadJob_->takeOrder();
+    const std::optional<data::DbError> failure = aheadJob_->failure();
+    std::function<void()> swap = std::exchange(swap_, {});
+    aheadJob_.reset();
+    Q_EMIT sortingChanged(isSorting());
+    if (failure) {
+        reportDataError(*failure); // the rows shown stay
+        return;
+    }
+    orderAhead_ = std::move(order);
+    if (swap)
+        swap();
 }
 
 int SortedRowsModel::sourceRow(int row) const {
