@@ -11,6 +11,7 @@
 #include "kit/services/ChildWindow.h"
 #include "kit/windowkit/DataGrid.h"
 #include "kit/windowkit/KeysetReader.h"
+#include "kit/windowkit/SortedRowsModel.h"
 #include "login/FrmLogin.h"
 #include "login/StartupCheck.h"
 #include "records/FrmRecord.h"

@@ -59,8 +59,9 @@ data::Recordset* DataGrid::recordset() const {
 void DataGrid::bind(data::Recordset* recordset) {
     rows_->cancelReplacement();
     pending_.reset();
-    if (held_.get() != recordset)
-        held_.reset();
+    // Released only once unbound: a sort of its rows ends with the binding.
+    const std::shared_ptr<data::Recordset> previous =
+        held_.get() == recordset ? nullptr : std::exchange(held_, nullptr);
     const int vertical = verticalScrollBar()->value();
     const int horizontal = horizontalScrollBar()->value();
     const QModelIndex current = currentIndex();

@@ -231,8 +231,9 @@ private slots:
                     return;
                 }
         };
-        connect(shown.grid->model(), &QAbstractItemModel::modelReset, this, checkOrder);
-        connect(shown.grid->model(), &QAbstractItemModel::layoutChanged, this, checkOrder);
+        const QObject watching; // goes first: the grid's last reset checks nothing
+        connect(shown.grid->model(), &QAbstractItemModel::modelReset, &watching, checkOrder);
+        connect(shown.grid->model(), &QAbstractItemModel::layoutChanged, &watching, checkOrder);
         QSignalSpy shownSignal(shown.grid, &DataGrid::recordsetShown);
 
         app.db.exec(u"INSERT INTO 样例 (姓名, 年龄) VALUES ('新人', -1)"_s);
@@ -252,6 +253,23 @@ private slots:
         QCOMPARE(shown.grid->model()->index(shown.grid->currentIndex().row(), 2).data().toString(), u"10"_s);
         QCOMPARE(shown.grid->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(shown.grid->selectionModel()->selectedRows().front().row(), 11);
+    }
+
+    // The grid emptied while it sorts the rows it holds: the sort ends before those rows go.
+    void emptiedDuringTheSortOfItsRows() {
+        AppFixture app;
+        app.db.exec(kCreateSample);
+        addShuffledRows(app, 30'000);
+        GridWindow shown;
+        shown.grid->showNext(OpenRecordset(u"样例"_s));
+        const std::weak_ptr<Recordset> held = shown.grid->heldRecordset();
+        shown.clickHeader(2);
+        QVERIFY(shown.grid->rows().isSorting());
+
+        shown.grid->bind(nullptr);
+        QVERIFY(!shown.grid->rows().isSorting());
+        QVERIFY(held.expired());
+        QCOMPARE(shown.grid->model()->rowCount(), 0);
     }
 
     // A header clicked while a result waits for its order: that result is shown and sorted the new way.
