@@ -231,6 +231,11 @@ const PgConnection& Connection::server() const {
     return *server_;
 }
 
+void Connection::handOverToThisThread() {
+    const std::lock_guard lock(openConnections().mutex); // reopenEveryConnectionTo reads it under this
+    openedOn_ = std::this_thread::get_id();
+}
+
 void Connection::interrupt() const {
     if (db_)
         sqlite3_interrupt(db_->get());

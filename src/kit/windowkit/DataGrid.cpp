@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace quorrin::app {
@@ -62,16 +63,11 @@ void DataGrid::bind(data::Recordset* recordset) {
     // Released only once unbound: a sort of its rows ends with the binding.
     const std::shared_ptr<data::Recordset> previous =
         held_.get() == recordset ? nullptr : std::exchange(held_, nullptr);
-    const int vertical = verticalScrollBar()->value();
-    const int horizontal = horizontalScrollBar()->value();
     const QModelIndex current = currentIndex();
-    model_->setRecordset(recordset);
-    if (use_ == GridUse::Result && rows_->sortColumn() >= model_->columnCount())
-        horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // that column is gone
-    if (current.isValid() && current.row() < rows_->rowCount() && current.column() < rows_->columnCount())
-        setCurrentIndex(rows_->index(current.row(), current.column()));
-    verticalScrollBar()->setValue(vertical);
-    horizontalScrollBar()->setValue(horizontal);
+    swapRecordset(recordset, [&] {
+        if (current.isValid() && current.row() < rows_->rowCount() && current.column() < rows_->columnCount())
+            setCurrentIndex(rows_->index(current.row(), current.column()));
+    });
 }
 
 void DataGrid::showNext(std::shared_ptr<data::Recordset> next) {
@@ -86,18 +82,24 @@ void DataGrid::showNext(std::shared_ptr<data::Recordset> next) {
 void DataGrid::showPending() {
     const std::optional<std::int64_t> current = currentBookmark();
     const int column = currentIndex().column();
+    std::shared_ptr<data::Recordset> previous = std::exchange(held_, std::move(pending_));
+    swapRecordset(held_.get(), [&] {
+        previous.reset(); // its memory goes now that the new rows are shown
+        if (current)
+            makeCurrent(*current, column);
+    });
+    Q_EMIT recordsetShown();
+}
+
+void DataGrid::swapRecordset(data::Recordset* recordset, const std::function<void()>& placeCurrent) {
     const int vertical = verticalScrollBar()->value();
     const int horizontal = horizontalScrollBar()->value();
-    std::shared_ptr<data::Recordset> previous = std::exchange(held_, std::move(pending_));
-    model_->setRecordset(held_.get());
-    previous.reset(); // its memory goes now that the new rows are shown
+    model_->setRecordset(recordset);
     if (use_ == GridUse::Result && rows_->sortColumn() >= model_->columnCount())
         horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // that column is gone
-    if (current)
-        makeCurrent(*current, column);
+    placeCurrent();
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);
-    Q_EMIT recordsetShown();
 }
 
 std::optional<std::int64_t> DataGrid::currentBookmark() const {

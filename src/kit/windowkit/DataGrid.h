@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QTableView>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -60,6 +61,7 @@ private:
     void rememberHandSizedColumn(int column, int width);
     void chooseRecordIn(const QModelIndex& index);
     void showPending();
+    void swapRecordset(data::Recordset* recordset, const std::function<void()>& placeCurrent);
     std::optional<std::int64_t> currentBookmark() const;
     void makeCurrent(std::int64_t bookmark, int column);
 

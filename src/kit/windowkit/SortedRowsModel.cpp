@@ -136,16 +136,20 @@ void SortedRowsModel::applyOrder(std::vector<int> order) {
     sources.reserve(shown.size());
     for (const QModelIndex& index : shown)
         sources << mapToSource(index);
-    order_ = std::move(order);
-    position_.assign(order_.size(), 0);
-    for (std::size_t row = 0; row < order_.size(); ++row)
-        position_[std::size_t(order_[row])] = int(row);
+    setOrder(std::move(order));
     QModelIndexList moved;
     moved.reserve(shown.size());
     for (const QModelIndex& source : sources)
         moved << mapFromSource(source);
     changePersistentIndexList(shown, moved);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void SortedRowsModel::setOrder(std::vector<int> order) {
+    order_ = std::move(order);
+    position_.assign(order_.size(), 0);
+    for (std::size_t row = 0; row < order_.size(); ++row)
+        position_[std::size_t(order_[row])] = int(row);
 }
 
 void SortedRowsModel::beginSourceChange() {
@@ -157,14 +161,7 @@ void SortedRowsModel::beginSourceChange() {
 void SortedRowsModel::endSourceChange() {
     std::optional<std::vector<int>> ahead = std::exchange(orderAhead_, std::nullopt);
     const bool sortedAhead = ahead && long(ahead->size()) == long(source_.rowCount());
-    order_.clear();
-    position_.clear();
-    if (sortedAhead && !ahead->empty()) {
-        order_ = std::move(*ahead);
-        position_.assign(order_.size(), 0);
-        for (std::size_t row = 0; row < order_.size(); ++row)
-            position_[std::size_t(order_[row])] = int(row);
-    }
+    setOrder(sortedAhead ? std::move(*ahead) : std::vector<int>{});
     resetting_ = false;
     endResetModel();
     if (column_ >= 0 && !sortedAhead)
@@ -205,16 +202,12 @@ void SortedRowsModel::cancelReplacement() {
 void SortedRowsModel::takeOrderAhead() {
     if (!aheadJob_)
         return;
-    std::optional<std::vector<int>> order = aheadJob_->takeOrder();
-    const std::optional<data::DbError> failure = aheadJob_->failure();
+    // Without an order (the rows could not be read) the new rows are sorted again once shown, and
+    // that sort reports what fails.
+    orderAhead_ = aheadJob_->takeOrder();
     std::function<void()> swap = std::exchange(swap_, {});
     aheadJob_.reset();
     Q_EMIT sortingChanged(isSorting());
-    if (failure) {
-        reportDataError(*failure); // the rows shown stay
-        return;
-    }
-    orderAhead_ = std::move(order);
     if (swap)
         swap();
 }

@@ -62,6 +62,7 @@ private:
     void stopSorting();
     void takeSortedOrder();
     void applyOrder(std::vector<int> order);
+    void setOrder(std::vector<int> order); // no announcement
     void beginSourceChange();
     void endSourceChange();
     void takeOrderAhead();
