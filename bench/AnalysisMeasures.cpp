@@ -1,9 +1,19 @@
 #include "AnalysisMeasures.h"
 
+#include "AppSession.h"
 #include "BareSqlite.h"
+#include "BenchUi.h"
+#include "analysis/FrmEvaluationAnalysis.h"
 #include "analysis/queries/AnalysisViews.h"
 #include "data/Connection.h"
 
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QThreadPool>
 #include <memory>
 #include <string>
 
@@ -83,7 +93,37 @@ Checksum bareFigures(const BenchDatabase& database, const std::string& departmen
     return sum;
 }
 
+// 评价分析 asked for the department's year, then closed and deleted a moment later, while the worker
+// reads: the time from the close to the window's end, on the UI thread.
+double closeWhileComputing(AppSession& session, const std::string& department) {
+    QMdiArea area;
+    area.resize(1200, 900);
+    area.show();
+    auto* window = new analysis::FrmEvaluationAnalysis;
+    window->showIn(area);
+    control<QTabWidget>(*window, "TabPages").setCurrentIndex(1);
+    control<QComboBox>(*window, "CmbDept").setEditText(QString::fromStdString(department));
+    control<QSpinBox>(*window, "SpinYear").setValue(Year);
+    control<QPushButton>(*window, "CmdShowDept").click();
+    QThreadPool::globalInstance()->waitForDone(30); // the worker's statement is under way
+    QElapsedTimer clock;
+    clock.start();
+    window->unloadWindow();
+    delete window;
+    const double held = double(clock.nsecsElapsed()) / 1e6;
+    QThreadPool::globalInstance()->waitForDone(); // an abandoned computation ends before the next measure
+    session.requireNoMessages();
+    return held;
+}
+
 } // namespace
+
+void addAnalysisWindowMeasures(Registry& registry, const BenchDatabase& database, AppSession& session) {
+    auto department = std::make_shared<std::string>(busiestDepartment(database));
+    registry.add(MillisecondFigure{"ui_stall_close_analysis_ms", [&session, department] {
+                                       return closeWhileComputing(session, *department);
+                                   }});
+}
 
 void addAnalysisMeasures(Registry& registry, const BenchDatabase& database) {
     auto department = std::make_shared<std::string>(busiestDepartment(database));

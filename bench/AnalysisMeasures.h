@@ -9,4 +9,9 @@ namespace quorrin::bench {
 // evaluations) against the bare aggregate query of that year's star levels per month.
 void addAnalysisMeasures(Registry& registry, const BenchDatabase& database);
 
+class AppSession;
+// The window 评价分析 closed, and gone, while it computes a department's year: how long the UI thread
+// is held.
+void addAnalysisWindowMeasures(Registry& registry, const BenchDatabase& database, AppSession& session);
+
 } // namespace quorrin::bench

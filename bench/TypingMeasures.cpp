@@ -82,7 +82,9 @@ constexpr int UserLooksAtTheWindowMs = 250;
 // 查询工作评价 in an MDI area of its own, its code box holding the focus, as the user types into it.
 class QueryWindowTyping {
 public:
-    explicit QueryWindowTyping(AppSession& session) : session_(session) {
+    // `looksMs`: how long the user looks at the window before the first key.
+    explicit QueryWindowTyping(AppSession& session, int looksMs = UserLooksAtTheWindowMs)
+        : session_(session) {
         area_.resize(1200, 900);
         area_.show();
         auto window = std::make_unique<evaluations::FrmQueryComment>();
@@ -90,7 +92,7 @@ public:
         code_ = &control<QComboBox>(*window.release(), "CmbCode"); // the area owns the window
         makeActive(area_);
         session_.requireNoMessages();
-        pause(UserLooksAtTheWindowMs);
+        pause(looksMs);
     }
 
     // The box empty and no suggestions shown, as before the user's first key.
@@ -265,6 +267,11 @@ void addTypingMeasures(Registry& registry, const BenchDatabase& database, AppSes
                                  [bare] { bare->clear(); }});
     registry.add(
         MillisecondFigure{"ui_stall_typing_ms", [window, code] { return stallWhileTyping(*window, *code); }});
+    // The first keys as soon as the window has appeared, its code list still being sorted.
+    registry.add(MillisecondFigure{"ui_stall_first_key_ms", [&session, code] {
+                                       QueryWindowTyping window(session, 0);
+                                       return stallWhileTyping(window, *code);
+                                   }});
 }
 
 } // namespace quorrin::bench

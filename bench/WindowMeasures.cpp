@@ -11,6 +11,7 @@
 #include "kit/services/ChildWindow.h"
 #include "kit/windowkit/DataGrid.h"
 #include "kit/windowkit/KeysetReader.h"
+#include "kit/windowkit/SortedRowsModel.h"
 #include "login/FrmLogin.h"
 #include "login/StartupCheck.h"
 #include "records/FrmRecord.h"
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QGridLayout>
@@ -74,10 +76,12 @@ private:
     int count_ = 0;
 };
 
-// FrmRecord loaded in an MDI area of its own, its grid on screen on the page 信息列表.
+// FrmRecord loaded in an MDI area of its own, its grid on screen on the page 信息列表; sorted, if asked,
+// by one column as a click on its header sorts it.
 class RecordWindow {
 public:
-    RecordWindow(const BenchDatabase& database, AppSession& session) : session_(session), commits_(database) {
+    RecordWindow(const BenchDatabase& database, AppSession& session, const QString& sortedBy = {})
+        : session_(session), commits_(database) {
         area_.resize(1200, 900);
         area_.show();
         auto window = std::make_unique<records::FrmRecord>();
@@ -87,21 +91,32 @@ public:
         timer_ = &control<QTimer>(*window_, "Tmr");
         showPage(control<QTabWidget>(*window_, "SSTRecord"), QStringLiteral("信息列表"));
         QCoreApplication::processEvents(); // lays the page out, so that the grid has its size
+        if (!sortedBy.isEmpty()) {
+            grid_->sortByColumn(columnNamed(sortedBy), Qt::DescendingOrder);
+            waitUntil([this] { return !grid_->rows().isSorting(); }, "the grid's order");
+        }
         session_.requireNoMessages();
     }
 
     // One tick as the user meets it: another connection commits, the window's timer fires, the worker
-    // reads a new copy, the grid takes it and paints.
+    // reads a new copy, the grid takes it (in its order, when sorted) and paints.
     Checksum tick() {
         commits_.commit();
         const data::Recordset* before = grid_->recordset();
         timer_->start(0);
         waitUntil([&] { return grid_->recordset() != before; }, "the grid's new copy");
+        QElapsedTimer unsorted;
+        unsorted.start();
+        waitUntil([this] { return !grid_->rows().isSorting(); }, "the new copy's order");
+        unsortedMs_ = grid_->rows().sortColumn() >= 0 ? double(unsorted.nsecsElapsed()) / 1e6 : 0;
         timer_->stop();
         paintNow(*grid_->viewport());
         session_.requireNoMessages();
         return Checksum(grid_->model()->rowCount());
     }
+
+    // How long the last tick's new rows were on the screen before they were in the grid's order.
+    double unsortedMs() const { return unsortedMs_; }
 
     // "打印" under the grid.
     Checksum print() {
@@ -113,6 +128,13 @@ public:
     CommitElsewhere& commits() { return commits_; }
 
 private:
+    int columnNamed(const QString& name) const {
+        for (int column = 0; column < grid_->model()->columnCount(); ++column)
+            if (grid_->model()->headerData(column, Qt::Horizontal).toString() == name)
+                return column;
+        throw std::runtime_error("the grid has no column " + name.toStdString());
+    }
+
     AppSession& session_;
     CommitElsewhere commits_;
     QMdiArea area_;
@@ -120,7 +142,31 @@ private:
     app::DataGrid* grid_ = nullptr;
     QTimer* timer_ = nullptr;
     CaughtWorkbooks workbooks_;
+    double unsortedMs_ = 0;
 };
+
+// The longest time that a sorted grid's new rows were shown unsorted, over a few ticks with commits.
+double longestUnsortedTick(RecordWindow& window) {
+    double longest = 0;
+    for (int tick = 0; tick < 5; ++tick) {
+        window.tick();
+        longest = std::max(longest, window.unsortedMs());
+    }
+    return longest;
+}
+
+// The first login window of the program, from its making until it is painted: what the user waits for
+// at start-up once the file has been checked. Only the first counts: a run measures it once.
+double firstLoginWindowMs() {
+    QElapsedTimer clock;
+    clock.start();
+    auto* login = new app::FrmLogin([](app::MenuAccess) {});
+    login->show();
+    paintNow(*login);
+    const double shown = double(clock.nsecsElapsed()) / 1e6;
+    delete login;
+    return shown;
+}
 
 Checksum bareTick(const BenchDatabase& database, CommitElsewhere& commits) {
     commits.commit();
@@ -361,6 +407,15 @@ void addWindowMeasures(Registry& registry, const BenchDatabase& database, AppSes
         [window] { return std::make_unique<TickGrowth>(measureTickGrowth(*window)); });
     registry.add(MemoryComparison{"tick_growth_employees", [growth] { return growth->afterMany; },
                                   [growth] { return growth->afterFirst; }});
+    const Lazy<RecordWindow> sortedWindow([&database, &session] {
+        return std::make_unique<RecordWindow>(database, session, QStringLiteral("员工姓名"));
+    });
+    registry.add(MillisecondFigure{"tick_sorted_unsorted_ms",
+                                   [sortedWindow] { return longestUnsortedTick(*sortedWindow); }});
+    registry.add(MillisecondFigure{"login_window_first_ms", [] {
+                                       static const double first = firstLoginWindowMs();
+                                       return first;
+                                   }});
 
     const Lazy<MenuWindow<evaluations::FrmQueryComment>> queryWindow([&session] {
         return std::make_unique<MenuWindow<evaluations::FrmQueryComment>>(session, "mnuQueryComment");

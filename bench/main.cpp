@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
         bench::addSortMeasures(registry, database);
         bench::addImportMeasures(registry, database);
         bench::addAnalysisMeasures(registry, database);
+        bench::addAnalysisWindowMeasures(registry, database, session);
         bench::addTypingMeasures(registry, database, session);
         registry.runAll(std::cout, settings.only);
     } catch (const data::DbError& e) {

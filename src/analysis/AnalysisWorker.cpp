@@ -4,26 +4,70 @@
 #include "kit/database/Database.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <mutex>
 
 namespace quorrin::analysis {
 
-AnalysisWorker::AnalysisWorker(QObject* parent) : QObject(parent) {
-    connect(&watcher_, &QFutureWatcher<Outcome>::finished, this, &AnalysisWorker::report);
+// What the worker's thread and the window's share for one computation: the connection while it is
+// open, so that it can be interrupted, and whether the result is still wanted.
+struct AnalysisWorker::Run {
+    std::mutex mutex;
+    data::Connection* connection = nullptr;
+    bool abandoned = false;
+};
+
+namespace {
+
+// The connection made known for interrupting while it is open, and unknown again before it closes.
+class InterruptibleWhileOpen {
+public:
+    InterruptibleWhileOpen(std::mutex& mutex, data::Connection*& slot, data::Connection& connection)
+        : mutex_(mutex), slot_(slot) {
+        const std::lock_guard lock(mutex_);
+        slot_ = &connection;
+    }
+    ~InterruptibleWhileOpen() {
+        const std::lock_guard lock(mutex_);
+        slot_ = nullptr;
+    }
+    InterruptibleWhileOpen(const InterruptibleWhileOpen&) = delete;
+    InterruptibleWhileOpen& operator=(const InterruptibleWhileOpen&) = delete;
+
+private:
+    std::mutex& mutex_;
+    data::Connection*& slot_;
+};
+
+data::DbError abandonedError() {
+    return data::DbError(data::ErrorNumber::Unspecified, QStringLiteral("计算已取消。"));
 }
 
+} // namespace
+
+AnalysisWorker::AnalysisWorker(QObject* parent) : QObject(parent) {}
+
 AnalysisWorker::~AnalysisWorker() {
-    watcher_.waitForFinished();
+    abandon();
 }
 
 bool AnalysisWorker::start(Job job) {
     if (running_)
         return false;
     running_ = true;
-    watcher_.setFuture(
-        QtConcurrent::run([job = std::move(job), connectionString = app::connectionString()]() -> Outcome {
+    run_ = std::make_shared<Run>();
+    watcher_ = std::make_unique<QFutureWatcher<Outcome>>();
+    connect(watcher_.get(), &QFutureWatcher<Outcome>::finished, this, &AnalysisWorker::report);
+    watcher_->setFuture(QtConcurrent::run(
+        [job = std::move(job), connectionString = app::connectionString(), run = run_]() -> Outcome {
             try {
                 data::Connection connection(connectionString);
                 connection.open();
+                const InterruptibleWhileOpen interruptible(run->mutex, run->connection, connection);
+                {
+                    const std::lock_guard lock(run->mutex);
+                    if (run->abandoned)
+                        return abandonedError();
+                }
                 return job(connection);
             } catch (const data::DbError& error) {
                 return error;
@@ -32,9 +76,24 @@ bool AnalysisWorker::start(Job job) {
     return true;
 }
 
+void AnalysisWorker::abandon() {
+    if (!running_)
+        return;
+    running_ = false;
+    {
+        const std::lock_guard lock(run_->mutex);
+        run_->abandoned = true;
+        if (run_->connection)
+            run_->connection->interrupt();
+    }
+    run_.reset();
+    watcher_.reset(); // the outcome goes with the future, on whichever thread lets go of it last
+}
+
 void AnalysisWorker::report() {
     running_ = false;
-    const Outcome outcome = watcher_.future().result();
+    run_.reset();
+    const Outcome outcome = watcher_->future().result(); // the watcher goes with the next start
     Q_EMIT finished(outcome);
 }
 

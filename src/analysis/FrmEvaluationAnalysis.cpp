@@ -197,6 +197,14 @@ void FrmEvaluationAnalysis::formLoad() {
     fillChoiceLists();
 }
 
+void FrmEvaluationAnalysis::formUnload() {
+    // Closing never waits for a computation: it is stopped, and what it ends with reaches no window.
+    if (worker_.isRunning()) {
+        worker_.abandon();
+        showComputing(false);
+    }
+}
+
 // The reference lists: the employees' codes and names as one compact list (a file may hold many
 // thousands), the departments; the large evaluation table is only read by the worker.
 void FrmEvaluationAnalysis::fillChoiceLists() {
@@ -219,10 +227,14 @@ bool FrmEvaluationAnalysis::startComputing(AnalysisWorker::Job job) {
         app::showMessage(u"正在计算，请稍候。"_s, app::applicationTitle(), app::MessageIcon::Information);
         return false;
     }
-    LblStatus->setText(u"正在计算……"_s);
-    CmdShowEmployee->setEnabled(false);
-    CmdShowDept->setEnabled(false);
+    showComputing(true);
     return true;
+}
+
+void FrmEvaluationAnalysis::showComputing(bool computing) {
+    LblStatus->setText(computing ? u"正在计算……"_s : QString());
+    CmdShowEmployee->setEnabled(!computing);
+    CmdShowDept->setEnabled(!computing);
 }
 
 void FrmEvaluationAnalysis::showEmployee() {
@@ -252,9 +264,7 @@ void FrmEvaluationAnalysis::showDepartment() {
 }
 
 void FrmEvaluationAnalysis::computed(const AnalysisWorker::Outcome& outcome) {
-    LblStatus->clear();
-    CmdShowEmployee->setEnabled(true);
-    CmdShowDept->setEnabled(true);
+    showComputing(false);
     if (const auto* history = std::get_if<EmployeeHistory>(&outcome))
         presentEmployee(*history);
     else if (const auto* view = std::get_if<DepartmentView>(&outcome))

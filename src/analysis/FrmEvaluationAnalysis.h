@@ -31,6 +31,7 @@ public:
 
 protected:
     void formLoad() override;
+    void formUnload() override;
 
 private:
     QWidget* buildEmployeePage();
@@ -40,6 +41,7 @@ private:
     void showEmployee();
     void showDepartment();
     bool startComputing(AnalysisWorker::Job job);
+    void showComputing(bool computing);
     void computed(const AnalysisWorker::Outcome& outcome);
     void presentEmployee(const EmployeeHistory& history);
     void presentDepartment(const DepartmentView& view);

@@ -231,6 +231,18 @@ const PgConnection& Connection::server() const {
     return *server_;
 }
 
+void Connection::handOverToThisThread() {
+    const std::lock_guard lock(openConnections().mutex); // reopenEveryConnectionTo reads it under this
+    openedOn_ = std::this_thread::get_id();
+}
+
+void Connection::interrupt() const {
+    if (db_)
+        sqlite3_interrupt(db_->get());
+    else if (server_)
+        server_->cancelRunningStatement();
+}
+
 void Connection::requireOpen() const {
     if (!isOpen())
         throw DbError(ErrorNumber::ObjectClosed, QStringLiteral("数据库连接已关闭。"));

@@ -48,6 +48,12 @@ public:
     const PgConnection& server() const;
     // Throws ObjectClosed unless open.
     void requireOpen() const;
+    // The connection was opened on a worker thread and is used from now on by the calling thread alone,
+    // as that thread's own (a write that finds the file read-only opens that thread's connections again).
+    void handOverToThisThread();
+    // Stops the statement that runs on this connection on another thread: it fails with a DbError
+    // soon. The caller keeps the connection open meanwhile. Nothing happens when none runs.
+    void interrupt() const;
 
     const QString& filePath() const { return filePath_; }
     sqlite3* handle() const; // throws when closed

@@ -289,6 +289,15 @@ int PgConnection::backendPid() const {
     return PQbackendPID(conn_);
 }
 
+void PgConnection::cancelRunningStatement() const {
+    PGcancel* request = conn_ ? PQgetCancel(conn_) : nullptr;
+    if (!request)
+        return;
+    char error[256];
+    PQcancel(request, error, int(sizeof error)); // nothing runs, or it ends anyway: nothing to report
+    PQfreeCancel(request);
+}
+
 void PgConnection::reconnectIfLost() const {
     if (PQstatus(conn_) == CONNECTION_OK)
         return;

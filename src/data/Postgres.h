@@ -82,6 +82,9 @@ public:
     const QString& server() const { return server_; }
     bool isConnected() const;
     int backendPid() const;
+    // Asks the server to cancel the statement that runs on this connection; callable from another
+    // thread while the connection stays made. The statement fails as cancelled.
+    void cancelRunningStatement() const;
 
     // One statement with its values bound as parameters ($1, $2 ...), never pasted into the text.
     // Throws DbError with the same numbers and descriptions as the file's engine.

@@ -62,8 +62,8 @@ FrmLogin::FrmLogin(OpenMainWindow openMainWindow)
     setObjectName(QStringLiteral("FrmLogin"));
     setWindowTitle(QStringLiteral("系统登录") + QString(21, QLatin1Char(' ')));
     setAttribute(Qt::WA_DeleteOnClose);
-    // Made before the window is shown: made on the first attempt, it would tell that name apart.
-    accounts::PasswordHash::decoyHash();
+    // Made while the window is shown, away from its thread; every attempt waits for it (CmdLogin_Click).
+    accounts::PasswordHash::makeDecoyHashSoon();
 
     auto* banner = new QWidget(this);
     banner->setObjectName(QStringLiteral("PicLogin(0)"));
@@ -150,6 +150,9 @@ void FrmLogin::CmdLogin_Click() {
     }
     std::optional<MenuAccess> access;
     try {
+        // An unknown name is checked against the decoy hash: every name waits for it alike, so that the
+        // first attempt's time does not tell whether the name exists.
+        accounts::PasswordHash::decoyHash();
         // Closed at the end of this block: no lookup outlives the attempt.
         const accounts::AccountLookup account(DbConn(), name, password);
         if (account.found())

@@ -1,7 +1,11 @@
 #include "passwords/PasswordHash.h"
 
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <sodium.h>
 #include <stdexcept>
+#include <thread>
 
 namespace quorrin::accounts::PasswordHash {
 
@@ -37,23 +41,65 @@ bool verify(const QString& storedHash, const QString& password) {
 }
 
 namespace {
-bool& decoyMade() {
-    static bool made = false;
-    return made;
-}
+// The decoy hash, made once on whichever thread asks first; waited for by every other.
+class DecoyHash {
+public:
+    // Never destroyed: a hash still being made when the program ends has somewhere to go.
+    static DecoyHash& instance() {
+        static DecoyHash* const decoy = new DecoyHash;
+        return *decoy;
+    }
+    void makeSoon() {
+        std::call_once(started_, [this] { std::thread([this] { make(); }).detach(); });
+    }
+    const QString& get() {
+        std::call_once(started_, [this] { make(); });
+        std::unique_lock lock(mutex_);
+        madeOrFailed_.wait(lock, [this] { return made_ || failure_; });
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return hash_;
+    }
+    bool isMade() {
+        const std::lock_guard lock(mutex_);
+        return made_;
+    }
+
+private:
+    void make() {
+        QString made;
+        std::exception_ptr failure;
+        try {
+            made = hash(QStringLiteral("quorrin-no-such-account"));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(mutex_);
+        hash_ = std::move(made);
+        failure_ = failure;
+        made_ = !failure;
+        madeOrFailed_.notify_all();
+    }
+
+    std::once_flag started_;
+    std::mutex mutex_;
+    std::condition_variable madeOrFailed_;
+    QString hash_;
+    std::exception_ptr failure_;
+    bool made_ = false;
+};
 } // namespace
 
+void makeDecoyHashSoon() {
+    DecoyHash::instance().makeSoon();
+}
+
 const QString& decoyHash() {
-    static const QString decoy = [] {
-        QString made = hash(QStringLiteral("quorrin-no-such-account"));
-        decoyMade() = true;
-        return made;
-    }();
-    return decoy;
+    return DecoyHash::instance().get();
 }
 
 bool decoyHashIsMade() {
-    return decoyMade();
+    return DecoyHash::instance().isMade();
 }
 
 } // namespace quorrin::accounts::PasswordHash

@@ -111,17 +111,18 @@ FrmRecord::FrmRecord()
     connect(cmdExcel, &QPushButton::clicked, this, &FrmRecord::cmdExcel_Click);
     connect(Tmr, &QTimer::timeout, this, &FrmRecord::Tmr_Timer);
     connect(VSDateRecord, &app::DataGrid::recordChosen, this, &FrmRecord::showChosenRecord);
-    connect(gridReader_, &SnapshotReader::ready, this,
-            [this](const std::shared_ptr<data::Recordset>& copy) { showGridCopy(copy, versionBeingRead_); });
+    connect(gridReader_, &SnapshotReader::ready, this, [this](const std::shared_ptr<data::Recordset>& copy) {
+        windowFollowsGrid_ = true;
+        showGridCopy(copy, versionBeingRead_);
+    });
+    connect(VSDateRecord, &app::DataGrid::recordsetShown, this, &FrmRecord::followGridCopy);
     connect(gridReader_, &SnapshotReader::failed, this, &FrmRecord::reportGridFailure);
     // The fields were made after the buttons; Tab goes down the left column of a page, then the right
     // one, then to the buttons.
     app::setTabOrderFromLayout(*this);
 }
 
-FrmRecord::~FrmRecord() {
-    VSDateRecord->bind(nullptr); // before the copy goes: a sort of the grid may still be reading it
-}
+FrmRecord::~FrmRecord() = default;
 
 void FrmRecord::showChosenRecord(std::int64_t bookmark) {
     app::guardData([&] {
@@ -144,6 +145,7 @@ void FrmRecord::formLoad() {
     gridFailureReported_ = !EmployeeRs->isOpen(); // the grid would fail for the cause just shown
     if (EmployeeRs->isOpen()) {
         gridReader_->discard();
+        windowFollowsGrid_ = false;
         showGridCopy(EmployeeRs->snapshotCopy(), versionBeforeRead);
     } else {
         CmdRefresh_Click();
@@ -165,7 +167,6 @@ void FrmRecord::formUnload() {
     gridReader_->discard(); // a copy read for this load comes too late
     // The next load binds a new copy; until then the copy and its connection only hold memory.
     VSDateRecord->bind(nullptr);
-    gridRs_.reset();
     gridVersion_.reset();
     watch_.close();
     // The same for the window's own snapshot: the next load reads the table again.
@@ -350,10 +351,31 @@ void FrmRecord::bindGrid(std::optional<app::FileChangeWatch::Version> versionBef
 
 void FrmRecord::showGridCopy(std::shared_ptr<data::Recordset> copy,
                              std::optional<app::FileChangeWatch::Version> versionBeforeRead) {
-    VSDateRecord->bind(copy.get());
-    gridRs_ = std::move(copy); // the previous copy and its connection go
+    VSDateRecord->showNext(std::move(copy)); // the previous copy and its connection go once it is shown
     gridVersion_ = versionBeforeRead;
     gridFailureReported_ = false;
+}
+
+// After a new copy of the table is on the grid, the window's own snapshot becomes a copy of it that
+// shares its cells, on the same record: the older snapshot goes, so that the window never holds the
+// table twice, and the pages show the record as it now is. Not while a row is added or edited, whose
+// typing would be lost; nor when the record shown is gone from the table, which the window keeps showing
+// until the user moves on (a save then says that it was deleted elsewhere).
+void FrmRecord::followGridCopy() {
+    if (!std::exchange(windowFollowsGrid_, false))
+        return; // the grid shows a copy of the window's own snapshot
+    const std::shared_ptr<data::Recordset> grid = VSDateRecord->heldRecordset();
+    if (!grid || !EmployeeRs->isOpen() || buttons_->isEditing() ||
+        EmployeeRs->editMode() != data::EditMode::None || EmployeeRs->currentIndex() < 0)
+        return;
+    app::guardData(
+        [&] {
+            std::unique_ptr<data::Recordset> fresh = grid->snapshotCopy();
+            fresh->setBookmark(EmployeeRs->bookmark());
+            EmployeeRs = std::move(fresh);
+            ShowRecord();
+        },
+        app::ignoreDbError); // the record is gone, or the copy failed: the window keeps its snapshot
 }
 
 void FrmRecord::reportGridFailure(const data::DbError& error) {
@@ -368,6 +390,7 @@ void FrmRecord::cmdExcel_Click() {
     // its copy's version, so the next tick reads again.
     const QSignalBlocker holdRefresh(Tmr);
     const QSignalBlocker holdRead(gridReader_);
+    const std::shared_ptr<data::Recordset> exported = VSDateRecord->heldRecordset(); // a swap keeps it alive
     app::ExportToExcel(VSDateRecord->recordset());
 }
 

@@ -33,7 +33,8 @@ class SnapshotReader;
 //
 // The window works on its own snapshot EmployeeRs; the grid on another snapshot of its own, which the
 // timer reads away from the window's thread, so that a large table never stalls typing. At opening the
-// grid's snapshot is a copy of the window's that shares its stored cells until either side changes.
+// grid's snapshot is a copy of the window's that shares its stored cells until either side changes;
+// after a read of the timer, the window's becomes a copy of the grid's, so that the table is held once.
 // Both are released when the window is unloaded. A save
 // checks 原身份 itself and leaves every other rule to the table. Add offers the departments and titles
 // of the lists read on the first add of the run.
@@ -84,6 +85,7 @@ private:
     void showGridCopy(std::shared_ptr<data::Recordset> copy,
                       std::optional<app::FileChangeWatch::Version> versionBeforeRead);
     void reportGridFailure(const data::DbError& error);
+    void followGridCopy();
 
     QTabWidget* SSTRecord;
     std::unique_ptr<EmployeeFields> fields_;
@@ -99,7 +101,6 @@ private:
     data::Recordset DeptListRs;
     data::Recordset TitleListRs;
 
-    std::shared_ptr<data::Recordset> gridRs_;
     app::FileChangeWatch watch_;
     // The file's version just before the grid's copy was read; none when it could not be told.
     std::optional<app::FileChangeWatch::Version> gridVersion_;
@@ -107,6 +108,8 @@ private:
     std::optional<app::FileChangeWatch::Version> versionBeingRead_;
     // A failing read of the grid is reported once, not at every tick, until a read succeeds again.
     bool gridFailureReported_ = false;
+    // The copy on its way to the grid was read from the table: the window's snapshot follows it.
+    bool windowFollowsGrid_ = false;
 };
 
 } // namespace quorrin::records

@@ -1,5 +1,6 @@
 #include "records/SnapshotReader.h"
 
+#include "data/Connection.h"
 #include "data/Recordset.h"
 #include "kit/database/Database.h"
 
@@ -49,9 +50,10 @@ void SnapshotReader::finish() {
     const Result result = takeResult();
     if (!wanted)
         return;
-    if (const auto* snapshot = std::get_if<std::shared_ptr<data::Recordset>>(&result))
+    if (const auto* snapshot = std::get_if<std::shared_ptr<data::Recordset>>(&result)) {
+        (*snapshot)->activeConnection()->handOverToThisThread(); // the window may write through it
         Q_EMIT ready(*snapshot);
-    else
+    } else
         Q_EMIT failed(std::get<data::DbError>(result));
 }
 

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 using quorrin::analysis::FrmEvaluationAnalysis;
@@ -219,6 +220,42 @@ private slots:
         QCOMPARE(moves->item(risen.front()->row(), 2)->text(), u"一级"_s);
         QCOMPARE(moves->item(risen.front()->row(), 3)->text(), u"四级"_s);
         QCOMPARE(moves->item(risen.front()->row(), 4)->text(), u"升级"_s);
+    }
+
+    // Closing the window, or its going, while a view is computed: nothing waits for the computation, and
+    // what it ends with reaches neither the window nor the user. A window closed so computes again when
+    // it is opened again.
+    void closingWhileComputingLeavesNothingBehind_data() {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("closed") << false;
+        QTest::newRow("destroyed") << true;
+    }
+    void closingWhileComputingLeavesNothingBehind() {
+        QFETCH(bool, destroyed);
+        child<QTabWidget>(window_.get(), "TabPages")->setCurrentIndex(1);
+        quorrin::test::typeKeyByKey(*child<QComboBox>(window_.get(), "CmbDept"), u"营业部"_s);
+        child<QSpinBox>(window_.get(), "SpinYear")->setValue(2024);
+        auto* show = child<QPushButton>(window_.get(), "CmdShowDept");
+        QTest::mouseClick(show, Qt::LeftButton);
+        QVERIFY(!show->isEnabled());
+
+        if (destroyed)
+            window_.reset();
+        else
+            window_->unloadWindow();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20'000));
+        QTest::qWait(50); // what the worker would have sent has come
+
+        QCOMPARE(app_->messages.shown().size(), std::size_t(0));
+        if (destroyed)
+            return;
+        auto* averages = child<QTableWidget>(window_.get(), "GridAverages");
+        QCOMPARE(averages->rowCount(), 0);
+        QVERIFY(show->isEnabled());
+        QVERIFY(child<QLabel>(window_.get(), "LblStatus")->text().isEmpty());
+        window_->showIn(app_->mdiArea());
+        QTest::mouseClick(show, Qt::LeftButton);
+        QTRY_VERIFY(averages->rowCount() > 0);
     }
 
     void printReportOfTheDepartment() {

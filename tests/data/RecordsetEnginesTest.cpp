@@ -8,9 +8,14 @@
 #include "data/DbError.h"
 #include "data/Postgres.h"
 #include "data/Recordset.h"
+#include "data/Sqlite.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <thread>
 
 using namespace quorrin::data;
 using namespace Qt::StringLiterals;
@@ -259,3 +264,45 @@ TEST(ServerRestartTest, TheSaveThatMeetsARestartIsRefusedClearlyAndTheNextOneWor
 }
 
 } // namespace
+
+// A statement that runs on one thread is stopped from another, on either engine; the connection then
+// serves the next statement.
+class EveryEngineConnection : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(EveryEngineConnection, AStatementIsInterruptedFromAnotherThread) {
+    if (!TestDatabase::isAvailable(GetParam()))
+        GTEST_SKIP() << "PostgreSQL 15 is not installed: the tests on a server are skipped";
+    const TestDatabase db(GetParam());
+    Connection connection(db.connectionString());
+    connection.open();
+    // Long enough to be met while it runs, short enough to end by itself should nothing stop it.
+    const QString counting = u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                             u"100000000) SELECT count(*) FROM c"_s;
+    const auto run = [&](const QString& sql) {
+        if (connection.isServer())
+            return connection.server().execute(sql).text(0, 0);
+        Statement statement(connection.handle(), sql, connection.filePath());
+        statement.step();
+        return statement.columnText(0);
+    };
+    std::atomic<bool> ended{false};
+    std::optional<DbError> failure;
+    std::thread statement([&] {
+        try {
+            run(counting);
+        } catch (const DbError& error) {
+            failure = error;
+        }
+        ended = true;
+    });
+    while (!ended) { // a stop asked before the statement has begun stops nothing: ask again
+        connection.interrupt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    statement.join();
+    EXPECT_TRUE(failure.has_value());
+    EXPECT_EQ(run(u"SELECT 7"_s), u"7"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(, EveryEngineConnection, ::testing::Values(Engine::File, Engine::Server),
+                         quorrin::test::PrintedName());

@@ -8,9 +8,9 @@
 //     closebox     logged in, the main window's close box
 //     untrapped    logged in, 修改密码 with its table gone (an error no handler traps)
 //
-// It writes one line per step to standard output: "decoy 1" when the login's decoy hash was made by the
-// time the login window was shown, "saved NAME" for each save the data layer reported as done, and
-// "message TEXT" for each message box, answered Yes.
+// It writes one line per step to standard output: "decoy 1" after a login attempt when the login's
+// decoy hash was made by the time it was answered, whatever the name, "saved NAME" for each save the data
+// layer reported as done, and "message TEXT" for each message box, answered Yes.
 
 #include "data/Recordset.h"
 #include "data/Source.h"
@@ -60,6 +60,7 @@ void logIn(QWidget& login, const QString& name, const QString& password) {
     login.findChild<QLineEdit*>(u"TxtUserName"_s)->setText(name);
     login.findChild<QLineEdit*>(u"TxtPassword"_s)->setText(password);
     login.findChild<QPushButton*>(u"CmdLogin"_s)->click();
+    say(u"decoy %1"_s.arg(accounts::PasswordHash::decoyHashIsMade() ? 1 : 0));
 }
 
 // Held open until the end, as windows hold theirs.
@@ -138,9 +139,6 @@ int main(int argc, char** argv) {
     const QString name = QString::fromLocal8Bit(argv[3]);
     const QString password = QString::fromLocal8Bit(argv[4]);
     app::setMessageBoxService(std::make_unique<AnsweringYes>());
-    QTimer::singleShot(0, [=] {
-        say(u"decoy %1"_s.arg(accounts::PasswordHash::decoyHashIsMade() ? 1 : 0));
-        play(scenario, folder, name, password);
-    });
+    QTimer::singleShot(0, [=] { play(scenario, folder, name, password); });
     app::runProgram(folder);
 }

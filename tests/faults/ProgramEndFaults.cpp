@@ -112,11 +112,14 @@ private Q_SLOTS:
         QCOMPARE(companionsOf(db.filePath()), QStringList());
     }
 
-    void theLoginsDecoyHashIsMadeBeforeItIsShown() {
+    // The login makes its decoy hash as it opens, away from its window: by the time an attempt with a
+    // known name is answered, it is made, as it is for an unknown name, which is checked against it.
+    void theLoginsDecoyHashIsMadeForEveryAttempt() {
         TestDatabase db;
-        const ProgramRun run = runProgram(db, u"cancel"_s);
+        addAdministrator(db);
+        const ProgramRun run = runProgram(db, u"exit"_s);
         QVERIFY2(!run.lines.isEmpty(), qPrintable(run.diagnostics));
-        QCOMPARE(run.lines.first(), u"decoy 1"_s);
+        QCOMPARE(run.lines.filter(u"decoy"_s), QStringList{u"decoy 1"_s});
     }
 
     void theInitialiserMakesTheFilesTheOwnersAlone() {

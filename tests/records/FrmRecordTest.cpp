@@ -1274,13 +1274,73 @@ private slots:
 
         insert(w.app.db, employee(2)); // through another connection
         QTRY_COMPARE(w.grid()->model()->rowCount(), 2);
-        QCOMPARE(w.count(), u"1"_s); // the window's own copy does not follow
-        QCOMPARE(w.get<QLabel>(u"LblListCount"_s)->text(), u"共 2 条记录"_s); // the list's count does
+        QCOMPARE(w.count(), u"2"_s); // the window's own copy follows the grid's
+        QCOMPARE(w.get<QLabel>(u"LblListCount"_s)->text(), u"共 2 条记录"_s);
 
         w.app.messages.queueAnswer(MessageAnswer::Yes);
         QVERIFY(w.press(u"CmdDel"_s));
         QTRY_COMPARE(w.grid()->model()->rowCount(), 1);
         QCOMPARE(w.grid()->model()->index(0, 0).data().toString(), u"E002"_s);
+    }
+
+    // After a tick that read the table again, the window's snapshot is a copy of the grid's, on the same
+    // record: the pages show it as it now is and rows added elsewhere can be chosen. A record deleted
+    // elsewhere stays shown, as it was, with the window's older snapshot.
+    void aTickBringsTheWindowsRecordUpToDate_data() {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("changed elsewhere") << false;
+        QTest::newRow("deleted elsewhere") << true;
+    }
+    void aTickBringsTheWindowsRecordUpToDate() {
+        QFETCH(bool, deleted);
+        RecordWindow w(3);
+        w.open();
+        QVERIFY(w.press(u"CmdMove"_s));
+        QCOMPARE(w.shown(), employee(2));
+        w.app.db.exec(deleted ? u"DELETE FROM 员工档案 WHERE 员工编号 = 'E002'"_s
+                              : u"UPDATE 员工档案 SET 员工姓名 = '改名' WHERE 员工编号 = 'E002'"_s);
+        insert(w.app.db, employee(4));
+
+        QVERIFY(w.refresh());
+        QTRY_COMPARE(w.grid()->model()->rowCount(), deleted ? 3 : 4);
+
+        Row expected = employee(2);
+        if (!deleted)
+            expected[1] = u"改名"_s;
+        QCOMPARE(w.shown(), expected);
+        QCOMPARE(w.count(), deleted ? u"3"_s : u"4"_s);
+        w.window.showChosenRecord(4);
+        if (deleted) {
+            QCOMPARE(w.app.messages.shown().size(), std::size_t(1)); // the older snapshot has no row 4
+            QCOMPARE(w.shown(), employee(2));
+        } else {
+            QCOMPARE(w.app.messages.shown().size(), std::size_t(0));
+            QCOMPARE(w.shown(), employee(4));
+        }
+    }
+
+    // A tick that read the table again leaves it held once: the window's earlier snapshot goes as soon
+    // as the new copy is shown. What the window holds is what unloading it gives back (the pool of free
+    // chunks emptied each time, so that the heap shows it): one copy of the table with its connection,
+    // not two.
+    void aTickHoldsTheTableOnce() {
+        QUORRIN_QSKIP_UNLESS_FILE("the heap of this process");
+        RecordWindow w(1);
+        insertPlainEmployees(w.app.db, 20000);
+        w.open();
+        w.app.db.exec(u"UPDATE 员工档案 SET 其它备注 = '改' WHERE 员工编号 = 'E001'"_s);
+        QVERIFY(w.refresh());
+        QCOMPARE(w.grid()->model()->rowCount(), 20001);
+        const std::size_t copy = w.grid()->recordset()->bytesHeld();
+        CellTable::releasePooledChunks();
+        const std::size_t ticked = heapInUse();
+
+        QVERIFY(w.press(u"CmdRetrun"_s));
+        CellTable::releasePooledChunks();
+        const std::size_t unloaded = heapInUse();
+        QVERIFY2(
+            ticked - unloaded < copy * 7 / 4,
+            qPrintable(u"%1 bytes given back by the unload, %2 per copy"_s.arg(ticked - unloaded).arg(copy)));
     }
 
     // The row being edited was deleted by another program: the save stores nothing; on Yes the window
@@ -1505,7 +1565,7 @@ private slots:
         QVERIFY(QFileInfo(launches.opened.front()).size() > 0);
         QVERIFY(w.grid()->recordset()->eof()); // the export went through the grid's three rows
         QCOMPARE(w.grid()->recordset()->recordCount(), 3);
-        QCOMPARE(w.count(), u"2"_s);
+        QCOMPARE(w.count(), u"3"_s); // the window's snapshot follows the grid's
         QCOMPARE(w.shown(), employee(1));
     }
 

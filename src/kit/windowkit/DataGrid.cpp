@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace quorrin::app {
 
@@ -47,21 +49,81 @@ DataGrid::DataGrid(const QString& accessibleName, QWidget* parent, GridUse use)
     });
 }
 
+DataGrid::~DataGrid() {
+    bind(nullptr); // a sort still reading a recordset held here ends before it goes
+}
+
 data::Recordset* DataGrid::recordset() const {
     return model_->recordset();
 }
 
 void DataGrid::bind(data::Recordset* recordset) {
+    rows_->cancelReplacement();
+    pending_.reset();
+    // Released only once unbound: a sort of its rows ends with the binding.
+    const std::shared_ptr<data::Recordset> previous =
+        held_.get() == recordset ? nullptr : std::exchange(held_, nullptr);
+    const QModelIndex current = currentIndex();
+    swapRecordset(recordset, [&] {
+        if (current.isValid() && current.row() < rows_->rowCount() && current.column() < rows_->columnCount())
+            setCurrentIndex(rows_->index(current.row(), current.column()));
+    });
+}
+
+void DataGrid::showNext(std::shared_ptr<data::Recordset> next) {
+    pending_ = std::move(next);
+    if (!pending_ || use_ != GridUse::Result) {
+        showPending();
+        return;
+    }
+    rows_->replaceSorted(*pending_, [this] { showPending(); });
+}
+
+void DataGrid::showPending() {
+    const std::optional<std::int64_t> current = currentBookmark();
+    const int column = currentIndex().column();
+    std::shared_ptr<data::Recordset> previous = std::exchange(held_, std::move(pending_));
+    swapRecordset(held_.get(), [&] {
+        previous.reset(); // its memory goes now that the new rows are shown
+        if (current)
+            makeCurrent(*current, column);
+    });
+    Q_EMIT recordsetShown();
+}
+
+void DataGrid::swapRecordset(data::Recordset* recordset, const std::function<void()>& placeCurrent) {
     const int vertical = verticalScrollBar()->value();
     const int horizontal = horizontalScrollBar()->value();
-    const QModelIndex current = currentIndex();
     model_->setRecordset(recordset);
     if (use_ == GridUse::Result && rows_->sortColumn() >= model_->columnCount())
         horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // that column is gone
-    if (current.isValid() && current.row() < rows_->rowCount() && current.column() < rows_->columnCount())
-        setCurrentIndex(rows_->index(current.row(), current.column()));
+    placeCurrent();
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);
+}
+
+std::optional<std::int64_t> DataGrid::currentBookmark() const {
+    data::Recordset* shown = recordset();
+    if (!currentIndex().isValid() || !shown || !shown->isOpen())
+        return std::nullopt;
+    std::optional<std::int64_t> bookmark;
+    guardData([&] { bookmark = shown->bookmarkAt(rows_->sourceRow(currentIndex().row())); }, ignoreDbError);
+    return bookmark;
+}
+
+void DataGrid::makeCurrent(std::int64_t bookmark, int column) {
+    data::Recordset* shown = recordset();
+    if (!shown || !shown->isOpen() || column < 0 || column >= rows_->columnCount())
+        return;
+    // The grid's own recordset: moving its current row moves nothing the user sees but this.
+    guardData(
+        [&] {
+            shown->setBookmark(bookmark);
+            const long row = shown->currentIndex();
+            if (row >= 0)
+                setCurrentIndex(rows_->index(rows_->shownRow(int(row)), column));
+        },
+        ignoreDbError); // the record is gone: no row is current
 }
 
 void DataGrid::sizeColumns() {

@@ -3,6 +3,9 @@
 #include <QHash>
 #include <QTableView>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace quorrin::data {
 class Recordset;
@@ -28,16 +31,27 @@ class DataGrid : public QTableView {
     Q_OBJECT
 public:
     DataGrid(const QString& accessibleName, QWidget* parent, GridUse use = GridUse::Result);
+    ~DataGrid() override;
 
     // nullptr empties the grid. The recordset must stay alive until another one (or nullptr) is bound.
     void bind(data::Recordset* recordset);
+    // Shows `next` in place of the rows shown, such as a result read again: a sorted grid shows its
+    // rows once they are sorted (away from the UI thread when they are many) and the rows shown in their
+    // order until then, so that the order never jumps; the current row stays on the same record where
+    // `next` still holds it. The grid keeps its share of the recordset it shows, and lets go of the
+    // previous one as soon as `next` is shown (recordsetShown). `next` stays unchanged meanwhile.
+    void showNext(std::shared_ptr<data::Recordset> next);
     data::Recordset* recordset() const;
+    // The share of the recordset shown that the grid holds, if it was given by showNext.
+    std::shared_ptr<data::Recordset> heldRecordset() const { return held_; }
     // The rows shown, in the shown order.
     SortedRowsModel& rows() const { return *rows_; }
 
 Q_SIGNALS:
     // The bookmark of the record in the row that was double-clicked or took Enter.
     void recordChosen(std::int64_t bookmark);
+    // showNext has put its recordset on the screen.
+    void recordsetShown();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -46,12 +60,18 @@ private:
     void sizeColumns();
     void rememberHandSizedColumn(int column, int width);
     void chooseRecordIn(const QModelIndex& index);
+    void showPending();
+    void swapRecordset(data::Recordset* recordset, const std::function<void()>& placeCurrent);
+    std::optional<std::int64_t> currentBookmark() const;
+    void makeCurrent(std::int64_t bookmark, int column);
 
     data::RecordsetModel* model_;
     SortedRowsModel* rows_;
     GridUse use_;
     QHash<QString, int> handSizedColumns_; // width by column name
     bool sizingColumns_ = false;
+    std::shared_ptr<data::Recordset> held_;    // shown, from showNext
+    std::shared_ptr<data::Recordset> pending_; // given to showNext, being sorted
 };
 
 } // namespace quorrin::app

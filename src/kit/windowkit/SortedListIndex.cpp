@@ -4,11 +4,13 @@
 #include "kit/windowkit/TextListModel.h"
 
 #include <QAbstractItemModel>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorrin::app {
 
@@ -176,6 +178,7 @@ SortedListIndex::SortedListIndex(QAbstractItemModel& model) : QObject(&model), m
     buildSoon_.setSingleShot(true);
     buildSoon_.setInterval(0); // once the filling of the list has returned to the event loop
     connect(&buildSoon_, &QTimer::timeout, this, &SortedListIndex::buildInTheBackground);
+    connect(&building_, &QFutureWatcher<Order>::finished, this, &SortedListIndex::takeBuiltOrder);
     connect(&model, &QAbstractItemModel::modelReset, this, &SortedListIndex::modelChanged);
     connect(&model, &QAbstractItemModel::layoutChanged, this, &SortedListIndex::modelChanged);
     connect(&model, &QAbstractItemModel::dataChanged, this, &SortedListIndex::modelChanged);
@@ -188,10 +191,8 @@ SortedListIndex::SortedListIndex(QAbstractItemModel& model) : QObject(&model), m
     buildSoon_.start();
 }
 
-SortedListIndex::~SortedListIndex() {
-    if (building_.valid())
-        building_.wait(); // the build reads only its own copy; it ends before the index goes
-}
+// A build reads only its own copy of the texts: it may end after the index has gone.
+SortedListIndex::~SortedListIndex() = default;
 
 void SortedListIndex::modelChanged() {
     ++generation_;
@@ -200,32 +201,45 @@ void SortedListIndex::modelChanged() {
     Q_EMIT changed();
 }
 
+bool SortedListIndex::isReady() {
+    if (order_.generation == generation_ || model_.rowCount() < RowsSortedInTheBackground)
+        return true;
+    buildInTheBackground(); // now, should a key come before the list's filling has returned
+    return false;
+}
+
 void SortedListIndex::buildInTheBackground() {
     if (order_.generation == generation_ || model_.rowCount() < RowsSortedInTheBackground)
         return;
-    if (building_.valid()) {
-        if (buildingGeneration_ == generation_)
-            return;
-        if (building_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            QTimer::singleShot(10, this, &SortedListIndex::buildInTheBackground); // after the older list's
-            return;
-        }
-    }
+    if (buildRunning_)
+        return; // takeBuiltOrder starts the build of this list once the older list's has ended
+    buildRunning_ = true;
     buildingGeneration_ = generation_;
-    building_ = std::async(std::launch::async, [texts = ListTexts(model_).copy(), generation = generation_] {
+    building_.setFuture(QtConcurrent::run([texts = ListTexts(model_).copy(), generation = generation_] {
         return Order{generation, rowsInFoldedOrder(texts)};
-    });
+    }));
+}
+
+void SortedListIndex::takeBuiltOrder() {
+    if (!std::exchange(buildRunning_, false))
+        return; // currentOrder took it already
+    Order built = building_.future().takeResult();
+    if (built.generation != generation_) {
+        buildInTheBackground(); // the list changed meanwhile
+        return;
+    }
+    order_ = std::move(built);
+    Q_EMIT ready();
 }
 
 const SortedListIndex::Order& SortedListIndex::currentOrder() {
     if (order_.generation == generation_)
         return order_;
-    if (building_.valid()) {
-        Order built = building_.get(); // waits for a build under way
-        if (built.generation == generation_) {
-            order_ = std::move(built);
-            return order_;
-        }
+    if (buildRunning_ && buildingGeneration_ == generation_) {
+        building_.waitForFinished();
+        buildRunning_ = false;
+        order_ = building_.future().takeResult();
+        return order_;
     }
     order_ = Order{generation_, rowsInFoldedOrder(ListTexts(model_).copy())};
     return order_;

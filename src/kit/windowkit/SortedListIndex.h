@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QTimer>
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <vector>
 
 class QAbstractItemModel;
@@ -14,8 +14,8 @@ namespace quorrin::app {
 // The entries of a list model (its first column) in order ignoring letter case, so that the entries
 // that begin with a text in any letter case are one range of that order, found by binary search. Each
 // model has one, made on its first use and owned by the model. It follows the model's changes; a long
-// list is sorted again away from the UI thread as soon as it has changed, so that the first key typed
-// into its box need not wait for it.
+// list is sorted again away from the UI thread as soon as it has changed; until that order is ready a
+// box asks isReady() and shows its suggestions at `ready`, so that no key typed waits for it.
 class SortedListIndex final : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +28,11 @@ public:
         std::size_t first = 0;
         std::size_t count = 0;
     };
-    // The entries that begin with `text` ignoring letter case: every entry for an empty text.
+    // Whether entriesBeginningWith answers without waiting for a sort: false while a long list is
+    // sorted away from the UI thread (a sort that has not begun yet begins now); `ready` follows.
+    bool isReady();
+    // The entries that begin with `text` ignoring letter case: every entry for an empty text. Waits
+    // for a sort under way.
     Range entriesBeginningWith(const QString& text);
     // The model's row at `position` of a range found since the model's last change.
     int rowAt(std::size_t position) const;
@@ -36,6 +40,8 @@ public:
 Q_SIGNALS:
     // The model has changed: ranges found before mean nothing now.
     void changed();
+    // The order of the model as it now is has been sorted away from the UI thread.
+    void ready();
 
 private:
     // The model's rows in the order ignoring letter case, as they were at one change of the model.
@@ -47,13 +53,16 @@ private:
     explicit SortedListIndex(QAbstractItemModel& model);
     void modelChanged();
     void buildInTheBackground();
+    void takeBuiltOrder();
+    bool isBuildingCurrentOrder() const;
     const Order& currentOrder();
 
     QAbstractItemModel& model_;
     std::uint64_t generation_ = 1;
-    Order order_;                 // of generation 0 until first built: none
-    std::future<Order> building_; // a build away from the UI thread
+    Order order_;                    // of generation 0 until first built: none
+    QFutureWatcher<Order> building_; // a build away from the UI thread
     std::uint64_t buildingGeneration_ = 0;
+    bool buildRunning_ = false;
     QTimer buildSoon_;
 };
 

@@ -56,16 +56,24 @@ SortedRowsModel::SortedRowsModel(data::RecordsetModel& source, QObject* parent)
             });
     connect(&source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
     connect(&watcher_, &QFutureWatcher<void>::finished, this, &SortedRowsModel::takeSortedOrder);
+    connect(&aheadWatcher_, &QFutureWatcher<void>::finished, this, &SortedRowsModel::takeOrderAhead);
 }
 
 SortedRowsModel::~SortedRowsModel() {
     // The grid that listens may be half gone already: nothing is announced from here.
     watcher_.disconnect(this);
+    aheadWatcher_.disconnect(this);
     blockSignals(true);
+    cancelReplacement();
     stopSorting();
 }
 
 void SortedRowsModel::sort(int column, Qt::SortOrder order) {
+    if (swap_) { // the next rows first, then sorted by the new column
+        std::function<void()> swap = std::exchange(swap_, {});
+        cancelReplacement();
+        swap();
+    }
     stopSorting();
     column_ = column;
     direction_ = order;
@@ -128,16 +136,20 @@ void SortedRowsModel::applyOrder(std::vector<int> order) {
     sources.reserve(shown.size());
     for (const QModelIndex& index : shown)
         sources << mapToSource(index);
-    order_ = std::move(order);
-    position_.assign(order_.size(), 0);
-    for (std::size_t row = 0; row < order_.size(); ++row)
-        position_[std::size_t(order_[row])] = int(row);
+    setOrder(std::move(order));
     QModelIndexList moved;
     moved.reserve(shown.size());
     for (const QModelIndex& source : sources)
         moved << mapFromSource(source);
     changePersistentIndexList(shown, moved);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void SortedRowsModel::setOrder(std::vector<int> order) {
+    order_ = std::move(order);
+    position_.assign(order_.size(), 0);
+    for (std::size_t row = 0; row < order_.size(); ++row)
+        position_[std::size_t(order_[row])] = int(row);
 }
 
 void SortedRowsModel::beginSourceChange() {
@@ -147,12 +159,57 @@ void SortedRowsModel::beginSourceChange() {
 }
 
 void SortedRowsModel::endSourceChange() {
-    order_.clear();
-    position_.clear();
+    std::optional<std::vector<int>> ahead = std::exchange(orderAhead_, std::nullopt);
+    const bool sortedAhead = ahead && long(ahead->size()) == long(source_.rowCount());
+    setOrder(sortedAhead ? std::move(*ahead) : std::vector<int>{});
     resetting_ = false;
     endResetModel();
-    if (column_ >= 0)
+    if (column_ >= 0 && !sortedAhead)
         startSorting();
+}
+
+void SortedRowsModel::replaceSorted(data::Recordset& next, std::function<void()> swap) {
+    cancelReplacement();
+    if (column_ < 0 || column_ >= source_.columnCount() || !next.isOpen() || next.recordCount() < 2) {
+        swap();
+        return;
+    }
+    guardData([&] {
+        const data::RowScan rows(next);
+        if (rows.rowCount() <= RowsSortedAtOnce) {
+            const std::atomic<bool> never{false};
+            orderAhead_ = sortedRows(rows, column_, direction_, never);
+            swap();
+            return;
+        }
+        swap_ = std::move(swap);
+        aheadJob_ = std::make_unique<RowSortJob>(rows, column_, direction_);
+        aheadJob_->start();
+        aheadWatcher_.setFuture(aheadJob_->future());
+        Q_EMIT sortingChanged(true);
+    });
+}
+
+void SortedRowsModel::cancelReplacement() {
+    swap_ = {};
+    orderAhead_.reset();
+    if (!aheadJob_)
+        return;
+    aheadJob_.reset(); // cancels and waits, as stopSorting
+    Q_EMIT sortingChanged(isSorting());
+}
+
+void SortedRowsModel::takeOrderAhead() {
+    if (!aheadJob_)
+        return;
+    // Without an order (the rows could not be read) the new rows are sorted again once shown, and
+    // that sort reports what fails.
+    orderAhead_ = aheadJob_->takeOrder();
+    std::function<void()> swap = std::exchange(swap_, {});
+    aheadJob_.reset();
+    Q_EMIT sortingChanged(isSorting());
+    if (swap)
+        swap();
 }
 
 int SortedRowsModel::sourceRow(int row) const {

@@ -2,12 +2,15 @@
 
 #include <QAbstractProxyModel>
 #include <QFutureWatcher>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quorrin::data {
+class Recordset;
 class RecordsetModel;
-}
+} // namespace quorrin::data
 
 namespace quorrin::app {
 
@@ -28,6 +31,15 @@ public:
     int sortColumn() const { return column_; }
     Qt::SortOrder sortOrder() const { return direction_; }
     bool isSorting() const { return job_ != nullptr; }
+
+    // For a source whose recordset is to be replaced by `next`: sorts the rows of `next` by the shown
+    // order first, away from the UI thread when they are many, and only then runs `swap`, which binds
+    // `next` to the source; the new rows are shown in that order at once, never in the recordset's
+    // own. Until then the rows shown stay as they are. `next` must stay unchanged and alive until
+    // `swap` has run or the replacement was cancelled: by another replacement, cancelReplacement(),
+    // or sort(), which swaps first.
+    void replaceSorted(data::Recordset& next, std::function<void()> swap);
+    void cancelReplacement();
 
     // The recordset's row that the grid shows in `row`, and back.
     int sourceRow(int row) const;
@@ -50,8 +62,10 @@ private:
     void stopSorting();
     void takeSortedOrder();
     void applyOrder(std::vector<int> order);
+    void setOrder(std::vector<int> order); // no announcement
     void beginSourceChange();
     void endSourceChange();
+    void takeOrderAhead();
 
     data::RecordsetModel& source_;
     int column_ = -1;
@@ -61,6 +75,12 @@ private:
     std::unique_ptr<RowSortJob> job_;
     QFutureWatcher<void> watcher_;
     bool resetting_ = false;
+    // A replacement under way: the sort of the next rows, and what binds them.
+    std::unique_ptr<RowSortJob> aheadJob_;
+    QFutureWatcher<void> aheadWatcher_;
+    std::function<void()> swap_;
+    // The order of the rows the next reset of the source brings, sorted ahead.
+    std::optional<std::vector<int>> orderAhead_;
 };
 
 } // namespace quorrin::app

@@ -143,6 +143,12 @@ void makeTypedTextCombo(QComboBox& combo) {
         if (entries->rowCount() > 0)
             suggestions->complete();
     });
+    // Suggestions that waited for a long list's order: shown if the user is still in the box.
+    QObject::connect(entries, &SuggestionListModel::suggestionsReady, suggestions,
+                     [suggestions, entries, edit] {
+                         if (edit->hasFocus() && entries->rowCount() > 0)
+                             suggestions->complete();
+                     });
     QObject::connect(suggestions, qOverload<const QString&>(&QCompleter::activated), &combo,
                      [&combo](const QString& entry) { pick(combo, entry); });
 }

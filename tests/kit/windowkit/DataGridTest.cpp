@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -198,6 +199,97 @@ private slots:
         shown.grid->bind(other.get());
         QTRY_COMPARE(shown.grid->model()->index(0, 2).data().toString(), QString::number(Rows - 1));
         QCOMPARE(shown.count->text(), u"共 30000 条记录"_s);
+    }
+
+    // A result read again and shown in a sorted grid appears in the grid's order only, never in the
+    // table's: the previous rows stay in their order until the new ones are sorted. The current row
+    // stays on its record, and the previous result goes as soon as the new one is shown.
+    void nextResultsAppearOnlyInOrder_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("sorted at once") << 100;
+        QTest::newRow("sorted in the background") << 30'000;
+    }
+    void nextResultsAppearOnlyInOrder() {
+        QFETCH(int, rows);
+        AppFixture app;
+        app.db.exec(kCreateSample);
+        addShuffledRows(app, rows);
+        GridWindow shown;
+        QAbstractItemModelTester tester(shown.grid->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        shown.grid->showNext(OpenRecordset(u"样例"_s));
+        shown.clickHeader(2); // by 年龄, 0 first
+        QTRY_VERIFY(!shown.grid->rows().isSorting());
+        shown.grid->setCurrentIndex(shown.grid->model()->index(10, 3)); // 年龄 10
+        const std::weak_ptr<Recordset> previous = shown.grid->heldRecordset();
+        QStringList outOfOrder; // what the grid showed, each time its rows changed, out of its order
+        const auto checkOrder = [&] {
+            const QStringList ages = shown.column(2);
+            for (int row = 1; row < ages.size(); ++row)
+                if (ages[row - 1].toInt() > ages[row].toInt()) {
+                    outOfOrder << ages[row - 1] + u" > "_s + ages[row];
+                    return;
+                }
+        };
+        const QObject watching; // goes first: the grid's last reset checks nothing
+        connect(shown.grid->model(), &QAbstractItemModel::modelReset, &watching, checkOrder);
+        connect(shown.grid->model(), &QAbstractItemModel::layoutChanged, &watching, checkOrder);
+        QSignalSpy shownSignal(shown.grid, &DataGrid::recordsetShown);
+
+        app.db.exec(u"INSERT INTO 样例 (姓名, 年龄) VALUES ('新人', -1)"_s);
+        shown.grid->showNext(OpenRecordset(u"样例"_s));
+        if (rows > 10'000) { // until sorted, the previous rows
+            QVERIFY(shown.grid->heldRecordset() == previous.lock());
+            QCOMPARE(shown.grid->model()->rowCount(), rows);
+        }
+        QTRY_COMPARE(shownSignal.count(), 1);
+
+        QVERIFY(previous.expired());
+        QCOMPARE(outOfOrder, QStringList());
+        QCOMPARE(shown.grid->model()->rowCount(), rows + 1);
+        QCOMPARE(shown.grid->model()->index(0, 2).data().toString(), u"-1"_s);
+        QCOMPARE(shown.grid->currentIndex().row(), 11);
+        QCOMPARE(shown.grid->currentIndex().column(), 3);
+        QCOMPARE(shown.grid->model()->index(shown.grid->currentIndex().row(), 2).data().toString(), u"10"_s);
+        QCOMPARE(shown.grid->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(shown.grid->selectionModel()->selectedRows().front().row(), 11);
+    }
+
+    // The grid emptied while it sorts the rows it holds: the sort ends before those rows go.
+    void emptiedDuringTheSortOfItsRows() {
+        AppFixture app;
+        app.db.exec(kCreateSample);
+        addShuffledRows(app, 30'000);
+        GridWindow shown;
+        shown.grid->showNext(OpenRecordset(u"样例"_s));
+        const std::weak_ptr<Recordset> held = shown.grid->heldRecordset();
+        shown.clickHeader(2);
+        QVERIFY(shown.grid->rows().isSorting());
+
+        shown.grid->bind(nullptr);
+        QVERIFY(!shown.grid->rows().isSorting());
+        QVERIFY(held.expired());
+        QCOMPARE(shown.grid->model()->rowCount(), 0);
+    }
+
+    // A header clicked while a result waits for its order: that result is shown and sorted the new way.
+    void aClickDuringTheSortOfTheNextResult() {
+        AppFixture app;
+        app.db.exec(kCreateSample);
+        constexpr int Rows = 30'000;
+        addShuffledRows(app, Rows);
+        GridWindow shown;
+        shown.grid->showNext(OpenRecordset(u"样例"_s));
+        shown.clickHeader(2);
+        QTRY_VERIFY(!shown.grid->rows().isSorting());
+        app.db.exec(u"INSERT INTO 样例 (姓名, 年龄) VALUES ('新人', -1)"_s);
+
+        shown.grid->showNext(OpenRecordset(u"样例"_s));
+        shown.clickHeader(2); // descending
+        QCOMPARE(shown.grid->model()->rowCount(), Rows + 1);
+        QTRY_VERIFY(!shown.grid->rows().isSorting());
+        QCOMPARE(shown.grid->model()->index(0, 2).data().toString(), QString::number(Rows - 1));
+        QCOMPARE(shown.grid->model()->index(Rows, 2).data().toString(), u"-1"_s);
     }
 
     // A cursor on the shared connection (as 查询工作评价 keeps its results) sorts as a snapshot does,

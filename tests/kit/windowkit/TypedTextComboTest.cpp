@@ -10,14 +10,18 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using quorrin::test::Leave;
@@ -87,6 +91,34 @@ struct Host {
     QWidget window;
     QComboBox* combo = nullptr;
     QPushButton* after = nullptr;
+};
+
+// Every worker of the global thread pool kept busy, so that work given to it waits, until release() or
+// at most a few seconds: a box that waited for such work would show here as a late pause, not a hang.
+class PoolHeldBusy {
+public:
+    PoolHeldBusy() : workers_(QThreadPool::globalInstance()->maxThreadCount()) {
+        for (int worker = 0; worker < workers_; ++worker)
+            QThreadPool::globalInstance()->start([this] {
+                started_.release();
+                gate_.tryAcquire(1, 5000);
+                ended_.release();
+            });
+        started_.acquire(workers_);
+    }
+    ~PoolHeldBusy() {
+        release();
+        ended_.acquire(workers_);
+    }
+    void release() {
+        if (!std::exchange(released_, true))
+            gate_.release(workers_);
+    }
+
+private:
+    int workers_;
+    QSemaphore started_, gate_, ended_;
+    bool released_ = false;
 };
 
 } // namespace
@@ -165,9 +197,9 @@ private slots:
 
         quorrin::test::typeKeyByKey(*host.combo, typed);
 
-        QCOMPARE(shownSuggestions(), suggested);
-        QCOMPARE(host.combo->currentText(), typed); // suggesting changes nothing in the box
-        QStringList beginning;                      // what Qt's own comparison says
+        QTRY_COMPARE(shownSuggestions(), suggested); // a long list's come once it is sorted
+        QCOMPARE(host.combo->currentText(), typed);  // suggesting changes nothing in the box
+        QStringList beginning;                       // what Qt's own comparison says
         for (const QString& entry : entries)
             if (!typed.isEmpty() && entry.startsWith(typed, Qt::CaseInsensitive))
                 beginning << entry;
@@ -226,6 +258,7 @@ private slots:
         Host host(ListKind::TextList, codes(0, count, 6));
 
         quorrin::test::typeKeyByKey(*host.combo, u"c"_s);
+        QTRY_VERIFY(QApplication::activePopupWidget()); // a long list's come once it is sorted
         quorrin::test::pressKey(*host.combo, Qt::Key_Up);
 
         auto* popup = qobject_cast<QAbstractItemView*>(QApplication::activePopupWidget());
@@ -236,6 +269,21 @@ private slots:
         quorrin::test::pressKey(*host.combo, Qt::Key_Down);
         QVERIFY(!popup->currentIndex().isValid());
         QCOMPARE(host.combo->currentText(), u"c"_s);
+    }
+
+    // Keys typed while a long list is still being sorted away from the UI thread show in the box at
+    // once, with no suggestion yet; the suggestions follow once the order is there, without a key.
+    void keysDoNotWaitForTheListsOrder() {
+        PoolHeldBusy pool; // the list's sort cannot begin
+        Host host(ListKind::TextList, shuffled(codes(0, 200'000, 6)));
+
+        quorrin::test::typeKeyByKey(*host.combo, u"c01999"_s);
+        QCOMPARE(host.combo->lineEdit()->text(), u"c01999"_s);
+        QCOMPARE(shownSuggestions(), QStringList());
+
+        pool.release();
+        QTRY_COMPARE(shownSuggestions(), codes(19'990, 10, 6));
+        QCOMPARE(host.combo->currentText(), u"c01999"_s);
     }
 
     // A list that changes while its suggestions are shown: they become the new list's for the text.
