@@ -90,7 +90,9 @@ void DatabaseBackup::runOnServer(const QString& conninfo) {
     const QString target = applicationFolder() + u'/' + dumpFileName(clock_());
     guardData(
         [&] {
-            runWithProgress([&](const BackupProgress&) { makeServerBackup(conninfo, target); });
+            const std::chrono::seconds answerLimit(
+                BackupSettings::loadFor(backupSettingsPath()).serverAnswerLimit);
+            runWithProgress([&](const BackupProgress&) { makeServerBackup(conninfo, target, answerLimit); });
             reportSuccess(target);
         },
         reportFailure);
