@@ -120,6 +120,32 @@ void TestDatabase::addRowBreakingATableRule() const {
     exec(rewrite.arg(optional, required));
 }
 
+void TestDatabase::createTable(const QString& table, const std::vector<TestColumn>& columns) const {
+    const bool server = engine_ == Engine::Server;
+    QStringList definitions;
+    for (const TestColumn& column : columns) {
+        QString type;
+        switch (column.type) {
+        case ColumnType::Text:
+            type = server ? QStringLiteral("text") : QStringLiteral("TEXT");
+            break;
+        case ColumnType::DateTime:
+            type = server ? QStringLiteral("timestamp(0)") : QStringLiteral("DATETIME");
+            break;
+        case ColumnType::Integer:
+            type = server ? QStringLiteral("bigint") : QStringLiteral("INTEGER");
+            break;
+        case ColumnType::Real:
+            type = server ? QStringLiteral("double precision") : QStringLiteral("REAL");
+            break;
+        }
+        definitions << column.name + QLatin1Char(' ') + type;
+    }
+    if (server)
+        definitions << QStringLiteral("rowid bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY");
+    exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, definitions.join(QStringLiteral(", "))));
+}
+
 QString TestDatabase::columnsOf(const QString& table) const {
     const QString query =
         engine_ == Engine::Server
