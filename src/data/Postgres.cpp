@@ -242,7 +242,7 @@ std::int64_t PgResult::affectedRows() const {
     return std::strtoll(PQcmdTuples(result_), nullptr, 10);
 }
 
-PgConnection::PgConnection(const QString& conninfo) : server_(describeServer(conninfo)) {
+PgConnection::PgConnection(const QString& conninfo, int lockTimeoutMs) : server_(describeServer(conninfo)) {
     const QByteArray info = conninfo.toUtf8();
     char* parseError = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(info.constData(), &parseError);
@@ -257,7 +257,7 @@ PgConnection::PgConnection(const QString& conninfo) : server_(describeServer(con
     // ours. The session's settings travel with the connection request and hold after a reconnection:
     // dates in ISO form, the server's notices kept to warnings, a bounded wait for a row lock.
     const QByteArray session = "-c DateStyle=ISO,YMD -c client_min_messages=warning -c lock_timeout=" +
-                               QByteArray::number(DefaultLockTimeoutMs);
+                               QByteArray::number(lockTimeoutMs);
     const char* keywords[] = {"connect_timeout",
                               "dbname",
                               "client_encoding",
