@@ -1,8 +1,6 @@
 #include "DatabaseOutOfReach.h"
 
 #include "PostgresServer.h"
-#include "data/ConnectionString.h"
-#include "data/Postgres.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -16,14 +14,10 @@ QString movedPath(const TestDatabase& db) {
 } // namespace
 
 DatabaseOutOfReach::DatabaseOutOfReach(const TestDatabase& db) : db_(db) {
-    if (db_.engine() == Engine::Server) {
-        name_ = data::describeServer(data::ConnectionString::server(db_.connectionString()));
+    if (db_.engine() == Engine::Server)
         PostgresServer::shared().stop();
-    } else {
-        name_ = db_.filePath();
-        if (!QFile::rename(db_.filePath(), movedPath(db_)))
-            throw std::runtime_error("cannot move the test database file away");
-    }
+    else if (!QFile::rename(db_.filePath(), movedPath(db_)))
+        throw std::runtime_error("cannot move the test database file away");
     away_ = true;
 }
 

@@ -18,11 +18,10 @@ public:
 
     void back();
     // How the program's messages name the database: the file's path, or the server.
-    QString name() const { return name_; }
+    QString name() const { return db_.nameInMessages(); }
 
 private:
     const TestDatabase& db_;
-    QString name_;
     bool away_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "PostgresServer.h"
 #include "data/ConnectionString.h"
+#include "data/Postgres.h"
 #include "data/Schema.h"
 
 #include <QDir>
@@ -69,6 +70,12 @@ QString TestDatabase::connectionString() const {
     if (engine_ == Engine::Server)
         return data::ConnectionString::forServer(PostgresServer::shared().conninfo(serverDatabase_));
     return data::ConnectionString::forApplicationFolder(applicationFolder());
+}
+
+QString TestDatabase::nameInMessages() const {
+    if (engine_ == Engine::Server)
+        return data::describeServer(PostgresServer::shared().conninfo(serverDatabase_));
+    return filePath();
 }
 
 void TestDatabase::exec(const QString& sql) const {

@@ -41,6 +41,8 @@ public:
     QString applicationFolder() const { return dir_.path(); }
     QString filePath() const { return dir_.path() + QStringLiteral("/DateBase/DateBase.mdb"); }
     QString connectionString() const;
+    // How the program's messages name the database: the file's path, or the server.
+    QString nameInMessages() const;
 
     // Runs SQL (several statements allowed) with its own connection; fails the test on error.
     void exec(const QString& sql) const;
