@@ -92,8 +92,15 @@ QByteArray run(const QString& program, const QStringList& arguments, const QProc
             fail(u"%1失败：%2 在 %3 秒内没有任何进展，已被停止。%4"_s.arg(
                 what, program, limitText(watch.answerLimit), watch.likelyCause));
         }
-        if (watch.progress)
-            watch.progress(0, 0);
+        if (watch.progress) {
+            try {
+                watch.progress(0, 0);
+            } catch (...) { // the caller stops the backup
+                process.kill();
+                process.waitForFinished(-1);
+                throw;
+            }
+        }
     }
     output += process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit)

@@ -13,10 +13,12 @@
 #include "import/backup/ImportBackup.h"
 #include "kit/database/Database.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -301,6 +303,30 @@ private slots:
         }
         QVERIFY2(refusal.contains(u"pg_dump 在 1 秒内没有任何进展，已被停止。"_s), qPrintable(refusal));
         QVERIFY2(refusal.contains(u"可能已停止响应"_s), qPrintable(refusal));
+        QCOMPARE(folderEntries(), QStringList());
+    }
+
+    // 取消 in the progress dialog stops pg_dump long before the limit, says so, and leaves no file.
+    void cancelStopsTheBackup() {
+        SilentServer silent(Silence::SocketThatNeverAnswers);
+        QVERIFY2(silent.isSilent(), "cannot make the server silent");
+        useServer(silent.conninfo());
+        QTimer pressCancel; // runs while the backup waits in the event loop
+        connect(&pressCancel, &QTimer::timeout, [] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(window);
+                    progress && progress->isVisible())
+                    if (auto* button = progress->findChild<QPushButton*>();
+                        button && button->text() == u"取消"_s)
+                        button->click();
+        });
+        pressCancel.start(20);
+        app::DatabaseBackup backup;
+        backup.setClock([] { return kMoment; });
+        backup.run();
+        QCOMPARE(app_->messages.shown(),
+                 (std::vector<app::Message>{{u"备份已取消，没有生成备份文件。"_s, app::applicationTitle(),
+                                             MessageIcon::Information, app::MessageButtons::Ok}}));
         QCOMPARE(folderEntries(), QStringList());
     }
 
