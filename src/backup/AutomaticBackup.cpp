@@ -21,10 +21,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A server's backup is its dump; the number to keep applies to the database file's backups only.
-void backUpServer(const QString& conninfo, const QDateTime& now, QWidget* window) {
+void backUpServer(const QString& conninfo, const QDateTime& now, const BackupSettings& settings,
+                  QWidget* window) {
     WorkProgressDialog progress(u"正在自动备份数据库……"_s, window);
     makeServerBackup(conninfo, QDir(applicationFolder()).filePath(DatabaseBackup::dumpFileName(now)),
-                     progress.reporter());
+                     std::chrono::seconds(settings.serverAnswerLimit), progress.reporter());
 }
 
 void backUpFile(const QDateTime& now, int keep, QWidget* window) {
@@ -48,7 +49,7 @@ void backUpAtNormalEnd(const QDateTime& now, QWidget* window) {
         if (!settings.backupAtNormalEnd || settings.lastAutomaticBackup == now.date())
             return;
         if (const std::optional<QString> server = serverConninfo())
-            backUpServer(*server, now, window);
+            backUpServer(*server, now, settings, window);
         else
             backUpFile(now, settings.keep, window);
         settings.lastAutomaticBackup = now.date();

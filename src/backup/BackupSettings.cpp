@@ -19,6 +19,7 @@ namespace {
 const QString kKeep = u"keep"_s;
 const QString kAtEnd = u"backup-at-normal-end"_s;
 const QString kLast = u"last-automatic-backup"_s;
+const QString kServerAnswerLimit = u"server-answer-limit"_s;
 } // namespace
 
 QString backupSettingsPath() {
@@ -49,6 +50,11 @@ BackupSettings BackupSettings::loadFor(const QString& databasePath) {
             settings.backupAtNormalEnd = value == "on"_L1;
         } else if (key == kLast) {
             settings.lastAutomaticBackup = QDate::fromString(value, Qt::ISODate);
+        } else if (key == kServerAnswerLimit) {
+            const int seconds = value.toInt(&ok);
+            if (ok)
+                settings.serverAnswerLimit =
+                    std::clamp(seconds, kMinimumServerAnswerLimit, kMaximumServerAnswerLimit);
         }
     }
     return settings;
@@ -59,6 +65,7 @@ void BackupSettings::saveFor(const QString& databasePath) const {
     QString text = u"# Quorrin 的备份设置\n"_s;
     text += u"%1=%2\n"_s.arg(kKeep).arg(keep);
     text += u"%1=%2\n"_s.arg(kAtEnd, backupAtNormalEnd ? u"on"_s : u"off"_s);
+    text += u"%1=%2\n"_s.arg(kServerAnswerLimit).arg(serverAnswerLimit);
     if (lastAutomaticBackup.isValid())
         text += u"%1=%2\n"_s.arg(kLast, lastAutomaticBackup.toString(Qt::ISODate));
     StagedFile staged(target); // made with mode 0600

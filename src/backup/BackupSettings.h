@@ -12,10 +12,15 @@ struct BackupSettings {
     static constexpr int kDefaultKeep = 30;
     static constexpr int kMinimumKeep = 1;
     static constexpr int kMaximumKeep = 9999;
+    // How long a server's backup may go without a sign of work before it is stopped, in seconds.
+    static constexpr int kDefaultServerAnswerLimit = 60;
+    static constexpr int kMinimumServerAnswerLimit = 1;
+    static constexpr int kMaximumServerAnswerLimit = 3600;
 
     int keep = kDefaultKeep;        // how many backups to keep
     bool backupAtNormalEnd = false; // a backup when the program ends normally, at most once a day
     QDate lastAutomaticBackup;      // the day of the last automatic backup
+    int serverAnswerLimit = kDefaultServerAnswerLimit; // seconds; see makeServerBackup
 
     bool operator==(const BackupSettings&) const = default;
 

@@ -31,13 +31,16 @@ QString databasePath() {
     return data::ConnectionString::dataSource(connectionString());
 }
 
-// Shown when a copy takes longer than a moment. The copy cannot be stopped halfway, so neither Escape
-// nor the close box hides the dialog while it runs. Being modal, it keeps the windows painted each
-// time it is told of progress.
+// Shown when a copy takes longer than a moment. A file's copy cannot be stopped halfway, so neither
+// Escape nor the close box hides the dialog while it runs; a server's dump offers 取消 when
+// `cancelRequested` is given, which it sets. Being modal, it keeps the windows painted each time it
+// is told of progress.
 class BackupProgressDialog final : public QProgressDialog {
 public:
-    explicit BackupProgressDialog(QWidget* window)
-        : QProgressDialog(u"正在备份数据库……"_s, QString(), 0, 0, window) {
+    BackupProgressDialog(QWidget* window, std::atomic<bool>* cancelRequested)
+        : QProgressDialog(u"正在备份数据库……"_s, cancelRequested ? u"取消"_s : QString(), 0, 0, window) {
+        if (cancelRequested)
+            connect(this, &QProgressDialog::canceled, [cancelRequested] { *cancelRequested = true; });
         setWindowTitle(applicationTitle());
         setWindowModality(Qt::WindowModal);
         setMinimumDuration(300);
@@ -88,12 +91,31 @@ void DatabaseBackup::run() {
 void DatabaseBackup::runOnServer(const QString& conninfo) {
     // pg_dump reads the database in one snapshot of its own beside the program's connections.
     const QString target = applicationFolder() + u'/' + dumpFileName(clock_());
+    std::atomic<bool> cancelRequested{false};
+    bool cancelled = false; // the backup stopped at 取消, not failed before it
     guardData(
         [&] {
-            runWithProgress([&](const BackupProgress&) { makeServerBackup(conninfo, target); });
+            const std::chrono::seconds answerLimit(
+                BackupSettings::loadFor(backupSettingsPath()).serverAnswerLimit);
+            runWithProgress(
+                [&](const BackupProgress&) {
+                    makeServerBackup(conninfo, target, answerLimit, [&](qint64, qint64) {
+                        if (!cancelRequested)
+                            return;
+                        cancelled = true;
+                        throw data::DbError(data::ErrorNumber::Unspecified, u"备份已取消。"_s);
+                    });
+                },
+                &cancelRequested);
             reportSuccess(target);
         },
-        reportFailure);
+        [&cancelled](const data::DbError& error) {
+            if (cancelled)
+                showMessage(u"备份已取消，没有生成备份文件。"_s, applicationTitle(),
+                            MessageIcon::Information);
+            else
+                reportFailure(error);
+        });
 }
 
 void DatabaseBackup::runOnFile() {
@@ -125,8 +147,9 @@ void DatabaseBackup::reopenDbConn() {
               });
 }
 
-void DatabaseBackup::runWithProgress(const std::function<void(const BackupProgress&)>& backUp) {
-    BackupProgressDialog progress(window_ ? window_.data() : QApplication::activeWindow());
+void DatabaseBackup::runWithProgress(const std::function<void(const BackupProgress&)>& backUp,
+                                     std::atomic<bool>* cancelRequested) {
+    BackupProgressDialog progress(window_ ? window_.data() : QApplication::activeWindow(), cancelRequested);
     // The copy and its checks run on a worker thread, and the windows repaint meanwhile.
     std::atomic<int> copied{0}, total{0};
     std::optional<data::DbError> failure;

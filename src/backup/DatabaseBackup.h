@@ -11,7 +11,8 @@
 //
 // When the program works on a PostgreSQL server, the backup is pg_dump's custom format under the same
 // name with ".dump" in place of ".mdb", checked with pg_restore --list before it takes its name; the
-// number of backups to keep applies to the database file's backups only.
+// number of backups to keep applies to the database file's backups only. Its progress dialog offers
+// 取消, and a server that stops answering ends it after the backup settings' limit.
 
 #include "backup/OnlineBackup.h"
 
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 
 namespace quorrin::app {
@@ -44,8 +46,10 @@ private:
     void runOnFile();
     void runOnServer(const QString& conninfo);
     // Runs the backup on a worker thread while a progress dialog keeps the windows painted; rethrows
-    // its data::DbError.
-    void runWithProgress(const std::function<void(const BackupProgress&)>& backUp);
+    // its data::DbError. With `cancelRequested` the dialog offers 取消, which sets it; the backup
+    // looks at it itself.
+    void runWithProgress(const std::function<void(const BackupProgress&)>& backUp,
+                         std::atomic<bool>* cancelRequested = nullptr);
     void reopenDbConn();
 
     QPointer<QWidget> window_;

@@ -58,7 +58,7 @@ void Connection::open() {
         return;
     if (const QString conninfo = ConnectionString::server(connectionString_); !conninfo.isEmpty()) {
         filePath_.clear();
-        server_.emplace(conninfo);
+        server_.emplace(conninfo, busyTimeoutMs_);
         OpenConnections& connections = openConnections();
         const std::lock_guard lock(connections.mutex);
         connections.all.push_back(this);

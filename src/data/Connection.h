@@ -21,7 +21,8 @@ enum class ObjectState { Closed = 0, Open = 1 };
 // opened on it.
 class Connection {
 public:
-    // How long a statement waits for another connection's lock before it fails.
+    // How long a statement waits for another connection's lock before it fails: the file's lock, or
+    // on a server the row and table locks of other workstations.
     static constexpr int DefaultBusyTimeoutMs = DatabaseHandle::DefaultBusyTimeoutMs;
 
     Connection() = default;

@@ -1,6 +1,7 @@
 #include "data/Postgres.h"
 
 #include "data/Schema.h"
+#include "data/ServerMessages.h"
 
 #include <cstring>
 #include <libpq-fe.h>
@@ -99,6 +100,16 @@ DbError connectionLost(const QString& server) {
         QStringLiteral("与%1的连接已断开，操作未完成。请确认服务器正在运行后重试。").arg(serverText(server)));
 }
 
+// A reply that broke the protocol closes the connection as a loss does, but says what it was: a
+// server (or something posing as one) that answered wrongly, not one that went away.
+DbError protocolViolation(const QString& server) {
+    return DbError(
+        ErrorNumber::ServerUnavailable,
+        QStringLiteral("%1的回答不合 PostgreSQL 的通信协议（格式错误或不是预期的回答），操作未完成。"
+                       "请重试；若一再发生，请联系数据库管理员。")
+            .arg(serverText(server)));
+}
+
 DbError connectError(const PGconn* conn, const QString& server) {
     if (!conn)
         return DbError(ErrorNumber::Unspecified,
@@ -106,12 +117,13 @@ DbError connectError(const PGconn* conn, const QString& server) {
     if (PQconnectionNeedsPassword(conn))
         return DbError(ErrorNumber::PasswordRequired,
                        QStringLiteral("%1要求输入密码才能连接。").arg(serverText(server)));
-    const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    if (PQconnectionUsedPassword(conn) && message.contains(QLatin1String("authentication failed")))
+    const QString report = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    qCWarning(serverLog).noquote() << "cannot connect to" << server << ":" << report;
+    if (PQconnectionUsedPassword(conn) && report.contains(QLatin1String("authentication failed")))
         return DbError(ErrorNumber::PasswordRefused,
                        QStringLiteral("%1拒绝了用户名或密码，请检查后重新输入。").arg(serverText(server)));
     return DbError(ErrorNumber::ServerUnavailable,
-                   QStringLiteral("无法连接%1：%2").arg(serverText(server), message));
+                   QStringLiteral("无法连接%1：%2").arg(serverText(server), connectionRefusalReason(report)));
 }
 
 } // namespace
@@ -230,7 +242,7 @@ std::int64_t PgResult::affectedRows() const {
     return std::strtoll(PQcmdTuples(result_), nullptr, 10);
 }
 
-PgConnection::PgConnection(const QString& conninfo) : server_(describeServer(conninfo)) {
+PgConnection::PgConnection(const QString& conninfo, int lockTimeoutMs) : server_(describeServer(conninfo)) {
     const QByteArray info = conninfo.toUtf8();
     char* parseError = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(info.constData(), &parseError);
@@ -245,7 +257,7 @@ PgConnection::PgConnection(const QString& conninfo) : server_(describeServer(con
     // ours. The session's settings travel with the connection request and hold after a reconnection:
     // dates in ISO form, the server's notices kept to warnings, a bounded wait for a row lock.
     const QByteArray session = "-c DateStyle=ISO,YMD -c client_min_messages=warning -c lock_timeout=" +
-                               QByteArray::number(DefaultLockTimeoutMs);
+                               QByteArray::number(lockTimeoutMs);
     const char* keywords[] = {"connect_timeout",
                               "dbname",
                               "client_encoding",
@@ -375,9 +387,19 @@ void PgConnection::executeScript(const QByteArray& sql) const {
 }
 
 DbError postgresError(const pg_result* result, const pg_conn* conn, const QString& server) {
+    const QString state = fieldOf(result, PG_DIAG_SQLSTATE);
+    // A report of libpq's own (no state from the server) may tell of a reply that broke the protocol.
+    if (state.isEmpty()) {
+        const QString report =
+            QString::fromUtf8(result ? PQresultErrorMessage(result) : (conn ? PQerrorMessage(conn) : ""))
+                .trimmed();
+        if (!report.isEmpty())
+            qCWarning(serverLog).noquote() << "statement failed on" << server << ":" << report;
+        if (isProtocolViolation(report))
+            return protocolViolation(server);
+    }
     if (!result || (conn && PQstatus(conn) == CONNECTION_BAD))
         return connectionLost(server);
-    const QString state = fieldOf(result, PG_DIAG_SQLSTATE);
     QString message = fieldOf(result, PG_DIAG_MESSAGE_PRIMARY);
     if (message.isEmpty())
         message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();

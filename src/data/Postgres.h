@@ -59,10 +59,11 @@ private:
 };
 
 // A connection to a PostgreSQL server, closed by its owner. Not copyable. Texts travel as UTF-8,
-// dates in ISO form, and a statement waits at most DefaultLockTimeoutMs for another connection's row
-// lock before it fails. A connection lost (the server restarted, the network gone) fails the
-// statement that meets it with ServerUnavailable; the next statement outside a transaction connects
-// again first. Nothing is sent twice: whether a statement that met the loss took effect is unknown.
+// dates in ISO form, and a statement waits at most its lock timeout (DefaultLockTimeoutMs unless
+// given) for another connection's row or table lock before it fails. A connection lost (the server restarted,
+// the network gone) fails the statement that meets it with ServerUnavailable; the next statement outside a
+// transaction connects again first. Nothing is sent twice: whether a statement that met the loss took effect
+// is unknown.
 class PgConnection {
 public:
     static constexpr int DefaultLockTimeoutMs = 5000;
@@ -71,7 +72,7 @@ public:
     // ServerPassword. Throws DbError naming the server: PasswordRequired when the server asks for a
     // password and none was given, PasswordRefused when it refused the one given, ServerUnavailable
     // when it cannot be reached.
-    explicit PgConnection(const QString& conninfo);
+    explicit PgConnection(const QString& conninfo, int lockTimeoutMs = DefaultLockTimeoutMs);
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
     PgConnection(PgConnection&& other) noexcept;

@@ -13,12 +13,20 @@
 #include "import/backup/ImportBackup.h"
 #include "kit/database/Database.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace quorrin;
@@ -29,6 +37,11 @@ namespace {
 
 const QDateTime kMoment(QDate(2008, 3, 5), QTime(14, 7, 9));
 const QString kDumpName = u"20080305140709数据库备份.dump"_s;
+// Far longer than any backup of the tests' small databases takes.
+constexpr std::chrono::seconds kAnswerLimit(60);
+
+enum class Silence { SocketThatNeverAnswers, ServerPaused };
+enum class Command { DatabaseBackup, AutomaticBackup, BackupBeforeImport };
 
 // pg_restore run by the test itself: the program's checks are not the judge of its own backups.
 QString pgRestore(const QStringList& arguments) {
@@ -39,7 +52,56 @@ QString pgRestore(const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// A server that stops answering: a socket that takes connections and never answers, or the tests' own
+// server with its main process stopped in its tracks (and let go again with the object).
+class SilentServer {
+public:
+    explicit SilentServer(Silence silence) {
+        if (silence == Silence::SocketThatNeverAnswers) {
+            // Listening is enough: the system completes each connection, and nobody ever reads it.
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(folder_.filePath(u".s.PGSQL.5432"_s));
+            if (std::size_t(path.size()) >= sizeof(address.sun_path))
+                return;
+            std::copy(path.begin(), path.end(), address.sun_path);
+            socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            listening_ = socket_ >= 0 &&
+                         ::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                         ::listen(socket_, 16) == 0;
+            conninfo_ = u"host=%1 port=5432 dbname=silent user=quorrin"_s.arg(folder_.path());
+            return;
+        }
+        QFile pidFile(PostgresServer::shared().socketFolder() + u"/data/postmaster.pid"_s);
+        if (pidFile.open(QIODevice::ReadOnly))
+            paused_ = pid_t(pidFile.readLine().trimmed().toInt());
+        listening_ = paused_ > 0 && ::kill(paused_, SIGSTOP) == 0;
+    }
+    ~SilentServer() {
+        if (paused_ > 0)
+            ::kill(paused_, SIGCONT);
+        if (socket_ >= 0)
+            ::close(socket_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    bool isSilent() const { return listening_; }
+    // The connection string of the silent socket; empty for the paused server, whose own is used.
+    QString conninfo() const { return conninfo_; }
+
+private:
+    QTemporaryDir folder_;
+    int socket_ = -1;
+    QString conninfo_;
+    pid_t paused_ = 0;
+    bool listening_ = false;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Silence)
+Q_DECLARE_METATYPE(Command)
 
 // The backup commands when the application folder's setting names a database on the tests' server.
 class ServerBackupTest : public QObject {
@@ -67,6 +129,7 @@ private:
         QStringList names = QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         names.removeAll(u"DateBase"_s);
         names.removeAll(u"quorrin.conf"_s);
+        names.removeAll(QFileInfo(app::BackupSettings::filePathFor(app::backupSettingsPath())).fileName());
         return names;
     }
 
@@ -124,10 +187,10 @@ private slots:
 
     void aSecondBackupInTheSameSecondReplacesTheFirst() {
         const QString dump = folder() + u'/' + kDumpName;
-        app::makeServerBackup(conninfo(), dump);
+        app::makeServerBackup(conninfo(), dump, kAnswerLimit);
         data::PgConnection(conninfo())
             .execute(u"INSERT INTO 员工职务 (员工职务) VALUES ($1)"_s, {data::Value(u"柜员"_s)});
-        app::makeServerBackup(conninfo(), dump);
+        app::makeServerBackup(conninfo(), dump, kAnswerLimit);
         QCOMPARE(folderEntries(), QStringList{kDumpName});
         const QString restored = database_ + u"_again"_s;
         server().createEmptyDatabase(restored);
@@ -177,19 +240,134 @@ private slots:
         QCOMPARE(folderEntries(), QStringList());
     }
 
+    // A server that takes the connection and then answers nothing holds none of the backup commands
+    // for longer than the settings allow: pg_dump is stopped, the message says what happened in
+    // Chinese, no file is left, and the windows are painted meanwhile.
+    void aServerThatStopsAnsweringEndsTheBackup_data() {
+        QTest::addColumn<Silence>("silence");
+        QTest::addColumn<Command>("command");
+        const std::pair<const char*, Silence> silences[] = {
+            {"a socket that never answers", Silence::SocketThatNeverAnswers},
+            {"the server paused", Silence::ServerPaused}};
+        const std::pair<const char*, Command> commands[] = {
+            {"数据库备份", Command::DatabaseBackup},
+            {"the backup at the end", Command::AutomaticBackup},
+            {"the backup before an import", Command::BackupBeforeImport}};
+        for (const auto& [silenceName, silence] : silences)
+            for (const auto& [commandName, command] : commands)
+                QTest::addRow("%s, %s", silenceName, commandName) << silence << command;
+    }
+    void aServerThatStopsAnsweringEndsTheBackup() {
+        QFETCH(Silence, silence);
+        QFETCH(Command, command);
+        SilentServer silent(silence);
+        QVERIFY2(silent.isSilent(), "cannot make the server silent");
+        if (!silent.conninfo().isEmpty())
+            useServer(silent.conninfo());
+        app::BackupSettings settings;
+        settings.serverAnswerLimit = 1;
+        settings.backupAtNormalEnd = true;
+        settings.saveFor(app::backupSettingsPath());
+        int paints = 0;
+        QTimer painter;
+        connect(&painter, &QTimer::timeout, [&paints] { ++paints; });
+        painter.start(20);
+
+        QString refusal;
+        switch (command) {
+        case Command::DatabaseBackup: {
+            app::DatabaseBackup backup;
+            backup.setClock([] { return kMoment; });
+            backup.run();
+            QCOMPARE(app_->messages.shown().size(), std::size_t(1));
+            refusal = app_->messages.last().text;
+            QVERIFY2(refusal.startsWith(u"备份失败，没有生成备份文件："_s), qPrintable(refusal));
+            QVERIFY(paints > 0);
+            break;
+        }
+        case Command::AutomaticBackup:
+            app::backUpAtNormalEnd(kMoment, nullptr);
+            QCOMPARE(app_->messages.shown().size(), std::size_t(1));
+            refusal = app_->messages.last().text;
+            QVERIFY2(refusal.startsWith(u"自动备份失败："_s), qPrintable(refusal));
+            QVERIFY(!app::BackupSettings::loadFor(app::backupSettingsPath()).lastAutomaticBackup.isValid());
+            break;
+        case Command::BackupBeforeImport:
+            try {
+                import::serverBackupBeforeImport(folder(), *app::serverConninfo(), kMoment);
+                QFAIL("a backup was made of a server that answers nothing");
+            } catch (const data::DbError& error) {
+                refusal = error.description();
+            }
+            break;
+        }
+        QVERIFY2(refusal.contains(u"pg_dump 在 1 秒内没有任何进展，已被停止。"_s), qPrintable(refusal));
+        QVERIFY2(refusal.contains(u"可能已停止响应"_s), qPrintable(refusal));
+        QCOMPARE(folderEntries(), QStringList());
+    }
+
+    // 取消 in the progress dialog stops pg_dump long before the limit, says so, and leaves no file.
+    void cancelStopsTheBackup() {
+        SilentServer silent(Silence::SocketThatNeverAnswers);
+        QVERIFY2(silent.isSilent(), "cannot make the server silent");
+        useServer(silent.conninfo());
+        QTimer pressCancel; // runs while the backup waits in the event loop
+        connect(&pressCancel, &QTimer::timeout, [] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(window);
+                    progress && progress->isVisible())
+                    if (auto* button = progress->findChild<QPushButton*>();
+                        button && button->text() == u"取消"_s)
+                        button->click();
+        });
+        pressCancel.start(20);
+        app::DatabaseBackup backup;
+        backup.setClock([] { return kMoment; });
+        backup.run();
+        QCOMPARE(app_->messages.shown(),
+                 (std::vector<app::Message>{{u"备份已取消，没有生成备份文件。"_s, app::applicationTitle(),
+                                             MessageIcon::Information, app::MessageButtons::Ok}}));
+        QCOMPARE(folderEntries(), QStringList());
+    }
+
+    // The limit is a setting of its own, kept within bounds; a missing or unreadable one is the default.
+    void theAnswerLimitIsASetting_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("none") << QByteArray() << app::BackupSettings::kDefaultServerAnswerLimit;
+        QTest::newRow("given") << QByteArray("server-answer-limit=300\n") << 300;
+        QTest::newRow("too small") << QByteArray("server-answer-limit=0\n") << 1;
+        QTest::newRow("too large") << QByteArray("server-answer-limit=99999\n") << 3600;
+        QTest::newRow("no number") << QByteArray("server-answer-limit=soon\n")
+                                   << app::BackupSettings::kDefaultServerAnswerLimit;
+    }
+    void theAnswerLimitIsASetting() {
+        QFETCH(QByteArray, line);
+        QFETCH(int, seconds);
+        QFile file(app::BackupSettings::filePathFor(app::backupSettingsPath()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep=3\n" + line);
+        file.close();
+        const app::BackupSettings settings = app::BackupSettings::loadFor(app::backupSettingsPath());
+        QCOMPARE(settings.serverAnswerLimit, seconds);
+        QCOMPARE(settings.keep, 3);
+        settings.saveFor(app::backupSettingsPath());
+        QCOMPARE(app::BackupSettings::loadFor(app::backupSettingsPath()), settings);
+    }
+
     // The password typed at start reaches pg_dump, which finds none of its own.
     void aPasswordGivenAtStartReachesPgDump() {
         server().createRole(u"clerk_backup"_s, u"Sesam99"_s, database_);
         const QString clerk = server().conninfo(database_, u"clerk_backup"_s);
         const QString dump = folder() + u'/' + kDumpName;
-        QVERIFY_THROWS_EXCEPTION(data::DbError, app::makeServerBackup(clerk, dump));
+        QVERIFY_THROWS_EXCEPTION(data::DbError, app::makeServerBackup(clerk, dump, kAnswerLimit));
         QCOMPARE(folderEntries(), QStringList());
         data::ServerPassword::set("Sesam99");
-        app::makeServerBackup(clerk, dump);
+        app::makeServerBackup(clerk, dump, kAnswerLimit);
         QVERIFY(pgRestore({u"--list"_s, dump}).contains(u"TABLE DATA public 部门管理 "_s));
         data::ServerPassword::set("wrong");
         try {
-            app::makeServerBackup(clerk, dump + u"2"_s);
+            app::makeServerBackup(clerk, dump + u"2"_s, kAnswerLimit);
             QFAIL("a refused password made a backup");
         } catch (const data::DbError& error) {
             QCOMPARE(error.number(), data::ErrorNumber::PasswordRefused);

@@ -186,6 +186,15 @@ TEST_F(ServerTest, AnUnreadableConnectionStringIsRefusedWithoutQuotingIt) {
     EXPECT_FALSE(error.description().contains(u"Geheim"_s));
 }
 
+// The wait for another workstation's lock is the connection's busy timeout, as a file's wait is.
+TEST_F(ServerTest, AConnectionsBusyTimeoutIsItsWaitForLocks) {
+    Connection connection(ConnectionString::forServer(conninfo()));
+    connection.setBusyTimeout(120);
+    connection.open();
+    EXPECT_EQ(connection.server().execute(u"SHOW lock_timeout"_s).text(0, 0), u"120ms"_s);
+    EXPECT_EQ(PgConnection(conninfo()).execute(u"SHOW lock_timeout"_s).text(0, 0), u"5s"_s);
+}
+
 TEST_F(ServerTest, TransactionLeftUncommittedWritesNothing) {
     const PgConnection db(conninfo());
     {

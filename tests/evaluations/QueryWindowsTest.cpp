@@ -1,9 +1,10 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
-#include "FileOnly.h"
+#include "DatabaseOutOfReach.h"
 #include "QueryTestSupport.h"
 #include "WindowFrame.h"
+#include "data/Postgres.h"
 #include "data/Sqlite.h"
 #include "evaluations/FrmQueryComment.h"
 #include "evaluations/FrmQueryPB.h"
@@ -227,13 +228,11 @@ private slots:
     }
 
     void aQueryThatCannotBeOpenedIsReportedAndKeepsTheLastResult() {
-        QUORRIN_QSKIP_UNLESS_FILE("a database file moved away");
         AppFixture app;
         addEvaluations(app.db);
         FrmQueryPB window;
         window.showIn(app.mdiArea());
-        const QString moved = app.db.filePath() + u".moved"_s;
-        QVERIFY(QFile::rename(app.db.filePath(), moved));
+        quorrin::test::DatabaseOutOfReach away(app.db);
         child<QComboBox>(&window, "comPb")->setEditText(u"三级"_s);
 
         child<QPushButton>(&window, "CmdQuery")->click();
@@ -241,10 +240,10 @@ private slots:
         QCOMPARE(app.messages.shown().size(), std::size_t(1));
         QCOMPARE(app.messages.last().title, u"Quorrin"_s);
         QCOMPARE(app.messages.last().icon, MessageIcon::None);
-        QVERIFY2(app.messages.last().text.contains(app.db.filePath()), qPrintable(app.messages.last().text));
+        QVERIFY2(app.messages.last().text.contains(away.name()), qPrintable(app.messages.last().text));
         QCOMPARE(codesIn(window, "DG"), (QStringList{u"E1"_s, u"E2"_s}));
 
-        QVERIFY(QFile::rename(moved, app.db.filePath()));
+        away.back();
         child<QPushButton>(&window, "CmdQuery")->click();
         QCOMPARE(codesIn(window, "DG"), (QStringList{u"E2"_s, u"E1"_s}));
     }
@@ -390,7 +389,7 @@ private slots:
         QCOMPARE(count(window), u"1"_s);
     }
 
-    // The list is read again at an opening only when a commit has changed the file since it was read:
+    // The list is read again at an opening only when a commit has changed the database since it was read:
     // by another program, by the program's own shared connection, or not at all.
     void codeListIsReadAgainOnlyAfterACommit_data() {
         QTest::addColumn<QString>("writer");
@@ -419,11 +418,10 @@ private slots:
 
         if (writer == u"other"_s)
             app.db.exec(sql);
-        else if (writer == u"shared"_s) {
-            QUORRIN_QSKIP_UNLESS_FILE("a write through the program's own SQLite handle");
-            quorrin::data::execute(quorrin::app::DbConn()->handle(), sql.toUtf8().constData(),
-                                   quorrin::app::DbConn()->filePath());
-        }
+        else if (const auto& shared = quorrin::app::DbConn(); writer == u"shared"_s && shared->isServer())
+            shared->server().execute(sql);
+        else if (writer == u"shared"_s)
+            quorrin::data::execute(shared->handle(), sql.toUtf8().constData(), shared->filePath());
         window.showIn(app.mdiArea());
 
         QCOMPARE(listOf(*codeBox(window)), codes);
@@ -626,23 +624,30 @@ private slots:
     }
 
     void aReadThatFailsIsReportedAndKeepsTheLastResult() {
-        QUORRIN_QSKIP_UNLESS_FILE("a database file moved away");
         AppFixture app;
         addEvaluations(app.db);
         FrmQueryComment window;
         window.showIn(app.mdiArea());
         queryCode(window, u"E2"_s);
         child<QCheckBox>(&window, "ChkCode")->setChecked(false);
-        const QString moved = app.db.filePath() + u".moved"_s;
-        QVERIFY(QFile::rename(app.db.filePath(), moved));
+        quorrin::test::DatabaseOutOfReach away(app.db);
 
         query(window);
 
         QCOMPARE(app.messages.shown().size(), std::size_t(1));
         QCOMPARE(app.messages.last().title, u"Quorrin"_s);
-        QVERIFY2(app.messages.last().text.contains(app.db.filePath()), qPrintable(app.messages.last().text));
+        QVERIFY2(app.messages.last().text.contains(away.name()), qPrintable(app.messages.last().text));
         QCOMPARE(codesIn(window, "VSDataComment"), (QStringList{u"E2"_s, u"E2"_s}));
-        QVERIFY(QFile::rename(moved, app.db.filePath()));
+        away.back();
+        if (app.db.engine() == quorrin::test::Engine::Server) {
+            // The list's reader on a connection of its own was idle through the restart: its next read
+            // meets the loss, says so, and the one after connects again.
+            query(window);
+            QCOMPARE(app.messages.shown().size(), std::size_t(2));
+            QVERIFY2(app.messages.last().text.contains(u"连接已断开"_s),
+                     qPrintable(app.messages.last().text));
+            QCOMPARE(codesIn(window, "VSDataComment"), (QStringList{u"E2"_s, u"E2"_s}));
+        }
         query(window);
         QCOMPARE(codesIn(window, "VSDataComment"),
                  (QStringList{u"E1"_s, u"E2"_s, u"E1"_s, u"E3"_s, u"E2"_s}));

@@ -4,10 +4,9 @@
 #include "ButtonPlaces.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
-#include "FileOnly.h"
 #include "WindowFrame.h"
+#include "WriteLock.h"
 #include "data/Connection.h"
-#include "data/Sqlite.h"
 #include "evaluations/FrmWorkComment.h"
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
@@ -28,7 +27,6 @@
 #include <QTest>
 #include <algorithm>
 #include <memory>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 using quorrin::app::Border;
@@ -175,23 +173,9 @@ void typeRemarks(QWidget* window, const QString& text) {
     QApplication::sendEvent(child<QPlainTextEdit>(window, "TxtBeiZhu"), &commit);
 }
 
-// ---- Holding the file --------------------------------------------------------------------------
+// ---- Holding the database ----------------------------------------------------------------------
 
-// Another connection holding the file's write lock, as another program would.
-class WriteLock {
-public:
-    explicit WriteLock(const QString& connectionString) : connection_(connectionString) {
-        connection_.open();
-        transaction_.emplace(connection_.handle(), connection_.filePath());
-    }
-    void release() { transaction_.reset(); }
-
-private:
-    quorrin::data::Connection connection_;
-    std::optional<quorrin::data::Transaction> transaction_;
-};
-
-// DbConn waits only briefly for a lock, so that a locked file fails at once; the next fixture opens it
+// DbConn waits only briefly for a lock, so that a locked database fails at once; the next fixture opens it
 // with the usual timeout again.
 class ShortBusyTimeout {
 public:
@@ -931,7 +915,6 @@ private slots:
         QTest::newRow("editing") << u"CmdEdit"_s << QStringList{u"A|已输入"_s};
     }
     void lockedFileKeepsWhatWasTyped() {
-        QUORRIN_QSKIP_UNLESS_FILE("the file's write lock");
         QFETCH(QString, command);
         QFETCH(QStringList, stored);
         const ShortBusyTimeout shortWait;
@@ -949,7 +932,7 @@ private slots:
         typed.replace(6, u"优"_s);
         typed.replace(7, u"掌握"_s);
 
-        WriteLock lock(app_->db.connectionString());
+        quorrin::test::WriteLock lock(app_->db);
         click(window, "CmdSave");
         QCOMPARE(app_->messages.shown().size(), std::size_t(1));
         const Message failure = app_->messages.last();

@@ -3,7 +3,6 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
-#include "FileOnly.h"
 #include "ListTests.h"
 #include "data/DbError.h"
 #include "kit/services/Twips.h"
@@ -80,9 +79,9 @@ private slots:
     }
 
     void showingListsTheTitles() {
-        // A file made before the table refused empty and repeated titles.
-        QUORRIN_QSKIP_UNLESS_FILE("a table made before its rules");
-        app_->db.exec(u"DROP TABLE 员工职务; CREATE TABLE 员工职务 (员工职务 TEXT COLLATE NOCASE)"_s);
+        // A database made before the table refused empty and repeated titles.
+        app_->db.exec(u"DROP TABLE 员工职务"_s);
+        app_->db.createTable(u"员工职务"_s, {{u"员工职务"_s, quorrin::test::ColumnType::Text}});
         addTitles({"柜员", "", nullptr, "主任", "柜员", "客户经理"});
         Host host;
         QVERIFY(host.entries().isEmpty());

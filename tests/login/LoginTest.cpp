@@ -446,14 +446,17 @@ private Q_SLOTS:
 
     void startupRefusesAFileItCannotUse_data() {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("missing file") << "remove";
-        QTest::newRow("not a database") << "garbage";
-        QTest::newRow("a table missing") << "DROP TABLE 员工职务";
-        QTest::newRow("a row breaking a table rule") << "broken rule";
+        QTest::addColumn<bool>("fileOnly");
+        QTest::newRow("missing file") << "remove" << true;
+        QTest::newRow("not a database") << "garbage" << true;
+        QTest::newRow("a table missing") << "DROP TABLE 员工职务" << false;
+        QTest::newRow("a row breaking a table rule") << "broken rule" << true;
     }
     void startupRefusesAFileItCannotUse() {
-        QUORRIN_QSKIP_UNLESS_FILE("a database file missing or unusable");
         QFETCH(QString, damage);
+        QFETCH(bool, fileOnly);
+        if (fileOnly)
+            QUORRIN_QSKIP_UNLESS_FILE("a database file missing or unusable");
         test::AppFixture fixture;
         app::DbConn()->close();
         if (damage == QLatin1String("remove")) {
@@ -471,7 +474,8 @@ private Q_SLOTS:
         QTRY_VERIFY(app::startupCheckFinished()); // a broken row is found by the check behind the login
         QCOMPARE(fixture.programEnd.exitCodes(), std::vector<int>{2});
         QCOMPARE(fixture.messages.shown().size(), std::size_t(1));
-        QVERIFY(fixture.messages.last().text.contains(fixture.db.filePath()));
+        QVERIFY2(fixture.messages.last().text.contains(fixture.db.nameInMessages()),
+                 qPrintable(fixture.messages.last().text));
         QVERIFY(!app::DbConn()->isOpen());
         for (QWidget* window : QApplication::topLevelWidgets())
             QVERIFY2(!window->isVisible() || qobject_cast<QMdiArea*>(window),

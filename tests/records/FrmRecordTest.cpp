@@ -8,6 +8,7 @@
 #include "GridClicks.h"
 #include "StatementLog.h"
 #include "WindowFrame.h"
+#include "WriteLock.h"
 #include "data/CellStore.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
@@ -39,7 +40,7 @@
 #include <functional>
 #include <malloc.h>
 #include <memory>
-#include <sqlite3.h>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -761,32 +762,29 @@ private slots:
         QCOMPARE(w.shown().at(0), employees ? employee(1).at(0) : QString());
     }
 
-    // A file locked by another program: the message, the typed row kept on screen and pending, and
-    // the same save stores it once the lock is gone.
+    // A database locked by another writer (another program on the file, another workstation on a
+    // server): the message, the typed row kept on screen and pending, and the same save stores it
+    // once the lock is gone.
     void lockedFileKeepsTheTypedRow_data() {
         QTest::addColumn<Start>("start");
         QTest::newRow("adding") << Start::Adding;
         QTest::newRow("editing") << Start::Editing;
     }
     void lockedFileKeepsTheTypedRow() {
-        QUORRIN_QSKIP_UNLESS_FILE("the file's write lock");
         QFETCH(Start, start);
         quorrin::data::Connection::setDefaultBusyTimeout(50);
         RecordWindow w(1);
         w.open();
         QVERIFY(w.press(start == Start::Adding ? u"CmdAdd"_s : u"CmdEdit"_s));
         w.type(typedEmployee());
-        sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(w.app.db.filePath().toUtf8().constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::optional<quorrin::test::WriteLock> other(std::in_place, w.app.db);
         QVERIFY(w.press(u"CmdSave"_s));
         QCOMPARE(w.app.messages.last().title, u"非法操作"_s);
         QVERIFY(w.app.messages.last().text.endsWith(QString::number(ErrorNumber::DatabaseLocked)));
         QVERIFY(w.window.isLoaded());
         QCOMPARE(w.layout(), u"Editing"_s);
         QCOMPARE(w.shown(), typedEmployee());
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        other.reset();
         quorrin::data::Connection::setDefaultBusyTimeout(quorrin::data::Connection::DefaultBusyTimeoutMs);
 
         QVERIFY(w.press(u"CmdSave"_s));

@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
-#include "FileOnly.h"
+#include "DatabaseOutOfReach.h"
 #include "QueryTestSupport.h"
 #include "WindowFrame.h"
 #include "kit/windowkit/DataGrid.h"
@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -290,26 +289,24 @@ private slots:
     }
 
     void aResultThatCannotBeOpenedIsReportedAndNothingTypedIsLost() {
-        QUORRIN_QSKIP_UNLESS_FILE("a database file moved away");
         AppFixture app;
         addEmployees(app.db);
         FrmQueryRecord window;
         window.showIn(app.mdiArea());
         click(window, "CmdQuery");
-        const QString moved = app.db.filePath() + u".moved"_s;
-        QVERIFY(QFile::rename(app.db.filePath(), moved));
+        quorrin::test::DatabaseOutOfReach away(app.db);
 
         queryCode(window, u"A001"_s);
 
         QCOMPARE(app.messages.shown().size(), std::size_t(1));
         QCOMPARE(app.messages.last().title, u"Quorrin"_s);
         QCOMPARE(app.messages.last().icon, MessageIcon::None);
-        QVERIFY2(app.messages.last().text.contains(app.db.filePath()), qPrintable(app.messages.last().text));
+        QVERIFY2(app.messages.last().text.contains(away.name()), qPrintable(app.messages.last().text));
         QCOMPARE(text(window, "TxtCode")->text(), u"A001"_s);
         QCOMPARE(count(window), u"5"_s);
         QCOMPARE(codes(window).size(), 5);
 
-        QVERIFY(QFile::rename(moved, app.db.filePath()));
+        away.back();
         click(window, "CmdQuery");
         QCOMPARE(codes(window), QStringList{u"A001"_s});
     }

@@ -2,6 +2,7 @@
 
 #include "PostgresServer.h"
 #include "data/ConnectionString.h"
+#include "data/Postgres.h"
 #include "data/Schema.h"
 
 #include <QDir>
@@ -71,6 +72,12 @@ QString TestDatabase::connectionString() const {
     return data::ConnectionString::forApplicationFolder(applicationFolder());
 }
 
+QString TestDatabase::nameInMessages() const {
+    if (engine_ == Engine::Server)
+        return data::describeServer(PostgresServer::shared().conninfo(serverDatabase_));
+    return filePath();
+}
+
 void TestDatabase::exec(const QString& sql) const {
     if (engine_ == Engine::Server) {
         PostgresServer::shared().exec(serverDatabase_, sql);
@@ -118,6 +125,32 @@ void TestDatabase::addRowBreakingATableRule() const {
     exec(QStringLiteral(
         "INSERT INTO 员工档案 (员工编号, 婚姻状况, 所在部门, 职称) VALUES ('A1', '已婚', '营业部', '柜员')"));
     exec(rewrite.arg(optional, required));
+}
+
+void TestDatabase::createTable(const QString& table, const std::vector<TestColumn>& columns) const {
+    const bool server = engine_ == Engine::Server;
+    QStringList definitions;
+    for (const TestColumn& column : columns) {
+        QString type;
+        switch (column.type) {
+        case ColumnType::Text:
+            type = server ? QStringLiteral("text") : QStringLiteral("TEXT");
+            break;
+        case ColumnType::DateTime:
+            type = server ? QStringLiteral("timestamp(0)") : QStringLiteral("DATETIME");
+            break;
+        case ColumnType::Integer:
+            type = server ? QStringLiteral("bigint") : QStringLiteral("INTEGER");
+            break;
+        case ColumnType::Real:
+            type = server ? QStringLiteral("double precision") : QStringLiteral("REAL");
+            break;
+        }
+        definitions << column.name + QLatin1Char(' ') + type;
+    }
+    if (server)
+        definitions << QStringLiteral("rowid bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY");
+    exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, definitions.join(QStringLiteral(", "))));
 }
 
 QString TestDatabase::columnsOf(const QString& table) const {

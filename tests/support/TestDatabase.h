@@ -13,6 +13,13 @@ namespace quorrin::test {
 enum class Engine { File, Server };
 void PrintTo(Engine engine, std::ostream* out);
 
+// The type of a column in a table a test makes of its own.
+enum class ColumnType { Text, DateTime, Integer, Real };
+struct TestColumn {
+    QString name;
+    ColumnType type;
+};
+
 // A fresh application folder with DateBase/DateBase.mdb made from the initialiser's schema, or, on
 // a server, with a fresh database of the five tables in its place, named by the folder's quorrin.conf.
 // Arranges and inspects rows through its own sqlite3 or libpq connection, independent of the recordset layer;
@@ -34,6 +41,8 @@ public:
     QString applicationFolder() const { return dir_.path(); }
     QString filePath() const { return dir_.path() + QStringLiteral("/DateBase/DateBase.mdb"); }
     QString connectionString() const;
+    // How the program's messages name the database: the file's path, or the server.
+    QString nameInMessages() const;
 
     // Runs SQL (several statements allowed) with its own connection; fails the test on error.
     void exec(const QString& sql) const;
@@ -44,6 +53,10 @@ public:
     // commas, for a SELECT that is to give the same row on both engines: a server's table has its own
     // rowid column at the end, which a file keeps out of sight.
     QString columnsOf(const QString& table) const;
+    // Makes a table of the test's own with `columns`, each typed in the engine's words (SQLite's
+    // declared types, the server's own), and on a server with the row identity the recordsets read
+    // and write by, so that a test's sample holds the same values on both.
+    void createTable(const QString& table, const std::vector<TestColumn>& columns) const;
     // Adds a row of 员工档案 without its required 性别, written past the table's rule: the file's pages
     // are sound, its content is not, and SQLite's integrity checks say so. Only on a file.
     void addRowBreakingATableRule() const;

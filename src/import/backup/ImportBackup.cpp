@@ -1,6 +1,7 @@
 #include "import/backup/ImportBackup.h"
 
 #include "backup/BackupCatalog.h"
+#include "backup/BackupSettings.h"
 #include "backup/CheckedBackup.h"
 #include "backup/DatabaseBackup.h"
 #include "backup/ServerBackup.h"
@@ -23,7 +24,9 @@ QString backupBeforeImport(const QString& applicationFolder, const QString& data
 QString serverBackupBeforeImport(const QString& applicationFolder, const QString& conninfo,
                                  const QDateTime& localTime, const BackupProgress& progress) {
     const QString target = applicationFolder + u'/' + app::DatabaseBackup::dumpFileName(localTime);
-    app::makeServerBackup(conninfo, target, [&progress](qint64, qint64) {
+    const std::chrono::seconds answerLimit(
+        app::BackupSettings::loadFor(app::backupSettingsPath()).serverAnswerLimit);
+    app::makeServerBackup(conninfo, target, answerLimit, [&progress](qint64, qint64) {
         if (progress)
             progress(0, 0);
     });

@@ -19,7 +19,8 @@ QString backupBeforeImport(const QString& applicationFolder, const QString& data
                            const BackupProgress& progress = {});
 
 // The same before an import into a database on a server: its dump, checked as "数据库备份" checks it,
-// under the name that command gives it. Throws data::DbError, and leaves no backup file, when it fails.
+// under the name that command gives it, within the time limit of the backup settings. Throws
+// data::DbError, and leaves no backup file, when it fails.
 QString serverBackupBeforeImport(const QString& applicationFolder, const QString& conninfo,
                                  const QDateTime& localTime = QDateTime::currentDateTime(),
                                  const BackupProgress& progress = {});

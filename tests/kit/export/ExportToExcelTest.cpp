@@ -1,6 +1,7 @@
 #include "kit/export/ExportToExcel.h"
 
 #include "AppFixture.h"
+#include "FileOnly.h"
 #include "data/Recordset.h"
 #include "kit/database/Database.h"
 #include "kit/export/ExportError.h"
@@ -32,9 +33,23 @@ using quorrin::test::AppFixture;
 
 namespace {
 
-// A table with a column of each kind the export tells apart.
-const QString kCreateSample =
-    u"CREATE TABLE 样例 (姓名 TEXT, 入职时间 DATETIME, 年龄 INTEGER, 工资 REAL, 备注 TEXT)"_s;
+using quorrin::test::ColumnType;
+using quorrin::test::Engine;
+using quorrin::test::TestDatabase;
+
+// A table with a column of each kind the export tells apart, typed as each engine types it.
+void createSample(const AppFixture& app) {
+    app.db.createTable(u"样例"_s, {{u"姓名"_s, ColumnType::Text},
+                                   {u"入职时间"_s, ColumnType::DateTime},
+                                   {u"年龄"_s, ColumnType::Integer},
+                                   {u"工资"_s, ColumnType::Real},
+                                   {u"备注"_s, ColumnType::Text}});
+}
+
+// The SQL of a text of one character given by its code, in the words of the engine under test.
+QString character(int code) {
+    return (TestDatabase::engineUnderTest() == Engine::Server ? u"chr(%1)"_s : u"char(%1)"_s).arg(code);
+}
 
 QJsonValue text(const QString& value) {
     return QJsonObject{{u"type"_s, u"s"_s}, {u"value"_s, value}};
@@ -119,29 +134,39 @@ private slots:
     void oneRecordGivesTheNamesAndItsValues_data() {
         QTest::addColumn<QString>("values");
         QTest::addColumn<QJsonArray>("cells");
+        QTest::addColumn<bool>("fileOnly");
         QTest::newRow("text, date and time, integer, double, null")
             << u"'张三', '2023-04-05 08:09:10', 42, 1234.5, NULL"_s
-            << QJsonArray{text(u"张三"_s), text(u"2023-04-05 08:09:10"_s), number(42), number(1234.5), empty};
+            << QJsonArray{text(u"张三"_s), text(u"2023-04-05 08:09:10"_s), number(42), number(1234.5), empty}
+            << false;
         QTest::newRow("date without time of day gets 00:00:00")
             << u"'李四', '1999-12-31', 0, -0.25, '备注'"_s
             << QJsonArray{text(u"李四"_s), text(u"1999-12-31 00:00:00"_s), number(0), number(-0.25),
-                          text(u"备注"_s)};
+                          text(u"备注"_s)}
+            << false;
         QTest::newRow("texts as stored: spaces, lines, digits")
-            << u"' 王五 ', NULL, NULL, NULL, '007' || char(10) || '第二行'"_s
-            << QJsonArray{text(u" 王五 "_s), empty, empty, empty, text(u"007\n第二行"_s)};
+            << u"' 王五 ', NULL, NULL, NULL, '007' || %1 || '第二行'"_s.arg(character(10))
+            << QJsonArray{text(u" 王五 "_s), empty, empty, empty, text(u"007\n第二行"_s)} << false;
+        // A server's text cannot hold a NUL at all.
         QTest::newRow("a text with a NUL inside")
             << u"'前' || char(0) || '后', NULL, NULL, NULL, char(0) || 'x' || char(0)"_s
             << QJsonArray{text(u"前"_s + QChar(0) + u"后"_s), empty, empty, empty,
-                          text(QChar(0) + u"x"_s + QChar(0))};
+                          text(QChar(0) + u"x"_s + QChar(0))}
+            << true;
         QTest::newRow("control characters and texts that look escaped")
-            << u"'a' || char(1) || 'b', NULL, NULL, NULL, '_x0041_ _x005F_ _x00_ x_'"_s
-            << QJsonArray{text(u"a\u0001b"_s), empty, empty, empty, text(u"_x0041_ _x005F_ _x00_ x_"_s)};
+            << u"'a' || %1 || 'b', NULL, NULL, NULL, '_x0041_ _x005F_ _x00_ x_'"_s.arg(character(1))
+            << QJsonArray{text(u"a\u0001b"_s), empty, empty, empty, text(u"_x0041_ _x005F_ _x00_ x_"_s)}
+            << false;
     }
     void oneRecordGivesTheNamesAndItsValues() {
         QFETCH(QString, values);
         QFETCH(QJsonArray, cells);
+        QFETCH(bool, fileOnly);
+        if (fileOnly)
+            QUORRIN_QSKIP_UNLESS_FILE("a NUL inside a text");
         AppFixture app;
-        app.db.exec(kCreateSample + u"; INSERT INTO 样例 VALUES ("_s + values + u')');
+        createSample(app);
+        app.db.exec(u"INSERT INTO 样例 (姓名, 入职时间, 年龄, 工资, 备注) VALUES ("_s + values + u')');
         const Launches launches(Launch::Opens);
         const auto recordset = quorrin::app::OpenRecordset(u"样例"_s);
 
@@ -156,8 +181,9 @@ private slots:
     // From the first record whatever the position, in the recordset's order; left after the last.
     void everyRecordFromTheFirst() {
         AppFixture app;
-        app.db.exec(kCreateSample +
-                    u"; INSERT INTO 样例 VALUES ('甲', '2020-01-01 00:00:00', 1, 1.5, NULL), "
+        createSample(app);
+        app.db.exec(u"INSERT INTO 样例 (姓名, 入职时间, 年龄, 工资, 备注) VALUES "
+                    u"('甲', '2020-01-01 00:00:00', 1, 1.5, NULL), "
                     u"('乙', NULL, 2, NULL, '二'), ('丙', '2020-03-03 03:03:03', 3, 3.5, '三')"_s);
         const Launches launches(Launch::Opens);
         const auto recordset = quorrin::app::OpenRecordset(u"样例"_s);
@@ -190,8 +216,8 @@ private slots:
         QFETCH(bool, cancel);
         constexpr int Rows = 20'500;
         AppFixture app;
-        app.db.exec(kCreateSample +
-                    u"; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        createSample(app);
+        app.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                     u"WHERE i < %1) INSERT INTO 样例 (姓名, 年龄) SELECT '员工' || i, i FROM n"_s.arg(Rows));
         const Launches launches(Launch::Opens);
         quorrin::data::Recordset cursor;
@@ -236,7 +262,7 @@ private slots:
     void nothingToExportDoesNothing() {
         QFETCH(Given, given);
         AppFixture app;
-        app.db.exec(kCreateSample);
+        createSample(app);
         const Launches launches(Launch::Opens);
         const QStringList filesBefore = exportedFiles();
         std::unique_ptr<quorrin::data::Recordset> recordset;
@@ -256,9 +282,9 @@ private slots:
     void moreThan32768RowsAreAllExported() {
         constexpr int Rows = 33'000;
         AppFixture app;
-        app.db.exec(u"CREATE TABLE 大表 (编号 INTEGER, 名称 TEXT); "
-                    u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                    u"INSERT INTO 大表 SELECT i, '员工' || i FROM n"_s.arg(Rows));
+        app.db.createTable(u"大表"_s, {{u"编号"_s, ColumnType::Integer}, {u"名称"_s, ColumnType::Text}});
+        app.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                    u"INSERT INTO 大表 (编号, 名称) SELECT i, '员工' || i FROM n"_s.arg(Rows));
         const Launches launches(Launch::Opens);
         const auto recordset = quorrin::app::OpenRecordset(u"大表"_s);
 
@@ -278,7 +304,8 @@ private slots:
     // The workbook is written; only showing it fails, and the launcher's own sentence says why.
     void failingLauncherShowsItsMessage() {
         AppFixture app;
-        app.db.exec(kCreateSample + u"; INSERT INTO 样例 VALUES ('张三', NULL, 30, NULL, NULL)"_s);
+        createSample(app);
+        app.db.exec(u"INSERT INTO 样例 (姓名, 年龄) VALUES ('张三', 30)"_s);
         const Launches launches(Launch::Fails);
         const auto recordset = quorrin::app::OpenRecordset(u"样例"_s);
 
@@ -302,7 +329,8 @@ private slots:
     void noteSaysWhereTheWorkbookIs() {
         QFETCH(Launch, launch);
         AppFixture app;
-        app.db.exec(kCreateSample + u"; INSERT INTO 样例 VALUES ('张三', NULL, 30, NULL, NULL)"_s);
+        createSample(app);
+        app.db.exec(u"INSERT INTO 样例 (姓名, 年龄) VALUES ('张三', 30)"_s);
         QStringList notes;
         const quorrin::app::StatusNoteShower previous =
             quorrin::app::setStatusNoteShower([&](const QString& note) { notes << note; });

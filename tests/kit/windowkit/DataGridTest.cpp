@@ -27,11 +27,20 @@ using quorrin::test::ChooseBy;
 
 namespace {
 
-const QString kCreateSample =
-    u"CREATE TABLE 样例 (姓名 TEXT, 入职时间 DATETIME, 年龄 INTEGER, 工资 REAL, 部门 TEXT, 编号 TEXT)"_s;
+using quorrin::test::ColumnType;
+
+// A table with a column of each kind the grid sorts by, typed as each engine types it.
+void createSample(const AppFixture& app) {
+    app.db.createTable(u"样例"_s, {{u"姓名"_s, ColumnType::Text},
+                                   {u"入职时间"_s, ColumnType::DateTime},
+                                   {u"年龄"_s, ColumnType::Integer},
+                                   {u"工资"_s, ColumnType::Real},
+                                   {u"部门"_s, ColumnType::Text},
+                                   {u"编号"_s, ColumnType::Text}});
+}
 
 // Five rows in an order that no column sorts them in; one with every value empty.
-const QString kSampleRows = u"INSERT INTO 样例 VALUES "
+const QString kSampleRows = u"INSERT INTO 样例 (姓名, 入职时间, 年龄, 工资, 部门, 编号) VALUES "
                             u"('王五', '1990-05-17 00:00:00', 30, 2500.5, '营业部', 'E10'), "
                             u"('李四', '1985-01-02 00:00:00', 9, 3000, '综合管理部', 'E9'), "
                             u"(NULL, NULL, NULL, NULL, NULL, NULL), "
@@ -67,8 +76,7 @@ struct GridWindow {
 void addShuffledRows(const AppFixture& app, int rows) {
     app.db.exec(
         u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1 - 1) "
-        u"INSERT INTO 样例 SELECT '员工' || i, NULL, (i * 7919 + %1 / 2) % %1, NULL, NULL, NULL FROM n"_s.arg(
-            rows));
+        u"INSERT INTO 样例 (姓名, 年龄) SELECT '员工' || i, (i * 7919 + %1 / 2) % %1 FROM n"_s.arg(rows));
 }
 
 } // namespace
@@ -100,7 +108,8 @@ private slots:
         QFETCH(int, column);
         QFETCH(QStringList, ascending);
         AppFixture app;
-        app.db.exec(kCreateSample + u"; "_s + kSampleRows);
+        createSample(app);
+        app.db.exec(kSampleRows);
         const std::unique_ptr<Recordset> result = OpenRecordset(u"样例"_s);
         GridWindow shown;
         QAbstractItemModelTester tester(shown.grid->model(),
@@ -121,7 +130,8 @@ private slots:
     // Rows of equal value keep the table's order, in either direction.
     void equalValuesKeepTheirOrder() {
         AppFixture app;
-        app.db.exec(kCreateSample + u"; "_s + kSampleRows);
+        createSample(app);
+        app.db.exec(kSampleRows);
         const std::unique_ptr<Recordset> result = OpenRecordset(u"样例"_s);
         GridWindow shown;
         shown.grid->bind(result.get());
@@ -135,7 +145,8 @@ private slots:
     // A new result and a requery are sorted by the same column; the current row stays on its record.
     void newResultsKeepTheSort() {
         AppFixture app;
-        app.db.exec(kCreateSample + u"; "_s + kSampleRows);
+        createSample(app);
+        app.db.exec(kSampleRows);
         std::unique_ptr<Recordset> result = OpenRecordset(u"样例"_s);
         GridWindow shown;
         shown.grid->bind(result.get());
@@ -155,7 +166,8 @@ private slots:
     // Rows the recordset adds or deletes itself take their place in the sorted order.
     void rowsAddedOrDeletedAreSortedIn() {
         AppFixture app;
-        app.db.exec(kCreateSample + u"; "_s + kSampleRows);
+        createSample(app);
+        app.db.exec(kSampleRows);
         const std::unique_ptr<Recordset> result = OpenRecordset(u"样例"_s);
         GridWindow shown;
         QAbstractItemModelTester tester(shown.grid->model(),
@@ -178,7 +190,7 @@ private slots:
     // shows the new order; another result bound during the sort stops it safely.
     void largeResultsSortInTheBackground() {
         AppFixture app;
-        app.db.exec(kCreateSample);
+        createSample(app);
         constexpr int Rows = 30'000;
         addShuffledRows(app, Rows);
         const std::unique_ptr<Recordset> result = OpenRecordset(u"样例"_s);
@@ -302,7 +314,7 @@ private slots:
     void cursorResultsSort() {
         QFETCH(int, rows);
         AppFixture app;
-        app.db.exec(kCreateSample);
+        createSample(app);
         addShuffledRows(app, rows);
         Recordset cursor;
         quorrin::app::openOnDbConn(cursor, quorrin::data::Source::table(u"样例"_s),
@@ -322,7 +334,7 @@ private slots:
     // result leaves no value cut. A column sized by hand keeps its width.
     void columnsFitEachNewResult() {
         AppFixture app;
-        app.db.exec(kCreateSample);
+        createSample(app);
         const std::unique_ptr<Recordset> empty = OpenRecordset(u"样例"_s);
         GridWindow shown;
         shown.grid->bind(empty.get());
@@ -354,7 +366,8 @@ private slots:
     void aRowChoosesItsRecord() {
         QFETCH(ChooseBy, how);
         AppFixture app;
-        app.db.exec(kCreateSample + u"; "_s + kSampleRows);
+        createSample(app);
+        app.db.exec(kSampleRows);
         const std::unique_ptr<Recordset> result = OpenRecordset(u"样例"_s);
         GridWindow shown;
         shown.grid->bind(result.get());
