@@ -9,9 +9,10 @@ namespace quorrin::app {
 using namespace Qt::StringLiterals;
 
 QStringList removeInterruptedBackups(const QString& applicationFolder) {
-    // The staged file's name: the backup's name and the six characters its temporary file adds.
+    // The staged file's name: the backup's name, or its checksum's, and the six characters its
+    // temporary file adds. A finished backup's checksum, "….mdb.sha256", has the same shape and stays.
     static const QRegularExpression leftover(
-        u"^\\d{14}数据库备份\\.(mdb|dump)\\.[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"_s);
+        u"^\\d{14}数据库备份\\.(mdb|dump)(\\.sha256)?\\.(?!sha256$)[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"_s);
     const QDir folder(applicationFolder);
     QStringList removed;
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {

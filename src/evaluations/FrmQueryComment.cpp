@@ -86,7 +86,7 @@ FrmQueryComment::FrmQueryComment()
 
     grid_->setObjectName(QStringLiteral("VSDataComment"));
     app::placeAt(*grid_, {120, 1560, 6975, 3735});
-    setTabOrder(close, grid_); // the grid was made first, for the result; it comes last from the keyboard
+    app::placeLastInTabOrder(*grid_);
 
     connect(&allRowsReader_, &app::KeysetReader::ready, this, &FrmQueryComment::showAllRows);
     connect(&allRowsReader_, &app::KeysetReader::failed, this,

@@ -45,7 +45,7 @@ FrmQueryPB::FrmQueryPB()
 
     grid_->setObjectName(QStringLiteral("DG"));
     app::placeAt(*grid_, {120, 600, 6375, 4695});
-    setTabOrder(print, grid_); // the grid was made early, for the result; it comes last from the keyboard
+    app::placeLastInTabOrder(*grid_);
 
     connect(query, &QPushButton::clicked, this, &FrmQueryPB::CmdQuery_Click);
     connect(back, &QPushButton::clicked, this, &FrmQueryPB::unloadWindow);

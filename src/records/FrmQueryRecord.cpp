@@ -70,7 +70,7 @@ FrmQueryRecord::FrmQueryRecord()
 
     grid_->setObjectName(QStringLiteral("VSDataRecord"));
     app::placeAt(*grid_, {120, 1575, 6015, 3225});
-    setTabOrder(back, grid_); // the grid was made first, for the result; it comes last from the keyboard
+    app::placeLastInTabOrder(*grid_);
 
     connect(query, &QPushButton::clicked, this, &FrmQueryRecord::CmdQuery_Click);
     connect(print, &QPushButton::clicked, this, [this] { result_.print(); });

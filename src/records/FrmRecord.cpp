@@ -54,7 +54,7 @@ FrmRecord::FrmRecord()
     setObjectName(QStringLiteral("FrmRecord"));
     SSTRecord->setObjectName(QStringLiteral("SSTRecord"));
     LblCount->setObjectName(QStringLiteral("LblCount"));
-    LblCount->setAccessibleName(QStringLiteral("当前记录条数"));
+    LblCount->setAccessibleDescription(QStringLiteral("当前记录条数")); // the name is the count itself
     VSDateRecord->setObjectName(QStringLiteral("VSDateRecord"));
     cmdExcel->setObjectName(QStringLiteral("cmdExcel"));
     cmdExcel->setAutoDefault(false);

@@ -3,6 +3,7 @@
 #include "QueryTestSupport.h"
 #include "backup/BackupChecksum.h"
 #include "backup/DatabaseBackup.h"
+#include "backup/InterruptedBackups.h"
 #include "backup/OnlineBackup.h"
 #include "data/DbError.h"
 #include "data/Recordset.h"
@@ -170,6 +171,27 @@ private slots:
         QCOMPARE(checksum.readAll(),
                  QCryptographicHash::hash(backup.readAll(), QCryptographicHash::Sha256).toHex() + "  " +
                      kBackupName.toUtf8() + '\n');
+    }
+
+    // The clean-up at start removes what an interrupted backup left, the staged copy and its journal
+    // and a staged checksum; a finished backup keeps its checksum, without which it cannot be verified
+    // or restored.
+    void cleanUpAtStartKeepsEveryFinishedBackupsChecksum() {
+        AppFixture app;
+        runBackupAt(kMoment);
+        const QString folder = app.db.applicationFolder();
+        const QStringList leftovers{kBackupName + u".Ab12Cd"_s, kBackupName + u".Ab12Cd-journal"_s,
+                                    kChecksumName + u".Ef34Gh"_s};
+        for (const QString& name : leftovers)
+            QVERIFY(QFile(folder + u'/' + name).open(QIODevice::WriteOnly));
+
+        QStringList removed = removeInterruptedBackups(folder);
+        removed.sort();
+        QStringList expected = leftovers;
+        expected.sort();
+        QCOMPARE(removed, expected);
+        QCOMPARE(backupFolderEntries(app), (QStringList{kBackupName, kChecksumName}));
+        QVERIFY(readChecksum(targetPath(app)).has_value());
     }
 
     void uncommittedRowsOfAnotherConnectionAreNotCopied() {

@@ -173,7 +173,8 @@ private Q_SLOTS:
         const QStringList leftovers = {u"20261222083000数据库备份.mdb.Ab12Cd"_s,
                                        u"20261222083000数据库备份.mdb.Ab12Cd-journal"_s,
                                        u"20261222083001数据库备份.mdb.x9Y8z7-wal"_s};
-        const QStringList others = {u"20261222083000数据库备份.mdb"_s, u"报表.mdb.Ab12Cd"_s,
+        const QStringList others = {u"20261222083000数据库备份.mdb"_s,
+                                    u"20261222083000数据库备份.mdb.sha256"_s, u"报表.mdb.Ab12Cd"_s,
                                     u"20261222083000数据库备份.mdb.Ab12Cd.txt"_s, u"数据库备份.mdb.Ab12Cd"_s};
         for (const QString& name : leftovers + others) {
             QFile file(folder.filePath(name));

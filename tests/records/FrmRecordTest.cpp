@@ -551,6 +551,16 @@ private slots:
         QCOMPARE(w.grid()->model()->headerData(26, Qt::Horizontal).toString(), u"排班"_s);
     }
 
+    // A screen reader reads the number of records, and what it is beside it.
+    void recordCountIsReadByAssistiveTechnology() {
+        RecordWindow w(3);
+        w.open();
+        QAccessibleInterface* count = QAccessible::queryAccessibleInterface(w.get<QLabel>(u"LblCount"_s));
+        QVERIFY(count);
+        QCOMPARE(count->text(QAccessible::Name), u"3"_s);
+        QCOMPARE(count->text(QAccessible::Description), u"当前记录条数"_s);
+    }
+
     // The window's record and its grid come from one reading of the table; the grid's copy is its own.
     void opensWithOneReadOfTheTable() {
         QUORRIN_QSKIP_UNLESS_FILE("the statements SQLite runs");

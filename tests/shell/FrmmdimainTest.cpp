@@ -7,6 +7,7 @@
 #include "kit/services/SystemColours.h"
 #include "kit/services/Twips.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -92,6 +93,12 @@ class FrmmdimainTest : public QObject {
     }
 
     QMdiSubWindow* current() const { return main_->mdiArea().currentSubWindow(); }
+    static QAccessibleInterface* accessibleChild(QAccessibleInterface& parent, const QString& name) {
+        for (int i = 0; i < parent.childCount(); ++i)
+            if (QAccessibleInterface* item = parent.child(i); item && item->text(QAccessible::Name) == name)
+                return item;
+        return nullptr;
+    }
 
 private slots:
     void init() {
@@ -461,6 +468,33 @@ private slots:
         QTRY_VERIFY(made_.count(shown) == 1);
         QTRY_COMPARE(current()->widget(), made_.at(shown));
         QVERIFY(!QApplication::activePopupWidget());
+    }
+
+    // Assistive technology opens a menu and presses one of its items through their actions, as a
+    // screen reader does; the menu closes as after a click, and the window it opens takes the keys.
+    void itemPressedByAssistiveTechnologyClosesItsMenu() {
+        wire(u"mnuModifyPWD"_s);
+        main_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(main_->menuBar());
+        QAccessibleInterface* settings = accessibleChild(*bar, u"系统设置"_s);
+        QVERIFY(settings && settings->actionInterface());
+        settings->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        auto* menu = child<QMenu>(main_.get(), "mnuSysset");
+        QTRY_VERIFY(menu->isVisible());
+
+        QAccessibleInterface* changePassword =
+            accessibleChild(*QAccessible::queryAccessibleInterface(menu), u"修改密码"_s);
+        QVERIFY(changePassword && changePassword->actionInterface());
+        changePassword->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+
+        QTRY_VERIFY(made_.count(u"mnuModifyPWD"_s) == 1);
+        QTRY_VERIFY(!menu->isVisible());
+        QVERIFY(!QApplication::activePopupWidget());
+        auto* field = child<QLineEdit>(made_.at(u"mnuModifyPWD"_s), "TxtState");
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(QApplication::focusWidget(), u"abc"_s);
+        QCOMPARE(field->text(), u"abc"_s);
     }
 
     void mainWindowIsOneAndDeletesItselfWhenClosed() {

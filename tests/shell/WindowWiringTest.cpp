@@ -166,6 +166,38 @@ private slots:
         }
     }
 
+    // A window opens with the keyboard on its first field, where the user starts; a grid of results
+    // comes last.
+    void windowOpensOnItsFirstField_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("查询员工") << u"mnuQueryRecord"_s << u"ChkCode"_s << u"VSDataRecord"_s;
+        QTest::newRow("查询员工评价") << u"mnuQueryComment"_s << u"ChkCode"_s << u"VSDataComment"_s;
+        QTest::newRow("员工星级查询") << u"员工星级查询"_s << u"comPb"_s << u"DG"_s;
+    }
+    void windowOpensOnItsFirstField() {
+        QFETCH(QString, item);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        test::AppFixture app;
+        app::Frmmdimain main;
+        app::wireWindows(main);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        test::child<QAction>(&main, item.toUtf8().constData())->trigger();
+        QWidget* shown = main.mdiArea().activeSubWindow()->widget();
+
+        QWidget* focus = QApplication::focusWidget();
+        while (focus && focus->parentWidget() != shown && focus->objectName() != first)
+            focus = focus->parentWidget(); // a combo box hands the focus to its text
+        QVERIFY(focus);
+        QCOMPARE(focus->objectName(), first);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), last);
+    }
+
     // The same window for items that are duplicates: chosen again, it is brought to the front.
     void duplicateItemsShareOneWindow() {
         test::AppFixture app;

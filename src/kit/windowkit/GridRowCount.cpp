@@ -7,7 +7,7 @@
 namespace quorrin::app {
 
 GridRowCount::GridRowCount(const DataGrid& grid, QWidget* parent) : QLabel(parent), grid_(grid) {
-    setAccessibleName(QStringLiteral("列表记录条数"));
+    setAccessibleDescription(QStringLiteral("列表记录条数")); // the name is the count it shows
     const SortedRowsModel& rows = grid.rows();
     connect(&rows, &QAbstractItemModel::modelReset, this, &GridRowCount::showCount);
     connect(&rows, &QAbstractItemModel::rowsInserted, this, &GridRowCount::showCount);

@@ -68,6 +68,16 @@ QPushButton* commandButtonAt(const char* objectName, const QString& caption, con
     return button;
 }
 
+void placeLastInTabOrder(QWidget& control) {
+    // The chain of Tab is a ring that starts at the window; setTabOrder() sees a control made first as
+    // following the last one already, and leaves it at the start. A control given a parent joins the
+    // end of its window's chain, with its own parts.
+    QWidget* parent = control.parentWidget();
+    QWidget holder;
+    control.setParent(&holder);
+    control.setParent(parent);
+}
+
 void nameFieldBy(QWidget& field, const QAbstractButton& caption) {
     QString name = caption.text();
     name.remove(QLatin1Char('&'));

@@ -34,6 +34,11 @@ QCheckBox* checkBoxAt(const char* objectName, const QString& caption, const QRec
 QPushButton* commandButtonAt(const char* objectName, const QString& caption, const QRectF& twips,
                              QWidget& parent);
 
+// Puts `control`, made before the other controls of its window (a grid made first, for the result it
+// shows), last in the window's Tab order, after every control made so far: the window opens on the
+// first of those, and Tab reaches `control` last.
+void placeLastInTabOrder(QWidget& control);
+
 // For screen readers: `field` is announced by the caption of the check box that makes it a condition.
 void nameFieldBy(QWidget& field, const QAbstractButton& caption);
 

@@ -10,6 +10,7 @@
 #include "kit/windowkit/SortedRowsModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
@@ -354,6 +355,24 @@ private slots:
         QCOMPARE(shown.grid->columnWidth(0), 222);
         shown.grid->bind(nullptr);
         QCOMPARE(shown.count->text(), QString());
+    }
+
+    // A screen reader reads the count itself, as it stands, and what it counts beside it.
+    void countIsReadByAssistiveTechnology() {
+        AppFixture app;
+        app.db.exec(kCreateSample + u"; "_s + kSampleRows);
+        const std::unique_ptr<Recordset> result = OpenRecordset(u"样例"_s);
+        GridWindow shown;
+        shown.grid->bind(result.get());
+        QAccessibleInterface* count = QAccessible::queryAccessibleInterface(shown.count);
+        QVERIFY(count);
+        QCOMPARE(count->text(QAccessible::Name), u"共 5 条记录"_s);
+        QCOMPARE(count->text(QAccessible::Description), u"列表记录条数"_s);
+
+        result->addNew();
+        result->setValue(2, quorrin::data::Value(std::int64_t(20)));
+        result->update();
+        QCOMPARE(count->text(QAccessible::Name), u"共 6 条记录"_s);
     }
 
     // Double-click or Enter on a row chooses the record it shows, in the shown order; Enter goes no
