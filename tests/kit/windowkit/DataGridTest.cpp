@@ -225,7 +225,7 @@ private slots:
     void nextResultsAppearOnlyInOrder() {
         QFETCH(int, rows);
         AppFixture app;
-        app.db.exec(kCreateSample);
+        createSample(app);
         addShuffledRows(app, rows);
         GridWindow shown;
         QAbstractItemModelTester tester(shown.grid->model(),
@@ -271,7 +271,7 @@ private slots:
     // The grid emptied while it sorts the rows it holds: the sort ends before those rows go.
     void emptiedDuringTheSortOfItsRows() {
         AppFixture app;
-        app.db.exec(kCreateSample);
+        createSample(app);
         addShuffledRows(app, 30'000);
         GridWindow shown;
         shown.grid->showNext(OpenRecordset(u"样例"_s));
@@ -288,7 +288,7 @@ private slots:
     // A header clicked while a result waits for its order: that result is shown and sorted the new way.
     void aClickDuringTheSortOfTheNextResult() {
         AppFixture app;
-        app.db.exec(kCreateSample);
+        createSample(app);
         constexpr int Rows = 30'000;
         addShuffledRows(app, Rows);
         GridWindow shown;
@@ -360,7 +360,8 @@ private slots:
     // A screen reader reads the count itself, as it stands, and what it counts beside it.
     void countIsReadByAssistiveTechnology() {
         AppFixture app;
-        app.db.exec(kCreateSample + u"; "_s + kSampleRows);
+        createSample(app);
+        app.db.exec(kSampleRows);
         const std::unique_ptr<Recordset> result = OpenRecordset(u"样例"_s);
         GridWindow shown;
         shown.grid->bind(result.get());
