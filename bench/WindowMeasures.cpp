@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,7 +78,9 @@ private:
 // FrmRecord loaded in an MDI area of its own, its grid on screen on the page 信息列表.
 class RecordWindow {
 public:
-    RecordWindow(const BenchDatabase& database, AppSession& session) : session_(session), commits_(database) {
+    // commitElsewhere: another connection's change of a row of 员工档案, committed.
+    RecordWindow(AppSession& session, std::function<void()> commitElsewhere)
+        : session_(session), commitElsewhere_(std::move(commitElsewhere)) {
         area_.resize(1200, 900);
         area_.show();
         auto window = std::make_unique<records::FrmRecord>();
@@ -93,7 +96,7 @@ public:
     // One tick as the user meets it: another connection commits, the window's timer fires, the worker
     // reads a new copy, the grid takes it and paints.
     Checksum tick() {
-        commits_.commit();
+        commitElsewhere_();
         const data::Recordset* before = grid_->recordset();
         timer_->start(0);
         waitUntil([&] { return grid_->recordset() != before; }, "the grid's new copy");
@@ -110,22 +113,15 @@ public:
         return workbooks_.removeLast();
     }
 
-    CommitElsewhere& commits() { return commits_; }
-
 private:
     AppSession& session_;
-    CommitElsewhere commits_;
+    std::function<void()> commitElsewhere_;
     QMdiArea area_;
     records::FrmRecord* window_ = nullptr;
     app::DataGrid* grid_ = nullptr;
     QTimer* timer_ = nullptr;
     CaughtWorkbooks workbooks_;
 };
-
-Checksum bareTick(const BenchDatabase& database, CommitElsewhere& commits) {
-    commits.commit();
-    return bareSnapshotOfEmployees(database);
-}
 
 // The resident set after the first tick and after twenty more, each after a commit.
 struct TickGrowth {
@@ -350,30 +346,62 @@ Stalls surveyStalls(const BenchDatabase& database, AppSession& session, RecordWi
     return stalls;
 }
 
-} // namespace
-
-void addWindowMeasures(Registry& registry, const BenchDatabase& database, AppSession& session) {
+Lazy<RecordWindow> addTimerTick(Registry& registry, AppSession& session,
+                                std::function<void()> commitElsewhere, std::function<Checksum()> bareTick) {
     const Lazy<RecordWindow> window(
-        [&database, &session] { return std::make_unique<RecordWindow>(database, session); });
-    registry.add(TimedComparison{"timer_tick_employees", [window] { return window->tick(); },
-                                 [window, &database] { return bareTick(database, window->commits()); }});
-    const Lazy<TickGrowth> growth(
-        [window] { return std::make_unique<TickGrowth>(measureTickGrowth(*window)); });
-    registry.add(MemoryComparison{"tick_growth_employees", [growth] { return growth->afterMany; },
-                                  [growth] { return growth->afterFirst; }});
+        [&session, commitElsewhere] { return std::make_unique<RecordWindow>(session, commitElsewhere); });
+    registry.add(
+        TimedComparison{"timer_tick_employees", [window] { return window->tick(); }, std::move(bareTick)});
+    return window;
+}
 
+Lazy<MenuWindow<evaluations::FrmQueryComment>> addRecordWindowOpens(Registry& registry, AppSession& session,
+                                                                    std::function<Checksum()> bareSnapshot,
+                                                                    std::function<Checksum()> bareCodes) {
     const Lazy<MenuWindow<evaluations::FrmQueryComment>> queryWindow([&session] {
         return std::make_unique<MenuWindow<evaluations::FrmQueryComment>>(session, "mnuQueryComment");
     });
     registry.add(TimedComparison{"window_open_FrmQueryComment",
                                  [queryWindow] { return queryWindow->open(); },
-                                 [&database] {
-                                     const Checksum sum = bareCodesOfEvaluations(database).size();
+                                 [bareCodes] {
+                                     const Checksum sum = bareCodes();
                                      showAndPaintPlainWindow(QSize(480, 375));
                                      return sum;
                                  },
                                  {},
                                  [queryWindow] { queryWindow->unload(); }});
+    const Lazy<MenuWindow<records::FrmRecord>> recordWindow(
+        [&session] { return std::make_unique<MenuWindow<records::FrmRecord>>(session, "mnuAddRecord"); });
+    registry.add(TimedComparison{"window_open_FrmRecord",
+                                 [recordWindow] { return recordWindow->open(); },
+                                 [bareSnapshot] {
+                                     const Checksum sum = bareSnapshot();
+                                     showAndPaintPlainWindow(QSize(480, 407));
+                                     return sum;
+                                 },
+                                 {},
+                                 [recordWindow] { recordWindow->unload(); }});
+    return queryWindow;
+}
+
+} // namespace
+
+void addWindowMeasures(Registry& registry, const BenchDatabase& database, AppSession& session) {
+    const Lazy<CommitElsewhere> commits([&database] { return std::make_unique<CommitElsewhere>(database); });
+    const Lazy<RecordWindow> window = addTimerTick(
+        registry, session, [commits] { commits->commit(); },
+        [commits, &database] {
+            commits->commit();
+            return bareSnapshotOfEmployees(database);
+        });
+    const Lazy<TickGrowth> growth(
+        [window] { return std::make_unique<TickGrowth>(measureTickGrowth(*window)); });
+    registry.add(MemoryComparison{"tick_growth_employees", [growth] { return growth->afterMany; },
+                                  [growth] { return growth->afterFirst; }});
+
+    const auto queryWindow = addRecordWindowOpens(
+        registry, session, [&database] { return bareSnapshotOfEmployees(database); },
+        [&database] { return Checksum(bareCodesOfEvaluations(database).size()); });
     // The same after another program's commit: the code list must be read again.
     const Lazy<CommitElsewhere> evaluationCommits(
         [&database] { return std::make_unique<CommitElsewhere>(database, "员工评价"); });
@@ -385,17 +413,6 @@ void addWindowMeasures(Registry& registry, const BenchDatabase& database, AppSes
             return sum;
         },
         [evaluationCommits] { evaluationCommits->commit(); }, [queryWindow] { queryWindow->unload(); }});
-    const Lazy<MenuWindow<records::FrmRecord>> recordWindow(
-        [&session] { return std::make_unique<MenuWindow<records::FrmRecord>>(session, "mnuAddRecord"); });
-    registry.add(TimedComparison{"window_open_FrmRecord",
-                                 [recordWindow] { return recordWindow->open(); },
-                                 [&database] {
-                                     const Checksum sum = bareSnapshotOfEmployees(database);
-                                     showAndPaintPlainWindow(QSize(480, 407));
-                                     return sum;
-                                 },
-                                 {},
-                                 [recordWindow] { recordWindow->unload(); }});
 
     const Lazy<StartupToLogin> startup([&session] { return std::make_unique<StartupToLogin>(session); });
     registry.add(TimedComparison{"startup_to_login", [startup] { return startup->run(); },
@@ -418,6 +435,11 @@ void addWindowMeasures(Registry& registry, const BenchDatabase& database, AppSes
     registry.add(MillisecondFigure{"ui_stall_backup_ms", [stalls] { return stalls->backup; }});
     registry.add(MillisecondFigure{"ui_stall_query_ms", [stalls] { return stalls->bigQuery; }});
     registry.add(MillisecondFigure{"ui_stall_max_ms", [stalls] { return stalls->longest(); }});
+}
+
+void addServerWindowMeasures(Registry& registry, AppSession& session, const WindowBaselines& baselines) {
+    addTimerTick(registry, session, baselines.commitElsewhere, baselines.tick);
+    addRecordWindowOpens(registry, session, baselines.snapshotOfEmployees, baselines.codesOfEvaluations);
 }
 
 } // namespace quorrin::bench

@@ -1,7 +1,7 @@
 // quorrin-bench [--employees N] [--evaluations M] [--engine postgresql]: generates its own database,
-// then measures our code against its baselines in the same run; on a PostgreSQL server of its own, the
-// recordset opens against bare libpq. The last lines are "ratio NAME VALUE" and
-// "mem NAME VALUE", VALUE being ours / baseline.
+// then measures our code against its baselines in the same run; with --engine postgresql it copies the
+// tables into a PostgreSQL server of its own and measures the program there against bare libpq. The last
+// lines are "ratio NAME VALUE" and "mem NAME VALUE", VALUE being ours / baseline.
 
 #include "AnalysisMeasures.h"
 #include "AppSession.h"
@@ -12,6 +12,7 @@
 #include "ImportMeasures.h"
 #include "QueryMeasures.h"
 #include "RecordsetMeasures.h"
+#include "ServerAppMeasures.h"
 #include "ServerMeasures.h"
 #include "SortMeasures.h"
 #include "TypingMeasures.h"
@@ -97,8 +98,11 @@ int main(int argc, char** argv) {
             const bench::ServerBenchDatabase server(database);
             std::cout << "copied to a PostgreSQL server in " << server.secondsToCopy() << " s\n\n"
                       << std::flush;
+            bench::AppSession session(server.applicationFolder());
             bench::Registry registry;
             bench::addServerMeasures(registry, server);
+            bench::addServerAppMeasures(registry, server, session);
+            bench::addServerImportMeasures(registry, database, server.importTarget());
             registry.runAll(std::cout, settings.only);
             return 0;
         }
