@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <libpq-fe.h>
 #include <string_view>
 
@@ -31,8 +32,9 @@ QString rowidList(const std::vector<std::int64_t>& rowids) {
 } // namespace
 
 ServerColumns::ServerColumns(const PgResult& result, int first) {
+    // Made for every fetch of a keyset's rows: the names are compared as libpq holds them.
     for (int i = first; i < result.columnCount(); ++i) {
-        if (result.columnName(i) == QLatin1String("rowid"))
+        if (std::strcmp(PQfname(result.get(), i), "rowid") == 0)
             continue;
         columns_.push_back(i);
         types_.push_back(result.columnType(i));
