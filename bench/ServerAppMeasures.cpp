@@ -1,7 +1,6 @@
 #include "ServerAppMeasures.h"
 
 #include "BareServer.h"
-#include "BenchUi.h"
 #include "CellsInMemory.h"
 #include "ExportMeasures.h"
 #include "Lazy.h"
@@ -56,9 +55,7 @@ CellsInMemory cellsOfServerTable(const ServerBenchDatabase& database, const char
 // connection of its own.
 class ServerCommitElsewhere {
 public:
-    explicit ServerCommitElsewhere(const ServerBenchDatabase& database) : server_(database.conninfo()) {
-        server_.exec("SELECT min(rowid) FROM 员工档案");
-    }
+    explicit ServerCommitElsewhere(const ServerBenchDatabase& database) : server_(database.conninfo()) {}
 
     void commit() {
         server_.exec("UPDATE 员工档案 SET 其它备注 = $1 WHERE rowid = (SELECT min(rowid) FROM 员工档案)",
