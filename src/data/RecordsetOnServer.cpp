@@ -20,6 +20,7 @@ std::vector<std::int64_t> readServerKeys(const PgConnection& server, const QStri
         rowids.push_back(keys.int64(i, 0));
     return rowids;
 }
+
 // The values of the result's field "rowid".
 std::vector<std::int64_t> rowidsOf(const PgResult& result) {
     int column = 0;
