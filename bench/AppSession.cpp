@@ -25,9 +25,11 @@ private:
 
 } // namespace
 
-AppSession::AppSession(const BenchDatabase& database)
+AppSession::AppSession(const BenchDatabase& database) : AppSession(database.applicationFolder()) {}
+
+AppSession::AppSession(const QString& applicationFolder)
     : previousMessageBox_(app::setMessageBoxService(std::make_unique<RecordingMessageBox>(shown_))) {
-    app::setApplicationFolder(database.applicationFolder());
+    app::setApplicationFolder(applicationFolder);
     app::DbConn()->close();
     app::DbConn()->setConnectionString(app::connectionString());
     app::DbConn()->open();

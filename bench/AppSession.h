@@ -14,6 +14,8 @@ namespace quorrin::bench {
 class AppSession {
 public:
     explicit AppSession(const BenchDatabase& database);
+    // The same for any application folder, such as one whose setting names a server.
+    explicit AppSession(const QString& applicationFolder);
     ~AppSession();
     AppSession(const AppSession&) = delete;
     AppSession& operator=(const AppSession&) = delete;

@@ -1,7 +1,7 @@
 #include "ExportMeasures.h"
 
-#include "BareSqlite.h"
 #include "BenchUi.h"
+#include "CellsInMemory.h"
 #include "Lazy.h"
 #include "Workbooks.h"
 #include "evaluations/FrmQueryComment.h"
@@ -9,6 +9,7 @@
 #include "kit/export/ExportToExcel.h"
 #include "kit/export/PrivateTempFolder.h"
 #include "kit/export/SpreadsheetLauncher.h"
+#include "kit/windowkit/KeysetReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,8 +17,7 @@
 #include <QPushButton>
 #include <stdexcept>
 #include <string>
-#include <vector>
-#include <xlsxwriter.h>
+#include <utility>
 
 namespace quorrin::bench {
 
@@ -51,6 +51,9 @@ public:
         window->showIn(area_);
         window_ = window.release(); // the area owns it
         control<QPushButton>(*window_, "CmdQuery").click();
+        // The row ids are read on a worker thread; 打印 is pressed once the grid shows them.
+        if (const auto* reader = window_->findChild<app::KeysetReader*>())
+            waitUntil([reader] { return !reader->isReading(); }, "the rows of the query");
         session_.requireNoMessages();
     }
 
@@ -67,89 +70,11 @@ private:
     CaughtWorkbooks workbooks_;
 };
 
-// A table as a program holds it that has every cell ready to write: numbers, and texts
-// in UTF-8 with their terminating NUL; the dates as the text the file stores them in.
-class CellsInMemory {
-public:
-    CellsInMemory(const BenchDatabase& database, const char* table) {
-        const BareFile file(database);
-        data::Statement select = file.prepare((std::string("SELECT * FROM ") + table).c_str());
-        sqlite3_stmt* statement = select.handle();
-        columns_ = sqlite3_column_count(statement);
-        for (int column = 0; column < columns_; ++column)
-            names_.push_back(addText(sqlite3_column_name(statement, column)));
-        while (select.step()) {
-            for (int column = 0; column < columns_; ++column) {
-                switch (sqlite3_column_type(statement, column)) {
-                case SQLITE_NULL:
-                    cells_.push_back({Kind::Empty, 0, 0});
-                    break;
-                case SQLITE_INTEGER:
-                case SQLITE_FLOAT:
-                    cells_.push_back({Kind::Number, sqlite3_column_double(statement, column), 0});
-                    break;
-                default: {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-                    cells_.push_back({*text ? Kind::Text : Kind::Empty, 0, addText(text)});
-                }
-                }
-            }
-        }
-    }
-
-    // Writes the header and every row into a constant-memory workbook at path.
-    void write(const QString& path, const QByteArray& tempFolder) const {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        options.tmpdir = const_cast<char*>(tempFolder.constData());
-        lxw_workbook* workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
-        if (!workbook)
-            throw std::runtime_error("libxlsxwriter cannot begin a workbook");
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-        for (int column = 0; column < columns_; ++column)
-            worksheet_write_string(sheet, 0, lxw_col_t(column), text(names_[std::size_t(column)]), nullptr);
-        const std::size_t rows = cells_.size() / std::size_t(columns_);
-        for (std::size_t row = 0; row < rows; ++row) {
-            const Cell* cell = &cells_[row * std::size_t(columns_)];
-            for (int column = 0; column < columns_; ++column, ++cell) {
-                if (cell->kind == Kind::Text)
-                    worksheet_write_string(sheet, lxw_row_t(row + 1), lxw_col_t(column), text(cell->text),
-                                           nullptr);
-                else if (cell->kind == Kind::Number)
-                    worksheet_write_number(sheet, lxw_row_t(row + 1), lxw_col_t(column), cell->number,
-                                           nullptr);
-            }
-        }
-        if (workbook_close(workbook) != LXW_NO_ERROR)
-            throw std::runtime_error("libxlsxwriter cannot write " + path.toStdString());
-    }
-
-private:
-    enum class Kind : char { Empty, Number, Text };
-    struct Cell {
-        Kind kind;
-        double number;
-        std::size_t text; // offset into texts_
-    };
-
-    std::size_t addText(const char* text) {
-        const std::size_t offset = texts_.size();
-        texts_.append(text).push_back('\0');
-        return offset;
-    }
-    const char* text(std::size_t offset) const { return texts_.data() + offset; }
-
-    int columns_ = 0;
-    std::vector<std::size_t> names_;
-    std::vector<Cell> cells_;
-    std::string texts_;
-};
-
 // libxlsxwriter alone, writing into the same private folder as the export.
 class BareExport {
 public:
-    BareExport(const BenchDatabase& database, const char* table)
-        : cells_(database, table), folder_(), tempFolder_(QFile::encodeName(folder_.path())) {}
+    explicit BareExport(CellsInMemory cells)
+        : cells_(std::move(cells)), folder_(), tempFolder_(QFile::encodeName(folder_.path())) {}
 
     Checksum run() const {
         const QString path = folder_.newWorkbookPath();
@@ -165,18 +90,22 @@ private:
 
 } // namespace
 
-void addExportMeasures(Registry& registry, const BenchDatabase& database, AppSession& session) {
+void addExportMeasures(Registry& registry, AppSession& session,
+                       const std::function<CellsInMemory(const char* table)>& cellsOf) {
     const Lazy<EmployeeExport> ours([&session] { return std::make_unique<EmployeeExport>(session); });
-    const Lazy<BareExport> baseline(
-        [&database] { return std::make_unique<BareExport>(database, "员工档案"); });
+    const Lazy<BareExport> baseline([cellsOf] { return std::make_unique<BareExport>(cellsOf("员工档案")); });
     registry.add(TimedComparison{"export_employees", [ours] { return ours->run(); },
                                  [baseline] { return baseline->run(); }});
     const Lazy<EvaluationQueryExport> query(
         [&session] { return std::make_unique<EvaluationQueryExport>(session); });
-    const Lazy<BareExport> bareQuery(
-        [&database] { return std::make_unique<BareExport>(database, "员工评价"); });
+    const Lazy<BareExport> bareQuery([cellsOf] { return std::make_unique<BareExport>(cellsOf("员工评价")); });
     registry.add(TimedComparison{"export_query_evaluations", [query] { return query->run(); },
                                  [bareQuery] { return bareQuery->run(); }});
+}
+
+void addExportMeasures(Registry& registry, const BenchDatabase& database, AppSession& session) {
+    addExportMeasures(registry, session,
+                      [&database](const char* table) { return cellsOfFileTable(database, table); });
 }
 
 } // namespace quorrin::bench

@@ -1,5 +1,6 @@
 #include "ImportMeasures.h"
 
+#include "BareServer.h"
 #include "BareSqlite.h"
 #include "Lazy.h"
 #include "data/Connection.h"
@@ -78,6 +79,64 @@ write(const import::ImportPlan& plan) const {
 Checksum importFile() const {
     return write(planFile());
 }
+
+// The planned rows written by the import's one transaction into a database of a server.
+Checksum writePlannedOnServer(const QString& connectionString) const {
+    data::Connection connection(connectionString);
+    connection.open();
+    return Checksum(import::writePlan(connection, plan_)->added);
+}
+
+// The same values sent by hand: one prepared INSERT per row in one transaction, in libpq's pipeline a
+// few hundred rows per round trip as the import sends them.
+Checksum insertBareOnServer(const QString& conninfo) const {
+    const BareServer server(conninfo);
+    PGconn* conn = server.get();
+    std::string names;
+    std::string places;
+    for (int column = 0; column < columns_; ++column) {
+        names += (column ? ", " : "") + employeeTable().columns[std::size_t(column)].name.toStdString();
+        places += (column ? ", $" : "$") + std::to_string(column + 1);
+    }
+    server.exec("BEGIN");
+    server.checked(PQprepare(conn, "insert",
+                             ("INSERT INTO 员工档案 (" + names + ") VALUES (" + places + ")").c_str(), 0,
+                             nullptr));
+    std::vector<const char*> values(static_cast<std::size_t>(columns_));
+    std::vector<int> lengths(static_cast<std::size_t>(columns_));
+    const auto sync = [&] {
+        if (PQpipelineSync(conn) != 1)
+            throw std::runtime_error(PQerrorMessage(conn));
+        for (;;) {
+            PGresult* result = PQgetResult(conn);
+            if (!result)
+                continue; // the end of one statement's results
+            const ExecStatusType status = PQresultStatus(result);
+            PQclear(result);
+            if (status == PGRES_PIPELINE_SYNC)
+                break;
+            if (status != PGRES_COMMAND_OK)
+                throw std::runtime_error(PQerrorMessage(conn));
+        }
+    };
+    PQenterPipelineMode(conn);
+    std::size_t cell = 0;
+    Checksum rows = 0;
+    for (std::size_t row = 0; row < plan_.rows.size(); ++row, ++rows) {
+        for (std::size_t column = 0; column < std::size_t(columns_); ++column, ++cell) {
+            values[column] = lengths_[cell] < 0 ? nullptr : arena_.data() + offsets_[cell];
+            lengths[column] = lengths_[cell];
+        }
+        if (PQsendQueryPrepared(conn, "insert", columns_, values.data(), lengths.data(), nullptr, 0) != 1)
+            throw std::runtime_error(PQerrorMessage(conn));
+        if (rows % 500 == 499)
+            sync();
+    }
+    sync();
+    PQexitPipelineMode(conn);
+    server.exec("COMMIT");
+    return rows;
+}
 Checksum writePlanned() const {
     return write(plan_);
 }
@@ -151,6 +210,7 @@ void keepBareValues() {
                                                            : value.toText())
                     .toUtf8();
             arena_.append(utf8.constData(), std::size_t(utf8.size()));
+            arena_.push_back('\0'); // libpq takes text values by their end
             lengths_.push_back(int(utf8.size()));
         }
 }
@@ -173,6 +233,17 @@ void addImportMeasures(Registry& registry, const BenchDatabase& database) {
                                  [fixture] { return fixture->insertBare(); }});
     registry.add(TimedComparison{"import_file_employees", [fixture] { return fixture->importFile(); },
                                  [fixture] { return fixture->insertBare(); }});
+}
+
+void addServerImportMeasures(Registry& registry, const BenchDatabase& database, const ImportServer& target) {
+    const Lazy<ImportFixture> fixture([&database] { return std::make_unique<ImportFixture>(database); });
+    registry.add(
+        TimedComparison{"import_write_employees",
+                        [fixture, target] { return fixture->writePlannedOnServer(target.connectionString); },
+                        [fixture, target] { return fixture->insertBareOnServer(target.conninfo); },
+                        target.empty,
+                        {},
+                        target.empty});
 }
 
 } // namespace quorrin::bench

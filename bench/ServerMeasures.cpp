@@ -1,13 +1,21 @@
 #include "ServerMeasures.h"
 
+#include "BareServer.h"
 #include "BareSqlite.h"
 #include "CellVisits.h"
+#include "analysis/queries/AnalysisViews.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/Recordset.h"
+#include "data/Source.h"
+#include "data/TextColumn.h"
+#include "kit/database/Database.h"
+#include "kit/database/ServerSetting.h"
 
+#include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
-#include <libpq-fe.h>
+#include <QFile>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,38 +24,6 @@
 namespace quorrin::bench {
 
 namespace {
-
-// The baselines' own libpq connection, as a programmer would open it by hand.
-class BareServer {
-public:
-    explicit BareServer(const QString& conninfo) : conn_(PQconnectdb(conninfo.toUtf8().constData())) {
-        if (PQstatus(conn_.get()) != CONNECTION_OK)
-            throw std::runtime_error(std::string("cannot connect to the bench server: ") +
-                                     PQerrorMessage(conn_.get()));
-    }
-    PGconn* get() const { return conn_.get(); }
-
-    struct Clear {
-        void operator()(PGresult* result) const { PQclear(result); }
-    };
-    using Result = std::unique_ptr<PGresult, Clear>;
-
-    Result exec(const char* sql) const { return checked(PQexec(conn_.get(), sql)); }
-    Result checked(PGresult* raw) const {
-        Result result(raw);
-        const ExecStatusType status = PQresultStatus(raw);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_COPY_IN)
-            throw std::runtime_error(std::string("the bench server refused a statement: ") +
-                                     PQerrorMessage(conn_.get()));
-        return result;
-    }
-
-private:
-    struct Finish {
-        void operator()(PGconn* conn) const { PQfinish(conn); }
-    };
-    std::unique_ptr<PGconn, Finish> conn_;
-};
 
 // A value in COPY's text form: \N for null, the separators escaped.
 void appendCopyValue(QByteArray& line, sqlite3_stmt* statement, int column) {
@@ -79,7 +55,7 @@ void appendCopyValue(QByteArray& line, sqlite3_stmt* statement, int column) {
 
 void copyTable(const BareFile& file, const BareServer& server, const char* table, const char* columns) {
     data::Statement select = file.prepare((std::string("SELECT ") + columns + " FROM " + table).c_str());
-    server.exec((std::string("COPY ") + table + " (" + columns + ") FROM STDIN").c_str());
+    server.exec(std::string("COPY ") + table + " (" + columns + ") FROM STDIN");
     QByteArray block;
     const auto send = [&] {
         if (PQputCopyData(server.get(), block.constData(), int(block.size())) != 1)
@@ -131,17 +107,8 @@ Checksum snapshotOfEmployees(const ServerBenchDatabase& database) {
 // Every column but the row identity, every cell read as text.
 Checksum bareScanOfEmployees(const ServerBenchDatabase& database) {
     const BareServer server(database.conninfo());
-    const BareServer::Result columns = server.exec(
-        "SELECT string_agg(quote_ident(attname), ', ' ORDER BY attnum) FROM pg_attribute WHERE attrelid = "
-        "'员工档案'::regclass AND attnum > 0 AND NOT attisdropped AND attname <> 'rowid'");
-    const std::string sql = std::string("SELECT ") + PQgetvalue(columns.get(), 0, 0) + " FROM 员工档案";
-    const BareServer::Result rows = server.exec(sql.c_str());
-    Checksum sum = 0;
-    for (int row = 0; row < PQntuples(rows.get()); ++row)
-        for (int column = 0; column < PQnfields(rows.get()); ++column)
-            sum +=
-                touch(PQgetvalue(rows.get(), row, column), std::size_t(PQgetlength(rows.get(), row, column)));
-    return sum;
+    const BareServer::Result rows = server.exec("SELECT " + server.fieldsOf("员工档案") + " FROM 员工档案");
+    return touchEveryCell(rows.get());
 }
 
 // As a window walks it: from the first row to the last, every field of the current row read once.
@@ -165,20 +132,131 @@ Checksum keysetWalkOfEvaluations(const ServerBenchDatabase& database) {
 Checksum bareKeysetWalkOfEvaluations(const ServerBenchDatabase& database) {
     const BareServer server(database.conninfo());
     const BareServer::Result keys = server.exec("SELECT rowid FROM 员工评价 ORDER BY rowid");
-    server.checked(
-        PQprepare(server.get(), "fetch",
-                  "SELECT 员工编号, 员工姓名, 所在部门, 评价日期, 顾客评语, 出勤, 工作业绩, 业务技能, "
-                  "其它备注, 星级, 得分 FROM 员工评价 WHERE rowid = $1",
-                  1, nullptr));
+    server.checked(PQprepare(
+        server.get(), "fetch",
+        ("SELECT " + server.fieldsOf("员工评价") + " FROM 员工评价 WHERE rowid = $1").c_str(), 1, nullptr));
     Checksum sum = 0;
     for (int i = 0; i < PQntuples(keys.get()); ++i) {
         const char* rowid = PQgetvalue(keys.get(), i, 0);
         const BareServer::Result row =
             server.checked(PQexecPrepared(server.get(), "fetch", 1, &rowid, nullptr, nullptr, 0));
-        for (int column = 0; column < PQnfields(row.get()); ++column)
-            sum += touch(PQgetvalue(row.get(), 0, column), std::size_t(PQgetlength(row.get(), 0, column)));
+        sum += touchEveryCell(row.get());
     }
     return sum;
+}
+
+// The queries as the file bench asks them: one star level, one year of joining days.
+const char* const StarLevel = "三级";
+const QDate FirstJoiningDay(2015, 1, 1);
+const QDate LastJoiningDay(2015, 12, 31);
+
+// As FrmQueryPB asks for one level.
+Checksum starLevelQuery() {
+    return visitEveryCell(*app::OpenRecordset(
+        data::Source::table(QStringLiteral("员工评价"))
+            .where(data::Condition::equal(QStringLiteral("星级"), QString::fromUtf8(StarLevel)))));
+}
+
+Checksum bareStarLevelQuery(const ServerBenchDatabase& database) {
+    const BareServer server(database.conninfo());
+    const BareServer::Result rows =
+        server.exec("SELECT " + server.fieldsOf("员工评价") + " FROM 员工评价 WHERE 星级 = $1", {StarLevel});
+    return touchEveryCell(rows.get());
+}
+
+// As FrmQueryRecord asks for a range of days of joining.
+Checksum joinDateRangeQuery() {
+    return visitEveryCell(*app::OpenRecordset(
+        data::Source::table(QStringLiteral("员工档案"))
+            .where(data::Condition::between(
+                QStringLiteral("进入公司时间"), data::Value::fromDateTime(FirstJoiningDay, QTime(0, 0)),
+                data::Value::fromDateTime(LastJoiningDay, QTime(23, 59, 59, 999))))));
+}
+
+Checksum bareJoinDateRangeQuery(const ServerBenchDatabase& database) {
+    const BareServer server(database.conninfo());
+    const BareServer::Result rows = server.exec("SELECT " + server.fieldsOf("员工档案") +
+                                                    " FROM 员工档案 WHERE 进入公司时间 BETWEEN $1 AND $2",
+                                                {"2015-01-01 00:00:00", "2015-12-31 23:59:59.999"});
+    return touchEveryCell(rows.get());
+}
+
+// The list of 查询工作评价's code box, in the table's order, as the window reads it.
+Checksum codeListOfEvaluations() {
+    const data::TextColumn codes =
+        data::readTextColumn(*app::DbConn(), QStringLiteral("员工评价"), QStringLiteral("员工编号"));
+    return codes.size() + (codes.empty() ? 0 : codes.utf8(codes.size() - 1).size());
+}
+
+Checksum bareCodeListOfEvaluations(const ServerBenchDatabase& database) {
+    const BareServer server(database.conninfo());
+    const BareServer::Result rows = server.exec("SELECT 员工编号 FROM 员工评价 ORDER BY rowid");
+    CodeList codes;
+    const int count = PQntuples(rows.get());
+    codes.ends.reserve(std::size_t(count));
+    for (int row = 0; row < count; ++row) {
+        codes.texts.append(PQgetvalue(rows.get(), row, 0), std::size_t(PQgetlength(rows.get(), row, 0)));
+        codes.ends.push_back(std::uint32_t(codes.texts.size()));
+    }
+    return codes.texts.size() + codes.size();
+}
+
+const int Year = 2024;
+
+// The department with the most evaluations, so that the view has the most to show.
+std::string busiestDepartment(const ServerBenchDatabase& database) {
+    const BareServer server(database.conninfo());
+    const BareServer::Result row =
+        server.exec("SELECT 所在部门 FROM 员工评价 GROUP BY 所在部门 ORDER BY COUNT(*) DESC LIMIT 1");
+    return PQntuples(row.get()) ? std::string(PQgetvalue(row.get(), 0, 0)) : std::string();
+}
+
+Checksum departmentView(const ServerBenchDatabase& database, const std::string& department) {
+    data::Connection connection(database.connectionString());
+    connection.open();
+    const analysis::DepartmentView view = analysis::computeDepartmentView(
+        connection, QString::fromStdString(department), Year, analysis::PeriodStep::Month);
+    Checksum sum = 0;
+    for (const analysis::StarLevelCount& count : view.distribution)
+        sum += Checksum(count.count);
+    return sum + view.averages.size() + view.moves.size();
+}
+
+// The view's three figures, each as one plain aggregate over 员工评价 written by hand.
+Checksum bareFigures(const ServerBenchDatabase& database, const std::string& department) {
+    const BareServer server(database.conninfo());
+    const std::string previous = std::to_string(Year - 1) + "-01-01";
+    const std::string first = std::to_string(Year) + "-01-01";
+    const std::string next = std::to_string(Year + 1) + "-01-01";
+    const BareServer::Result distribution = server.exec(
+        "SELECT EXTRACT(MONTH FROM 评价日期)::int, 星级, COUNT(*) FROM 员工评价 WHERE 所在部门 = $1 "
+        "AND 评价日期 >= $2 AND 评价日期 < $3 GROUP BY 1, 2",
+        {department, first, next});
+    const BareServer::Result averages =
+        server.exec("SELECT 员工编号, MAX(员工姓名), AVG(得分), COUNT(*) FROM 员工评价 WHERE 所在部门 = $1 "
+                    "AND 评价日期 >= $2 AND 评价日期 < $3 GROUP BY 员工编号 ORDER BY 员工编号",
+                    {department, first, next});
+    const BareServer::Result moves = server.exec(
+        "SELECT 员工编号, 姓名, 上级, 本级 FROM (SELECT 员工编号, 姓名, "
+        "CASE WHEN 上期 < 6 THEN 1 WHEN 上期 < 10 THEN 2 WHEN 上期 < 14 THEN 3 ELSE 4 END AS 上级, "
+        "CASE WHEN 本期 < 6 THEN 1 WHEN 本期 < 10 THEN 2 WHEN 本期 < 14 THEN 3 ELSE 4 END AS 本级 "
+        "FROM (SELECT 员工编号, MAX(员工姓名) AS 姓名, AVG(CASE WHEN 评价日期 < $2 THEN 得分 END) AS 上期, "
+        "AVG(CASE WHEN 评价日期 >= $2 THEN 得分 END) AS 本期 FROM 员工评价 "
+        "WHERE 所在部门 = $1 AND 评价日期 >= $3 AND 评价日期 < $4 GROUP BY 员工编号) AS 平均 "
+        "WHERE 上期 IS NOT NULL AND 本期 IS NOT NULL) AS 级别 WHERE 上级 <> 本级 ORDER BY 员工编号",
+        {department, first, previous, next});
+    // As the view's checksum: the evaluations counted by the distribution, then one per other row.
+    Checksum sum = 0;
+    for (int row = 0; row < PQntuples(distribution.get()); ++row)
+        sum += Checksum(std::stoll(PQgetvalue(distribution.get(), row, 2)));
+    return sum + Checksum(PQntuples(averages.get())) + Checksum(PQntuples(moves.get()));
+}
+
+void writeServerSetting(const QString& folder, const QString& conninfo) {
+    QFile setting(QDir(folder).filePath(QString::fromLatin1(app::ServerSettingFileName)));
+    if (!setting.open(QIODevice::WriteOnly) ||
+        setting.write((QStringLiteral("server = ") + conninfo + QLatin1Char('\n')).toUtf8()) < 0)
+        throw std::runtime_error("cannot write the bench's server setting");
 }
 
 } // namespace
@@ -186,17 +264,27 @@ Checksum bareKeysetWalkOfEvaluations(const ServerBenchDatabase& database) {
 ServerBenchDatabase::ServerBenchDatabase(const BenchDatabase& file) {
     QElapsedTimer timer;
     timer.start();
+    if (!folder_.isValid())
+        throw std::runtime_error("cannot make the server's application folder");
     server_.createDatabase(QStringLiteral("bench"));
+    server_.createDatabase(QStringLiteral("bench_import"));
     const BareFile source(file);
     const BareServer target(conninfo());
-    for (const char* table : {"员工档案", "员工评价"})
+    for (const char* table : {"员工档案", "员工评价", "部门管理", "员工职务"})
         copyTable(source, target, table, columnList(source, table).constData());
     target.exec("VACUUM ANALYZE");
+    writeServerSetting(folder_.path(), conninfo());
     secondsToCopy_ = double(timer.elapsed()) / 1000.0;
 }
 
 QString ServerBenchDatabase::connectionString() const {
     return data::ConnectionString::forServer(conninfo());
+}
+
+ImportServer ServerBenchDatabase::importTarget() const {
+    const QString conninfo = server_.conninfo(QStringLiteral("bench_import"));
+    return {data::ConnectionString::forServer(conninfo), conninfo,
+            [this] { server_.exec(QStringLiteral("bench_import"), QStringLiteral("TRUNCATE 员工档案")); }};
 }
 
 void addServerMeasures(Registry& registry, const ServerBenchDatabase& database) {
@@ -206,6 +294,16 @@ void addServerMeasures(Registry& registry, const ServerBenchDatabase& database) 
     registry.add(TimedComparison{"open_keyset_evaluations",
                                  [&database] { return keysetWalkOfEvaluations(database); },
                                  [&database] { return bareKeysetWalkOfEvaluations(database); }});
+    registry.add(TimedComparison{"query_star_level", starLevelQuery,
+                                 [&database] { return bareStarLevelQuery(database); }});
+    registry.add(TimedComparison{"query_join_date_range", joinDateRangeQuery,
+                                 [&database] { return bareJoinDateRangeQuery(database); }});
+    registry.add(TimedComparison{"code_list_evaluations", codeListOfEvaluations,
+                                 [&database] { return bareCodeListOfEvaluations(database); }});
+    auto department = std::make_shared<std::string>(busiestDepartment(database));
+    registry.add(TimedComparison{"analysis_department_year_figures",
+                                 [&database, department] { return departmentView(database, *department); },
+                                 [&database, department] { return bareFigures(database, *department); }});
 }
 
 } // namespace quorrin::bench

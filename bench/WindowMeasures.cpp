@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,8 +81,9 @@ private:
 // by one column as a click on its header sorts it.
 class RecordWindow {
 public:
-    RecordWindow(const BenchDatabase& database, AppSession& session, const QString& sortedBy = {})
-        : session_(session), commits_(database) {
+    // commitElsewhere: another connection's change of a row of 员工档案, committed.
+    RecordWindow(AppSession& session, std::function<void()> commitElsewhere, const QString& sortedBy = {})
+        : session_(session), commitElsewhere_(std::move(commitElsewhere)) {
         area_.resize(1200, 900);
         area_.show();
         auto window = std::make_unique<records::FrmRecord>();
@@ -101,7 +103,7 @@ public:
     // One tick as the user meets it: another connection commits, the window's timer fires, the worker
     // reads a new copy, the grid takes it (in its order, when sorted) and paints.
     Checksum tick() {
-        commits_.commit();
+        commitElsewhere_();
         const data::Recordset* before = grid_->recordset();
         timer_->start(0);
         waitUntil([&] { return grid_->recordset() != before; }, "the grid's new copy");
@@ -125,8 +127,6 @@ public:
         return workbooks_.removeLast();
     }
 
-    CommitElsewhere& commits() { return commits_; }
-
 private:
     int columnNamed(const QString& name) const {
         for (int column = 0; column < grid_->model()->columnCount(); ++column)
@@ -136,7 +136,7 @@ private:
     }
 
     AppSession& session_;
-    CommitElsewhere commits_;
+    std::function<void()> commitElsewhere_;
     QMdiArea area_;
     records::FrmRecord* window_ = nullptr;
     app::DataGrid* grid_ = nullptr;
@@ -166,11 +166,6 @@ double firstLoginWindowMs() {
     const double shown = double(clock.nsecsElapsed()) / 1e6;
     delete login;
     return shown;
-}
-
-Checksum bareTick(const BenchDatabase& database, CommitElsewhere& commits) {
-    commits.commit();
-    return bareSnapshotOfEmployees(database);
 }
 
 // The resident set after the first tick and after twenty more, each after a commit.
@@ -396,19 +391,61 @@ Stalls surveyStalls(const BenchDatabase& database, AppSession& session, RecordWi
     return stalls;
 }
 
+Lazy<RecordWindow> addTimerTick(Registry& registry, AppSession& session,
+                                std::function<void()> commitElsewhere, std::function<Checksum()> bareTick) {
+    const Lazy<RecordWindow> window(
+        [&session, commitElsewhere] { return std::make_unique<RecordWindow>(session, commitElsewhere); });
+    registry.add(
+        TimedComparison{"timer_tick_employees", [window] { return window->tick(); }, std::move(bareTick)});
+    return window;
+}
+
+Lazy<MenuWindow<evaluations::FrmQueryComment>> addRecordWindowOpens(Registry& registry, AppSession& session,
+                                                                    std::function<Checksum()> bareSnapshot,
+                                                                    std::function<Checksum()> bareCodes) {
+    const Lazy<MenuWindow<evaluations::FrmQueryComment>> queryWindow([&session] {
+        return std::make_unique<MenuWindow<evaluations::FrmQueryComment>>(session, "mnuQueryComment");
+    });
+    registry.add(TimedComparison{"window_open_FrmQueryComment",
+                                 [queryWindow] { return queryWindow->open(); },
+                                 [bareCodes] {
+                                     const Checksum sum = bareCodes();
+                                     showAndPaintPlainWindow(QSize(480, 375));
+                                     return sum;
+                                 },
+                                 {},
+                                 [queryWindow] { queryWindow->unload(); }});
+    const Lazy<MenuWindow<records::FrmRecord>> recordWindow(
+        [&session] { return std::make_unique<MenuWindow<records::FrmRecord>>(session, "mnuAddRecord"); });
+    registry.add(TimedComparison{"window_open_FrmRecord",
+                                 [recordWindow] { return recordWindow->open(); },
+                                 [bareSnapshot] {
+                                     const Checksum sum = bareSnapshot();
+                                     showAndPaintPlainWindow(QSize(480, 407));
+                                     return sum;
+                                 },
+                                 {},
+                                 [recordWindow] { recordWindow->unload(); }});
+    return queryWindow;
+}
+
 } // namespace
 
 void addWindowMeasures(Registry& registry, const BenchDatabase& database, AppSession& session) {
-    const Lazy<RecordWindow> window(
-        [&database, &session] { return std::make_unique<RecordWindow>(database, session); });
-    registry.add(TimedComparison{"timer_tick_employees", [window] { return window->tick(); },
-                                 [window, &database] { return bareTick(database, window->commits()); }});
+    const Lazy<CommitElsewhere> commits([&database] { return std::make_unique<CommitElsewhere>(database); });
+    const Lazy<RecordWindow> window = addTimerTick(
+        registry, session, [commits] { commits->commit(); },
+        [commits, &database] {
+            commits->commit();
+            return bareSnapshotOfEmployees(database);
+        });
     const Lazy<TickGrowth> growth(
         [window] { return std::make_unique<TickGrowth>(measureTickGrowth(*window)); });
     registry.add(MemoryComparison{"tick_growth_employees", [growth] { return growth->afterMany; },
                                   [growth] { return growth->afterFirst; }});
-    const Lazy<RecordWindow> sortedWindow([&database, &session] {
-        return std::make_unique<RecordWindow>(database, session, QStringLiteral("员工姓名"));
+    const Lazy<RecordWindow> sortedWindow([&session, commits] {
+        return std::make_unique<RecordWindow>(
+            session, [commits] { commits->commit(); }, QStringLiteral("员工姓名"));
     });
     registry.add(MillisecondFigure{"tick_sorted_unsorted_ms",
                                    [sortedWindow] { return longestUnsortedTick(*sortedWindow); }});
@@ -417,18 +454,9 @@ void addWindowMeasures(Registry& registry, const BenchDatabase& database, AppSes
                                        return first;
                                    }});
 
-    const Lazy<MenuWindow<evaluations::FrmQueryComment>> queryWindow([&session] {
-        return std::make_unique<MenuWindow<evaluations::FrmQueryComment>>(session, "mnuQueryComment");
-    });
-    registry.add(TimedComparison{"window_open_FrmQueryComment",
-                                 [queryWindow] { return queryWindow->open(); },
-                                 [&database] {
-                                     const Checksum sum = bareCodesOfEvaluations(database).size();
-                                     showAndPaintPlainWindow(QSize(480, 375));
-                                     return sum;
-                                 },
-                                 {},
-                                 [queryWindow] { queryWindow->unload(); }});
+    const auto queryWindow = addRecordWindowOpens(
+        registry, session, [&database] { return bareSnapshotOfEmployees(database); },
+        [&database] { return Checksum(bareCodesOfEvaluations(database).size()); });
     // The same after another program's commit: the code list must be read again.
     const Lazy<CommitElsewhere> evaluationCommits(
         [&database] { return std::make_unique<CommitElsewhere>(database, "员工评价"); });
@@ -440,17 +468,6 @@ void addWindowMeasures(Registry& registry, const BenchDatabase& database, AppSes
             return sum;
         },
         [evaluationCommits] { evaluationCommits->commit(); }, [queryWindow] { queryWindow->unload(); }});
-    const Lazy<MenuWindow<records::FrmRecord>> recordWindow(
-        [&session] { return std::make_unique<MenuWindow<records::FrmRecord>>(session, "mnuAddRecord"); });
-    registry.add(TimedComparison{"window_open_FrmRecord",
-                                 [recordWindow] { return recordWindow->open(); },
-                                 [&database] {
-                                     const Checksum sum = bareSnapshotOfEmployees(database);
-                                     showAndPaintPlainWindow(QSize(480, 407));
-                                     return sum;
-                                 },
-                                 {},
-                                 [recordWindow] { recordWindow->unload(); }});
 
     const Lazy<StartupToLogin> startup([&session] { return std::make_unique<StartupToLogin>(session); });
     registry.add(TimedComparison{"startup_to_login", [startup] { return startup->run(); },
@@ -473,6 +490,11 @@ void addWindowMeasures(Registry& registry, const BenchDatabase& database, AppSes
     registry.add(MillisecondFigure{"ui_stall_backup_ms", [stalls] { return stalls->backup; }});
     registry.add(MillisecondFigure{"ui_stall_query_ms", [stalls] { return stalls->bigQuery; }});
     registry.add(MillisecondFigure{"ui_stall_max_ms", [stalls] { return stalls->longest(); }});
+}
+
+void addServerWindowMeasures(Registry& registry, AppSession& session, const WindowBaselines& baselines) {
+    addTimerTick(registry, session, baselines.commitElsewhere, baselines.tick);
+    addRecordWindowOpens(registry, session, baselines.snapshotOfEmployees, baselines.codesOfEvaluations);
 }
 
 } // namespace quorrin::bench

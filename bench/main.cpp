@@ -1,7 +1,7 @@
 // quorrin-bench [--employees N] [--evaluations M] [--engine postgresql]: generates its own database,
-// then measures our code against its baselines in the same run; on a PostgreSQL server of its own, the
-// recordset opens against bare libpq. The last lines are "ratio NAME VALUE" and
-// "mem NAME VALUE", VALUE being ours / baseline.
+// then measures our code against its baselines in the same run; with --engine postgresql it copies the
+// tables into a PostgreSQL server of its own and measures the program there against bare libpq. The last
+// lines are "ratio NAME VALUE" and "mem NAME VALUE", VALUE being ours / baseline.
 
 #include "AnalysisMeasures.h"
 #include "AppSession.h"
@@ -12,6 +12,7 @@
 #include "ImportMeasures.h"
 #include "QueryMeasures.h"
 #include "RecordsetMeasures.h"
+#include "ServerAppMeasures.h"
 #include "ServerMeasures.h"
 #include "SortMeasures.h"
 #include "TypingMeasures.h"
@@ -33,10 +34,12 @@ namespace {
 
 const char* const Usage =
     "usage: quorrin-bench [--employees N] [--evaluations M] [--engine file|postgresql] [--only NAME]...\n"
-    "  defaults: 100000 employees, 1000000 evaluations, the file, every measure\n";
+    "  defaults: the file, 100000 employees and 1000000 evaluations (20000 and 30000 on postgresql, so that\n"
+    "  its run takes a few minutes), every measure\n";
 
 struct Settings {
     tools::SyntheticSize size{100'000, 1'000'000, 1};
+    bool employeesGiven = false, evaluationsGiven = false;
     std::vector<std::string> only; // measures to run; all when empty
     bool onServer = false;
 };
@@ -56,19 +59,27 @@ Settings settingsFrom(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (option == "--employees")
+        if (option == "--employees") {
             settings.size.employees = countArgument(argv[i], value);
-        else if (option == "--evaluations")
+            settings.employeesGiven = true;
+        } else if (option == "--evaluations") {
             settings.size.evaluations = countArgument(argv[i], value);
-        else if (option == "--only" && value)
+            settings.evaluationsGiven = true;
+        } else if (option == "--only" && value) {
             settings.only.emplace_back(value);
-        else if (option == "--engine" && value &&
-                 (std::strcmp(value, "file") == 0 || std::strcmp(value, "postgresql") == 0))
+        } else if (option == "--engine" && value &&
+                   (std::strcmp(value, "file") == 0 || std::strcmp(value, "postgresql") == 0)) {
             settings.onServer = std::strcmp(value, "postgresql") == 0;
-        else
+        } else {
             throw std::invalid_argument("unknown option " + option);
+        }
         ++i;
     }
+    // The server's keyset walk fetches each row by itself: the file's sizes would take hours.
+    if (settings.onServer && !settings.employeesGiven)
+        settings.size.employees = 20'000;
+    if (settings.onServer && !settings.evaluationsGiven)
+        settings.size.evaluations = 30'000;
     return settings;
 }
 
@@ -97,8 +108,11 @@ int main(int argc, char** argv) {
             const bench::ServerBenchDatabase server(database);
             std::cout << "copied to a PostgreSQL server in " << server.secondsToCopy() << " s\n\n"
                       << std::flush;
+            bench::AppSession session(server.applicationFolder());
             bench::Registry registry;
             bench::addServerMeasures(registry, server);
+            bench::addServerAppMeasures(registry, server, session);
+            bench::addServerImportMeasures(registry, database, server.importTarget());
             registry.runAll(std::cout, settings.only);
             return 0;
         }

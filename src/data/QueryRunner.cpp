@@ -201,6 +201,15 @@ public:
 
 namespace {
 
+// A date as the text both engines store it in ("yyyy-MM-dd hh:mm:ss"), written into `text`; its length.
+constexpr std::size_t DateTextSize = 32;
+int formatDate(const QDateTime& dateTime, char (&text)[DateTextSize]) {
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    return std::snprintf(text, DateTextSize, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
+                         date.day(), time.hour(), time.minute(), time.second());
+}
+
 class FileBatch final : public WriteBatch::Engine {
 public:
     explicit FileBatch(Connection& connection)
@@ -237,13 +246,8 @@ private:
                                       int(text.size() * qsizetype(sizeof(char16_t))), SQLITE_STATIC),
                   file_);
         } else if (value.type() == ValueType::DateTime) {
-            const QDateTime dateTime = value.toDateTime();
-            const QDate date = dateTime.date();
-            const QTime time = dateTime.time();
-            char text[32];
-            const int length =
-                std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
-                              date.day(), time.hour(), time.minute(), time.second());
+            char text[DateTextSize];
+            const int length = formatDate(value.toDateTime(), text);
             check(db_, sqlite3_bind_text(handle, index, text, length, SQLITE_TRANSIENT), file_);
         } else {
             statement.bind(index, value);
@@ -262,7 +266,7 @@ public:
     explicit ServerTexts(std::span<const Value> values) {
         texts_.reserve(values.size());
         for (const Value& value : values)
-            texts_.push_back(value.isNull() ? QByteArray() : value.toText().toUtf8());
+            texts_.push_back(text(value));
         for (std::size_t i = 0; i < values.size(); ++i)
             pointers_.push_back(values[i].isNull() ? nullptr : texts_[i].constData());
     }
@@ -270,6 +274,22 @@ public:
     const char* const* values() const { return pointers_.data(); }
 
 private:
+    // Numbers and dates made in place, without the general text form's strings in between.
+    static QByteArray text(const Value& value) {
+        switch (value.type()) {
+        case ValueType::Null:
+            return {};
+        case ValueType::Integer:
+            return QByteArray::number(qlonglong(value.toInteger()));
+        case ValueType::DateTime: {
+            char text[DateTextSize];
+            return QByteArray(text, formatDate(value.toDateTime(), text));
+        }
+        default:
+            return value.toText().toUtf8();
+        }
+    }
+
     std::vector<QByteArray> texts_;
     std::vector<const char*> pointers_;
 };

@@ -4,6 +4,9 @@
 #include "data/RowStore.h"
 #include "data/ServerRows.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace quorrin::data {
 
 namespace {
@@ -16,6 +19,29 @@ std::vector<std::int64_t> readServerKeys(const PgConnection& server, const QStri
     for (int i = 0; i < keys.rowCount(); ++i)
         rowids.push_back(keys.int64(i, 0));
     return rowids;
+}
+
+// The values of the result's field "rowid".
+std::vector<std::int64_t> rowidsOf(const PgResult& result) {
+    int column = 0;
+    while (column < result.columnCount() && result.columnName(column) != QLatin1String("rowid"))
+        ++column;
+    if (column == result.columnCount())
+        throw DbError(ErrorNumber::NoSuchField, QStringLiteral("找不到字段“rowid”。"));
+    std::vector<std::int64_t> rowids(std::size_t(result.rowCount()));
+    for (int i = 0; i < result.rowCount(); ++i)
+        rowids[std::size_t(i)] = result.int64(i, column);
+    return rowids;
+}
+
+// The indexes of `keys` in ascending order of the keys.
+std::vector<int> ascendingOrder(const std::vector<std::int64_t>& keys) {
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (!std::is_sorted(keys.begin(), keys.end()))
+        std::sort(order.begin(), order.end(),
+                  [&keys](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
+    return order;
 }
 } // namespace
 
@@ -68,19 +94,27 @@ std::unique_ptr<RowStore> Recordset::loadFromServer(std::optional<std::vector<st
         fields_ = fields;
         dateColumns_ = columns.dateColumns();
     } else {
-        const PgResult result = server.execute(QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid")
-                                                   .arg(source.selectList(), table, where),
-                                               parameters);
-        const ServerColumns columns(result, 1);
+        // "*" holds the row identity already, so that the server sends it once; without ORDER BY the
+        // server reads the table in its own order instead of walking the rowid index, and the rows
+        // are put in rowid order here where they are not in it already.
+        const QString list = source.selectList();
+        const bool everyField = list == QLatin1String("*");
+        const PgResult result =
+            server.execute(QStringLiteral("SELECT %1 FROM %2%3")
+                               .arg(everyField ? list : QStringLiteral("rowid, ") + list, table, where),
+                           parameters);
+        const ServerColumns columns(result);
+        const QStringList fields = columns.names(result);
+        const std::vector<std::int64_t> rowids = rowidsOf(result);
         auto cells = std::make_unique<CellTable>(columns.count());
         RowEncoder row;
-        for (int i = 0; i < result.rowCount(); ++i) {
+        for (const int i : ascendingOrder(rowids)) {
             row.clear();
             columns.addRow(row, result, i);
-            cells->append(result.int64(i, 0), row);
+            cells->append(rowids[std::size_t(i)], row);
         }
         cells->finishLoading();
-        fields_ = columns.names(result);
+        fields_ = fields;
         dateColumns_ = columns.dateColumns();
         store = std::make_unique<SnapshotRows>(std::move(cells));
     }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <libpq-fe.h>
 #include <string_view>
 
 namespace quorrin::data {
@@ -30,8 +32,9 @@ QString rowidList(const std::vector<std::int64_t>& rowids) {
 } // namespace
 
 ServerColumns::ServerColumns(const PgResult& result, int first) {
+    // Made for every fetch of a keyset's rows: the names are compared as libpq holds them.
     for (int i = first; i < result.columnCount(); ++i) {
-        if (result.columnName(i) == QLatin1String("rowid"))
+        if (std::strcmp(PQfname(result.get(), i), "rowid") == 0)
             continue;
         columns_.push_back(i);
         types_.push_back(result.columnType(i));
@@ -53,36 +56,39 @@ std::vector<char> ServerColumns::dateColumns() const {
 }
 
 void ServerColumns::addRow(RowEncoder& row, const PgResult& result, int index) const {
-    // Straight from the result's bytes: a grid's snapshot reads every cell of a table this way.
+    // Straight from the result's bytes with libpq's own accessors: a grid's snapshot reads every cell
+    // of a table this way. Only an empty cell can be null.
+    const pg_result* cells = result.get();
     for (int i = 0; i < count(); ++i) {
         const int column = columns_[std::size_t(i)];
-        if (result.isNull(index, column)) {
+        const int size = PQgetlength(cells, index, column);
+        if (size == 0 && PQgetisnull(cells, index, column)) {
             row.add(Value());
             continue;
         }
-        const std::string_view text = result.bytes(index, column);
+        const char* bytes = PQgetvalue(cells, index, column);
         switch (types_[std::size_t(i)]) {
         case Int8Oid:
         case Int2Oid:
         case Int4Oid:
         case OidOid:
-            row.addInteger(result.int64(index, column));
+            row.addInteger(std::strtoll(bytes, nullptr, 10));
             break;
         case Float4Oid:
         case Float8Oid:
         case NumericOid:
-            row.add(Value(std::strtod(text.data(), nullptr)));
+            row.add(Value(std::strtod(bytes, nullptr)));
             break;
         case DateOid:
         case TimestampOid:
         case TimestampTzOid:
-            if (const auto key = DateText::parseKey(text)) {
+            if (const auto key = DateText::parseKey(std::string_view(bytes, std::size_t(size)))) {
                 row.addDateKey(*key);
                 break;
             }
             [[fallthrough]]; // a date the file's form cannot hold stays as the server wrote it
         default:
-            row.addText(text.data(), std::uint32_t(text.size()));
+            row.addText(bytes, std::uint32_t(size));
             break;
         }
     }

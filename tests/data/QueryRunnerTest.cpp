@@ -7,6 +7,8 @@
 #include "TestDatabase.h"
 #include "data/Connection.h"
 
+#include <QDate>
+#include <QTime>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -71,6 +73,22 @@ TEST_P(QueryRunner, AValueIsBoundNeverPastedIntoTheStatement) {
     const auto rows = rowsOf(*connection_, u"SELECT 员工职务 FROM 员工职务 WHERE 员工职务 = ?1"_s, {hostile});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front()[0].toText(), hostile);
+}
+
+TEST_P(QueryRunner, ABatchStoresDatesNumbersAndNullsAsTheTableHoldsThem) {
+    WriteBatch batch(*connection_);
+    const int insert =
+        batch.prepare(u"INSERT INTO 员工评价 (员工编号, 评价日期, 得分, 其它备注) VALUES (?1, ?2, ?3, ?4)"_s);
+    batch.add(insert,
+              std::vector<Value>{Value(u"E1"_s), Value::fromDateTime(QDate(2024, 2, 29), QTime(8, 30, 5)),
+                                 Value(-87), Value()});
+    batch.run(insert,
+              std::vector<Value>{Value(u"E2"_s), Value::fromDateTime(QDate(987, 1, 2), QTime(23, 59, 59)),
+                                 Value(std::int64_t(1) << 40), Value(u"备注"_s)});
+    batch.commit();
+    EXPECT_EQ(db_->rows(u"SELECT 员工编号, 评价日期, 得分, 其它备注 FROM 员工评价 ORDER BY 员工编号"_s),
+              (std::vector<QStringList>{{u"E1"_s, u"2024-02-29 08:30:05"_s, u"-87"_s, u"NULL"_s},
+                                        {u"E2"_s, u"0987-01-02 23:59:59"_s, u"1099511627776"_s, u"备注"_s}}));
 }
 
 TEST_P(QueryRunner, ABatchIsWrittenOnlyWhenCommitted) {

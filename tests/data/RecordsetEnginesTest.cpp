@@ -119,6 +119,23 @@ TEST_P(EveryEngine, ANewRowIsStoredAndReadBackAsTheDatabaseHoldsIt) {
     EXPECT_EQ(db().scalar(u"SELECT 得分 FROM 员工评价"_s), u"87"_s);
 }
 
+// A server keeps a changed row's new version where it has room, often after the others; the rows
+// still come in the order they were added, with or without a condition.
+TEST_P(EveryEngine, RowsComeInTheOrderTheyWereAddedAfterAChange) {
+    for (const QString& code : {u"AB1"_s, u"CD2"_s, u"EF3"_s})
+        addEmployee(code, u"张三"_s);
+    db().exec(u"UPDATE 员工档案 SET 员工姓名 = '张三丰' WHERE 员工编号 = 'AB1'"_s);
+    for (const Source& source :
+         {Source::table(u"员工档案"_s),
+          Source::table(u"员工档案"_s).where(Condition::equal(u"性别"_s, Value(u"男"_s)))}) {
+        const auto rs = open(source);
+        QStringList codes;
+        for (; !rs->eof(); rs->moveNext())
+            codes << rs->value(u"员工编号"_s).toText();
+        EXPECT_EQ(codes, (QStringList{u"AB1"_s, u"CD2"_s, u"EF3"_s}));
+    }
+}
+
 TEST_P(EveryEngine, AChangeAndADeleteReachTheDatabase) {
     addEmployee(u"AB1"_s, u"张三"_s);
     addEmployee(u"CD2"_s, u"李四"_s);
