@@ -1,5 +1,7 @@
 #include "data/CellStore.h"
 
+#include "data/DateKey.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -67,10 +69,38 @@ ChunkPool& pool() {
         const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         const auto size = std::uint32_t(sqlite3_value_bytes(value));
         std::int64_t key;
-        if (dateColumn && DateText::parseKey(std::string_view(text, size), key))
+        if (dateColumn && (size == 19 ? dateKey::canonical(text, key)
+                                      : DateText::parseKey(std::string_view(text, size), key)))
             return {ValueType::DateTime, nullptr, 8, key};
         return {ValueType::Text, text, size, 0};
     }
+    }
+}
+
+// Most cells are short texts: copied inline, without a library call each. Reads exactly the source's
+// bytes; the overlapping moves write within them.
+[[gnu::always_inline]] inline void copyCell(char* to, const char* from, std::size_t size) {
+    const auto move = [](char* out, const char* in, auto word) {
+        std::memcpy(&word, in, sizeof word);
+        std::memcpy(out, &word, sizeof word);
+    };
+    if (size >= 16 && size <= 32) {
+        struct Sixteen {
+            char bytes[16];
+        };
+        move(to, from, Sixteen{});
+        move(to + size - 16, from + size - 16, Sixteen{});
+    } else if (size >= 8 && size < 16) {
+        move(to, from, std::uint64_t{});
+        move(to + size - 8, from + size - 8, std::uint64_t{});
+    } else if (size >= 4 && size < 8) {
+        move(to, from, std::uint32_t{});
+        move(to + size - 4, from + size - 4, std::uint32_t{});
+    } else if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i)
+            to[i] = from[i];
+    } else {
+        std::memcpy(to, from, size);
     }
 }
 
@@ -252,7 +282,7 @@ void CellTable::appendStatementRow(std::int64_t key, sqlite3_stmt* statement, in
             block = free_;
         }
         if (cell.data)
-            std::memcpy(block + used, cell.data, cell.size);
+            copyCell(block + used, cell.data, cell.size);
         else if (cell.size == 8)
             std::memcpy(block + used, &cell.number, 8);
         used += cell.size;
@@ -308,7 +338,8 @@ CellTable::~CellTable() {
 
 // The blocks stay where they are: only their owner changes.
 CellTable::CellTable(CellTable&& other) noexcept
-    : columns_(other.columns_), rows_(std::move(other.rows_)), chunks_(std::move(other.chunks_)),
+    : columns_(other.columns_), typesAt_(other.typesAt_), dataAt_(other.dataAt_),
+      rows_(std::move(other.rows_)), chunks_(std::move(other.chunks_)),
       chunkBytes_(std::exchange(other.chunkBytes_, 0)), free_(std::exchange(other.free_, nullptr)),
       freeLeft_(std::exchange(other.freeLeft_, 0)), keysAscending_(other.keysAscending_) {
     other.rows_.clear();

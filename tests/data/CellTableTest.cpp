@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <string_view>
 
 using namespace quorrin::data;
+using quorrin::test::Engine;
 using quorrin::test::TestDatabase;
 using namespace Qt::StringLiterals;
 
@@ -117,4 +120,43 @@ TEST(SnapshotCopyTest, WritesThroughTheSnapshotLeaveTheCopyAsItWasRead) {
 
     snapshot.reset();
     EXPECT_EQ(firstColumn(*copy), (QStringList{u"柜员"_s, u"主管"_s, u"经理"_s}));
+}
+
+// A text of n bytes whose every byte tells its place and the length: a byte copied to the wrong
+// place, or one too few or too many, reads back different.
+std::string patterned(std::size_t n) {
+    static constexpr std::string_view Letters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i)
+        text += Letters[(i * 7 + n) % Letters.size()];
+    return text;
+}
+
+// Texts read from the file go into the blocks by the length: each length up to past the longest of
+// the short ones, and a few longer, reads back byte for byte, the neighbouring cells untouched.
+TEST(SnapshotCellsTest, TextsOfEveryLengthReadBackByteForByte) {
+    TestDatabase db(Engine::File); // a file's rows go straight into the blocks
+    constexpr std::size_t Longest = 70;
+    QString inserts;
+    for (std::size_t n = 0; n <= Longest + 3; ++n) {
+        const std::size_t length = n <= Longest ? n : 100 * (n - Longest);
+        inserts +=
+            QStringLiteral("INSERT INTO 员工评价 (员工编号, 顾客评语, 出勤) VALUES ('%1', '%2', '尾');")
+                .arg(QString::fromLatin1(patterned(n % 9)), QString::fromLatin1(patterned(length)));
+    }
+    db.exec(inserts);
+    auto connection = std::make_shared<Connection>(db.connectionString());
+    connection->open();
+    Recordset rs;
+    rs.setCursorLocation(CursorLocation::Client);
+    rs.open(Source::table(QStringLiteral("员工评价")), connection, CursorType::Dynamic, LockType::Optimistic);
+    ASSERT_EQ(rs.recordCount(), long(Longest + 4));
+    for (std::size_t n = 0; n <= Longest + 3; ++n) {
+        const std::size_t length = n <= Longest ? n : 100 * (n - Longest);
+        const long row = long(n);
+        EXPECT_EQ(rs.cellAt(row, 0).text(), patterned(n % 9)) << n;
+        EXPECT_EQ(rs.cellAt(row, 4).text(), patterned(length)) << n;
+        EXPECT_EQ(text(rs.cellAt(row, 5)), u"尾"_s) << n;
+    }
 }
