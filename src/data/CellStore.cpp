@@ -50,6 +50,53 @@ ChunkPool& pool() {
     static ChunkPool* const instance = new ChunkPool;
     return *instance;
 }
+} // namespace
+
+// The row lists of released tables, for the next tables that load many rows.
+class CellTable::RowListPool {
+public:
+    std::vector<RowRef> take() {
+        const std::lock_guard lock(mutex_);
+        if (kept_.empty())
+            return {};
+        std::vector<RowRef> rows = std::move(kept_.back());
+        kept_.pop_back();
+        keptBytes_ -= rows.capacity() * sizeof(RowRef);
+        return rows;
+    }
+    void give(std::vector<RowRef>& rows) {
+        const std::size_t bytes = rows.capacity() * sizeof(RowRef);
+        if (bytes < MinBytes)
+            return;
+        rows.clear();
+        const std::lock_guard lock(mutex_);
+        if (kept_.size() < MaxLists && keptBytes_ + bytes <= MaxBytes) {
+            keptBytes_ += bytes;
+            kept_.push_back(std::move(rows));
+        }
+    }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        kept_.clear();
+        keptBytes_ = 0;
+    }
+
+private:
+    static constexpr std::size_t MinBytes = 64 << 10; // smaller lists cost little to grow
+    static constexpr std::size_t MaxBytes = 32 << 20;
+    static constexpr std::size_t MaxLists = 4;
+    std::mutex mutex_;
+    std::vector<std::vector<RowRef>> kept_;
+    std::size_t keptBytes_ = 0;
+};
+
+// Never destroyed, as the chunk pool.
+CellTable::RowListPool& CellTable::rowLists() {
+    static RowListPool* const instance = new RowListPool;
+    return *instance;
+}
+
+namespace {
 
 // A cell of a statement's current row as the store keeps it: a text of a date column becomes a date
 // key where it reads as a date.
@@ -266,33 +313,41 @@ char* CellTable::allocate(std::size_t bytes) {
 void CellTable::appendStatementRow(std::int64_t key, sqlite3_stmt* statement, int first,
                                    const std::vector<char>& dateColumns) {
     const auto n = std::size_t(columns_);
-    const std::size_t header = RowEncoder::headerSize(columns_);
+    const std::size_t header = dataAt_;
     if (header > freeLeft_)
         startChunk(header);
+    // Kept in locals: every store into the block or call into SQLite would otherwise make the
+    // compiler read the members again.
     char* block = free_;
+    std::size_t room = freeLeft_; // from the block to the end of its chunk
+    const char* dates = dateColumns.data();
+    auto* ends = reinterpret_cast<std::uint32_t*>(block);
+    auto* types = reinterpret_cast<std::uint8_t*>(block + typesAt_);
     std::size_t used = header; // bytes of the block written so far
     for (std::size_t i = 0; i < n; ++i) {
-        const RowEncoder::Pending cell =
-            readCell(sqlite3_column_value(statement, first + int(i)), dateColumns[i]);
-        if (used + cell.size > freeLeft_) {
+        const RowEncoder::Pending cell = readCell(sqlite3_column_value(statement, first + int(i)), dates[i]);
+        if (used + cell.size > room) {
             // The rest of the chunk is too small for the row: what is written of it moves to a new one.
             const char* written = block;
             startChunk(used + cell.size);
             std::memcpy(free_, written, used);
             block = free_;
+            room = freeLeft_;
+            ends = reinterpret_cast<std::uint32_t*>(block);
+            types = reinterpret_cast<std::uint8_t*>(block + typesAt_);
         }
         if (cell.data)
             copyCell(block + used, cell.data, cell.size);
         else if (cell.size == 8)
             std::memcpy(block + used, &cell.number, 8);
         used += cell.size;
-        reinterpret_cast<std::uint32_t*>(block)[i] = std::uint32_t(used - header);
-        reinterpret_cast<std::uint8_t*>(block + n * 4)[i] = std::uint8_t(cell.type);
+        ends[i] = std::uint32_t(used - header);
+        types[i] = std::uint8_t(cell.type);
     }
     // Chunks and blocks are whole multiples of 4 bytes, so the rounding stays within the chunk.
     const std::size_t bytes = (used + 3) & ~std::size_t(3);
     free_ = block + bytes;
-    freeLeft_ = chunks_.back().size - std::size_t(free_ - chunks_.back().bytes.get());
+    freeLeft_ = room - bytes;
     if (!rows_.empty() && key <= rows_.back().key)
         keysAscending_ = false;
     rows_.push_back({key, block});
@@ -330,6 +385,21 @@ void CellTable::remove(std::size_t row) {
 
 void CellTable::releasePooledChunks() {
     pool().release();
+    rowLists().release();
+}
+
+void CellTable::beginLoading() {
+    if (rows_.capacity() == 0)
+        rows_ = rowLists().take();
+}
+
+void CellTable::finishLoading() {
+    // Growth by doubling, or a list left by a bigger table, can leave much unused.
+    if (rows_.capacity() - rows_.size() > rows_.size() / 16) {
+        std::vector<RowRef> fitting(rows_.begin(), rows_.end());
+        rowLists().give(rows_);
+        rows_ = std::move(fitting);
+    }
 }
 
 CellTable::~CellTable() {
@@ -347,6 +417,7 @@ CellTable::CellTable(CellTable&& other) noexcept
 }
 
 void CellTable::clear() {
+    rowLists().give(rows_);
     rows_.clear();
     chunks_.clear(); // a chunk no other table shares goes back to the pool
     chunkBytes_ = 0;

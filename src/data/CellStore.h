@@ -117,14 +117,18 @@ public:
     void replace(std::size_t row, const RowEncoder& encoded); // the old block becomes garbage
     void remove(std::size_t row);
     void clear();
-    void finishLoading() { rows_.shrink_to_fit(); }
+    // Around a load of many rows: the list of rows starts from one that a released table left, so that
+    // a refresh of the same table neither grows it step by step nor faults in fresh pages, and ends
+    // no longer than the rows need.
+    void beginLoading();
+    void finishLoading();
     // A table of the same rows, made without reading the file: it shares the stored blocks with this
     // one, and either side's changes stay its own.
     std::unique_ptr<CellTable> copy() const;
 
     // What this table keeps alive; chunks shared with a copy count in both.
     std::size_t bytesHeld() const;
-    // Gives the chunks that released tables left for the next ones back to the allocator.
+    // Gives the chunks and row lists that released tables left for the next ones back to the allocator.
     static void releasePooledChunks();
 
 private:
@@ -132,6 +136,8 @@ private:
         std::int64_t key;
         const char* block;
     };
+    class RowListPool;
+    static RowListPool& rowLists();
     char* allocate(std::size_t bytes);
     void startChunk(std::size_t atLeast);
 
