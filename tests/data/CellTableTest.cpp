@@ -160,3 +160,37 @@ TEST(SnapshotCellsTest, TextsOfEveryLengthReadBackByteForByte) {
         EXPECT_EQ(text(rs.cellAt(row, 5)), u"尾"_s) << n;
     }
 }
+
+namespace {
+std::unique_ptr<Recordset> snapshotOf(const TestDatabase& db, const QString& table) {
+    auto connection = std::make_shared<Connection>(db.connectionString());
+    connection->open();
+    auto rs = std::make_unique<Recordset>();
+    rs->setCursorLocation(CursorLocation::Client);
+    rs->open(Source::table(table), connection, CursorType::Dynamic, LockType::Optimistic);
+    return rs;
+}
+} // namespace
+
+// A snapshot starts from the row list that a released one left: it holds its own rows only, and no
+// more list than they need, whether the one before was bigger or smaller.
+TEST(SnapshotCellsTest, ARowListLeftByAReleasedSnapshotHoldsOnlyTheNewRows) {
+    TestDatabase db(Engine::File);
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                           "INSERT INTO 员工评价 (员工编号, 得分) SELECT 'E' || i, i FROM n"));
+    db.exec(QStringLiteral("INSERT INTO 员工职务 VALUES ('柜员'); INSERT INTO 员工职务 VALUES ('主管')"));
+    CellTable::releasePooledChunks();
+    const std::size_t smallAlone = snapshotOf(db, QStringLiteral("员工职务"))->bytesHeld();
+    const std::size_t bigAlone = snapshotOf(db, QStringLiteral("员工评价"))->bytesHeld();
+    for (int round = 0; round < 2; ++round) {
+        const auto small = snapshotOf(db, QStringLiteral("员工职务"));
+        EXPECT_EQ(firstColumn(*small), (QStringList{u"柜员"_s, u"主管"_s})) << round;
+        EXPECT_EQ(small->bytesHeld(), smallAlone) << round;
+        const auto big = snapshotOf(db, QStringLiteral("员工评价"));
+        ASSERT_EQ(big->recordCount(), 20000) << round;
+        EXPECT_EQ(big->cellAt(0, 0).text(), "E1") << round;
+        EXPECT_EQ(big->cellAt(19999, 0).text(), "E20000") << round;
+        EXPECT_EQ(big->cellAt(19999, 10).integer(), 20000) << round;
+        EXPECT_LE(big->bytesHeld(), bigAlone) << round;
+    }
+}
