@@ -394,10 +394,13 @@ void CellTable::beginLoading() {
 }
 
 void CellTable::finishLoading() {
-    // Growth by doubling, or a list left by a bigger table, can leave much unused.
+    // Growth by doubling, or a list left by a bigger table, can leave much unused. A list at most half
+    // used was a bigger table's and goes back for the next one; the slack of growth is given back to
+    // the allocator, so that what a table holds stays what it needs.
     if (rows_.capacity() - rows_.size() > rows_.size() / 16) {
         std::vector<RowRef> fitting(rows_.begin(), rows_.end());
-        rowLists().give(rows_);
+        if (rows_.size() <= rows_.capacity() / 2)
+            rowLists().give(rows_);
         rows_ = std::move(fitting);
     }
 }
