@@ -2,12 +2,15 @@
 #include "TestDatabase.h"
 #include "data/CellStore.h"
 #include "data/Connection.h"
+#include "data/DbError.h"
 #include "data/Recordset.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 using namespace quorrin::data;
 using quorrin::test::Engine;
@@ -192,5 +195,23 @@ TEST(SnapshotCellsTest, ARowListLeftByAReleasedSnapshotHoldsOnlyTheNewRows) {
         EXPECT_EQ(big->cellAt(19999, 0).text(), "E20000") << round;
         EXPECT_EQ(big->cellAt(19999, 10).integer(), 20000) << round;
         EXPECT_LE(big->bytesHeld(), bigAlone) << round;
+    }
+}
+
+// A cell outside the snapshot, on either side, is refused as no current record, never read.
+TEST(SnapshotCellsTest, ACellOutsideTheRowsOrFieldsIsRefused) {
+    TestDatabase db(Engine::File);
+    db.exec(QStringLiteral("INSERT INTO 员工职务 VALUES ('柜员'); INSERT INTO 员工职务 VALUES ('主管')"));
+    const auto rs = snapshotOf(db, QStringLiteral("员工职务"));
+    ASSERT_EQ(rs->recordCount(), 2);
+    ASSERT_EQ(rs->fieldCount(), 1);
+    EXPECT_EQ(text(rs->cellAt(1, 0)), u"主管"_s);
+    for (const auto& [row, column] : {std::pair{-1L, 0}, {2L, 0}, {0L, -1}, {0L, 1}, {long(INT32_MIN), 0}}) {
+        try {
+            rs->cellAt(row, column);
+            ADD_FAILURE() << "read " << row << ", " << column;
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.number(), ErrorNumber::NoCurrentRecord) << row << ", " << column;
+        }
     }
 }
