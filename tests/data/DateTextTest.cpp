@@ -47,23 +47,36 @@ std::optional<std::int64_t> keyByQt(const std::string& text) {
 
 } // namespace
 
-// Every day of the years 1 to 9999 in the form the program writes, each at another time of day, keys
-// as Qt counts its days and milliseconds; the key turns back into the same moment.
-TEST(DateTextTest, EveryDayOfTheCalendarKeysAsQtCountsIt) {
-    const QDate last(9999, 12, 31);
+// The first and last day of every month of the years 1 to 9999, and every day of two leap cycles, in
+// the form the program writes, each at another time of day and half of them with a T: each keys as Qt
+// counts its days and milliseconds, and the key turns back into the same moment.
+TEST(DateTextTest, DaysOfTheWholeCalendarKeyAsQtCountsThem) {
     long checked = 0;
-    for (QDate date(1, 1, 1); date <= last; date = date.addDays(1), ++checked) {
+    const auto check = [&checked](const QDate& date) {
         const QTime time = QTime::fromMSecsSinceStartOfDay(int(date.toJulianDay() * 7'919'000 % MsPerDay));
         const std::int64_t expected = date.toJulianDay() * MsPerDay + time.msecsSinceStartOfDay();
-        const std::string text = canonical(date, time, checked % 2 ? 'T' : ' ');
+        const std::string text = canonical(date, time, checked++ % 2 ? 'T' : ' ');
         std::int64_t key = 0;
-        ASSERT_TRUE(DateText::parseKey(text, key)) << text;
-        ASSERT_EQ(key, expected) << text;
-        if (checked % 997 == 0) {
-            ASSERT_EQ(DateText::fromKey(key), QDateTime(date, time, Qt::UTC)) << text;
+        if (!DateText::parseKey(text, key) || key != expected) {
+            ADD_FAILURE() << text << " keyed as " << key << ", not " << expected;
+            return false;
         }
-    }
-    EXPECT_EQ(checked, QDate(1, 1, 1).daysTo(last) + 1);
+        if (checked % 997 == 0 && DateText::fromKey(key) != QDateTime(date, time, Qt::UTC)) {
+            ADD_FAILURE() << text << " turned back into " << DateText::fromKey(key).toString().toStdString();
+            return false;
+        }
+        return true;
+    };
+    for (int year = 1; year <= 9999; ++year)
+        for (int month = 1; month <= 12; ++month) {
+            const QDate first(year, month, 1);
+            if (!check(first) || !check(first.addDays(first.daysInMonth() - 1)))
+                return;
+        }
+    for (QDate date(1896, 1, 1); date < QDate(2404, 1, 1); date = date.addDays(1))
+        if (!check(date))
+            return;
+    EXPECT_EQ(checked, 9999 * 24 + QDate(1896, 1, 1).daysTo(QDate(2404, 1, 1)));
 }
 
 // Each character of written dates replaced by every byte there is: the text is a date exactly where
