@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace quorrin::data {
@@ -16,9 +18,27 @@ constexpr std::size_t ChunkSize = 1 << 20;
 // Chunks of closed snapshots, kept for the next one: a refresh then reuses memory that is already
 // mapped instead of faulting in fresh pages. Shared by all threads, since a snapshot may be read on
 // one thread and released on another.
+// Faults in the pages of fresh memory with one call instead of one fault each, which is most of what
+// a first open spends in the kernel. Best effort: a kernel without it refuses, and the pages fault in
+// as they are written.
+void prefault(char* bytes, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(bytes) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)bytes;
+    (void)size;
+#endif
+}
+
 class ChunkPool {
 public:
-    std::unique_ptr<char[]> take() {
+    // A table that has filled a chunk fills the next one too: then its pages are faulted in at once. A
+    // table's first chunk is not, so that a table of a few rows keeps only the pages it writes.
+    std::unique_ptr<char[]> take(bool fillingUp) {
         {
             const std::lock_guard lock(mutex_);
             if (!kept_.empty()) {
@@ -27,7 +47,10 @@ public:
                 return chunk;
             }
         }
-        return std::make_unique_for_overwrite<char[]>(ChunkSize);
+        auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
+        if (fillingUp)
+            prefault(chunk.get(), ChunkSize);
+        return chunk;
     }
     void give(std::unique_ptr<char[]> chunk) {
         const std::lock_guard lock(mutex_);
@@ -152,10 +175,11 @@ namespace {
 }
 
 // A chunk of the usual size goes back to the pool when the last table that holds it lets go.
-std::shared_ptr<char[]> newChunk(std::size_t size) {
+std::shared_ptr<char[]> newChunk(std::size_t size, bool fillingUp) {
     if (size != ChunkSize)
         return std::make_unique_for_overwrite<char[]>(size);
-    return {pool().take().release(), [](char* bytes) { pool().give(std::unique_ptr<char[]>(bytes)); }};
+    return {pool().take(fillingUp).release(),
+            [](char* bytes) { pool().give(std::unique_ptr<char[]>(bytes)); }};
 }
 
 std::int64_t readInt64(const char* p) {
@@ -294,7 +318,7 @@ void RowEncoder::writeTo(char* block) const {
 
 void CellTable::startChunk(std::size_t atLeast) {
     const std::size_t size = std::max((atLeast + 3) & ~std::size_t(3), ChunkSize);
-    chunks_.push_back({newChunk(size), size});
+    chunks_.push_back({newChunk(size, !chunks_.empty()), size});
     chunkBytes_ += size;
     free_ = chunks_.back().bytes.get();
     freeLeft_ = size;
