@@ -143,10 +143,15 @@ void addRecordsetMeasures(Registry& registry, const BenchDatabase& database) {
     registry.add(TimedComparison{"open_snapshot_employees",
                                  [&database] { return snapshotOfEmployees(database); },
                                  [&database] { return bareScanOfEmployees(database); }});
-    // A first open: the allocator has given its free memory back, so every block is a new page.
-    registry.add(
-        TimedComparison{"open_snapshot_employees_cold", [&database] { return snapshotOfEmployees(database); },
-                        [&database] { return bareScanOfEmployees(database); }, [] { releaseFreeHeap(); }});
+    // A first open: no chunk or row list left by an earlier snapshot, and the allocator has given its
+    // free memory back, so every block is a new page.
+    registry.add(TimedComparison{"open_snapshot_employees_cold",
+                                 [&database] { return snapshotOfEmployees(database); },
+                                 [&database] { return bareScanOfEmployees(database); },
+                                 [] {
+                                     data::CellTable::releasePooledChunks();
+                                     releaseFreeHeap();
+                                 }});
     registry.add(TimedComparison{"open_keyset_evaluations",
                                  [&database] { return keysetWalkOfEvaluations(database); },
                                  [&database] { return bareKeysetWalkOfEvaluations(database); }});

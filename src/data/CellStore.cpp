@@ -1,9 +1,13 @@
 #include "data/CellStore.h"
 
+#include "data/DateKey.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace quorrin::data {
@@ -14,9 +18,27 @@ constexpr std::size_t ChunkSize = 1 << 20;
 // Chunks of closed snapshots, kept for the next one: a refresh then reuses memory that is already
 // mapped instead of faulting in fresh pages. Shared by all threads, since a snapshot may be read on
 // one thread and released on another.
+// Faults in the pages of fresh memory with one call instead of one fault each, which is most of what
+// a first open spends in the kernel. Best effort: a kernel without it refuses, and the pages fault in
+// as they are written.
+void prefault(char* bytes, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(bytes) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)bytes;
+    (void)size;
+#endif
+}
+
 class ChunkPool {
 public:
-    std::unique_ptr<char[]> take() {
+    // A table that has filled a chunk fills the next one too: then its pages are faulted in at once. A
+    // table's first chunk is not, so that a table of a few rows keeps only the pages it writes.
+    std::unique_ptr<char[]> take(bool fillingUp) {
         {
             const std::lock_guard lock(mutex_);
             if (!kept_.empty()) {
@@ -25,7 +47,10 @@ public:
                 return chunk;
             }
         }
-        return std::make_unique_for_overwrite<char[]>(ChunkSize);
+        auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
+        if (fillingUp)
+            prefault(chunk.get(), ChunkSize);
+        return chunk;
     }
     void give(std::unique_ptr<char[]> chunk) {
         const std::lock_guard lock(mutex_);
@@ -48,6 +73,53 @@ ChunkPool& pool() {
     static ChunkPool* const instance = new ChunkPool;
     return *instance;
 }
+} // namespace
+
+// The row lists of released tables, for the next tables that load many rows.
+class CellTable::RowListPool {
+public:
+    std::vector<RowRef> take() {
+        const std::lock_guard lock(mutex_);
+        if (kept_.empty())
+            return {};
+        std::vector<RowRef> rows = std::move(kept_.back());
+        kept_.pop_back();
+        keptBytes_ -= rows.capacity() * sizeof(RowRef);
+        return rows;
+    }
+    void give(std::vector<RowRef>& rows) {
+        const std::size_t bytes = rows.capacity() * sizeof(RowRef);
+        if (bytes < MinBytes)
+            return;
+        rows.clear();
+        const std::lock_guard lock(mutex_);
+        if (kept_.size() < MaxLists && keptBytes_ + bytes <= MaxBytes) {
+            keptBytes_ += bytes;
+            kept_.push_back(std::move(rows));
+        }
+    }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        kept_.clear();
+        keptBytes_ = 0;
+    }
+
+private:
+    static constexpr std::size_t MinBytes = 64 << 10; // smaller lists cost little to grow
+    static constexpr std::size_t MaxBytes = 32 << 20;
+    static constexpr std::size_t MaxLists = 4;
+    std::mutex mutex_;
+    std::vector<std::vector<RowRef>> kept_;
+    std::size_t keptBytes_ = 0;
+};
+
+// Never destroyed, as the chunk pool.
+CellTable::RowListPool& CellTable::rowLists() {
+    static RowListPool* const instance = new RowListPool;
+    return *instance;
+}
+
+namespace {
 
 // A cell of a statement's current row as the store keeps it: a text of a date column becomes a date
 // key where it reads as a date.
@@ -67,18 +139,47 @@ ChunkPool& pool() {
         const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         const auto size = std::uint32_t(sqlite3_value_bytes(value));
         std::int64_t key;
-        if (dateColumn && DateText::parseKey(std::string_view(text, size), key))
+        if (dateColumn && (size == 19 ? dateKey::canonical(text, key)
+                                      : DateText::parseKey(std::string_view(text, size), key)))
             return {ValueType::DateTime, nullptr, 8, key};
         return {ValueType::Text, text, size, 0};
     }
     }
 }
 
+// Most cells are short texts: copied inline, without a library call each. Reads exactly the source's
+// bytes; the overlapping moves write within them.
+[[gnu::always_inline]] inline void copyCell(char* to, const char* from, std::size_t size) {
+    const auto move = [](char* out, const char* in, auto word) {
+        std::memcpy(&word, in, sizeof word);
+        std::memcpy(out, &word, sizeof word);
+    };
+    if (size >= 16 && size <= 32) {
+        struct Sixteen {
+            char bytes[16];
+        };
+        move(to, from, Sixteen{});
+        move(to + size - 16, from + size - 16, Sixteen{});
+    } else if (size >= 8 && size < 16) {
+        move(to, from, std::uint64_t{});
+        move(to + size - 8, from + size - 8, std::uint64_t{});
+    } else if (size >= 4 && size < 8) {
+        move(to, from, std::uint32_t{});
+        move(to + size - 4, from + size - 4, std::uint32_t{});
+    } else if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i)
+            to[i] = from[i];
+    } else {
+        std::memcpy(to, from, size);
+    }
+}
+
 // A chunk of the usual size goes back to the pool when the last table that holds it lets go.
-std::shared_ptr<char[]> newChunk(std::size_t size) {
+std::shared_ptr<char[]> newChunk(std::size_t size, bool fillingUp) {
     if (size != ChunkSize)
         return std::make_unique_for_overwrite<char[]>(size);
-    return {pool().take().release(), [](char* bytes) { pool().give(std::unique_ptr<char[]>(bytes)); }};
+    return {pool().take(fillingUp).release(),
+            [](char* bytes) { pool().give(std::unique_ptr<char[]>(bytes)); }};
 }
 
 std::int64_t readInt64(const char* p) {
@@ -217,7 +318,7 @@ void RowEncoder::writeTo(char* block) const {
 
 void CellTable::startChunk(std::size_t atLeast) {
     const std::size_t size = std::max((atLeast + 3) & ~std::size_t(3), ChunkSize);
-    chunks_.push_back({newChunk(size), size});
+    chunks_.push_back({newChunk(size, !chunks_.empty()), size});
     chunkBytes_ += size;
     free_ = chunks_.back().bytes.get();
     freeLeft_ = size;
@@ -236,33 +337,41 @@ char* CellTable::allocate(std::size_t bytes) {
 void CellTable::appendStatementRow(std::int64_t key, sqlite3_stmt* statement, int first,
                                    const std::vector<char>& dateColumns) {
     const auto n = std::size_t(columns_);
-    const std::size_t header = RowEncoder::headerSize(columns_);
+    const std::size_t header = dataAt_;
     if (header > freeLeft_)
         startChunk(header);
+    // Kept in locals: every store into the block or call into SQLite would otherwise make the
+    // compiler read the members again.
     char* block = free_;
+    std::size_t room = freeLeft_; // from the block to the end of its chunk
+    const char* dates = dateColumns.data();
+    auto* ends = reinterpret_cast<std::uint32_t*>(block);
+    auto* types = reinterpret_cast<std::uint8_t*>(block + typesAt_);
     std::size_t used = header; // bytes of the block written so far
     for (std::size_t i = 0; i < n; ++i) {
-        const RowEncoder::Pending cell =
-            readCell(sqlite3_column_value(statement, first + int(i)), dateColumns[i]);
-        if (used + cell.size > freeLeft_) {
+        const RowEncoder::Pending cell = readCell(sqlite3_column_value(statement, first + int(i)), dates[i]);
+        if (used + cell.size > room) {
             // The rest of the chunk is too small for the row: what is written of it moves to a new one.
             const char* written = block;
             startChunk(used + cell.size);
             std::memcpy(free_, written, used);
             block = free_;
+            room = freeLeft_;
+            ends = reinterpret_cast<std::uint32_t*>(block);
+            types = reinterpret_cast<std::uint8_t*>(block + typesAt_);
         }
         if (cell.data)
-            std::memcpy(block + used, cell.data, cell.size);
+            copyCell(block + used, cell.data, cell.size);
         else if (cell.size == 8)
             std::memcpy(block + used, &cell.number, 8);
         used += cell.size;
-        reinterpret_cast<std::uint32_t*>(block)[i] = std::uint32_t(used - header);
-        reinterpret_cast<std::uint8_t*>(block + n * 4)[i] = std::uint8_t(cell.type);
+        ends[i] = std::uint32_t(used - header);
+        types[i] = std::uint8_t(cell.type);
     }
     // Chunks and blocks are whole multiples of 4 bytes, so the rounding stays within the chunk.
     const std::size_t bytes = (used + 3) & ~std::size_t(3);
     free_ = block + bytes;
-    freeLeft_ = chunks_.back().size - std::size_t(free_ - chunks_.back().bytes.get());
+    freeLeft_ = room - bytes;
     if (!rows_.empty() && key <= rows_.back().key)
         keysAscending_ = false;
     rows_.push_back({key, block});
@@ -300,6 +409,24 @@ void CellTable::remove(std::size_t row) {
 
 void CellTable::releasePooledChunks() {
     pool().release();
+    rowLists().release();
+}
+
+void CellTable::beginLoading() {
+    if (rows_.capacity() == 0)
+        rows_ = rowLists().take();
+}
+
+void CellTable::finishLoading() {
+    // Growth by doubling, or a list left by a bigger table, can leave much unused. A list at most half
+    // used was a bigger table's and goes back for the next one; the slack of growth is given back to
+    // the allocator, so that what a table holds stays what it needs.
+    if (rows_.capacity() - rows_.size() > rows_.size() / 16) {
+        std::vector<RowRef> fitting(rows_.begin(), rows_.end());
+        if (rows_.size() <= rows_.capacity() / 2)
+            rowLists().give(rows_);
+        rows_ = std::move(fitting);
+    }
 }
 
 CellTable::~CellTable() {
@@ -308,7 +435,8 @@ CellTable::~CellTable() {
 
 // The blocks stay where they are: only their owner changes.
 CellTable::CellTable(CellTable&& other) noexcept
-    : columns_(other.columns_), rows_(std::move(other.rows_)), chunks_(std::move(other.chunks_)),
+    : columns_(other.columns_), typesAt_(other.typesAt_), dataAt_(other.dataAt_),
+      rows_(std::move(other.rows_)), chunks_(std::move(other.chunks_)),
       chunkBytes_(std::exchange(other.chunkBytes_, 0)), free_(std::exchange(other.free_, nullptr)),
       freeLeft_(std::exchange(other.freeLeft_, 0)), keysAscending_(other.keysAscending_) {
     other.rows_.clear();
@@ -316,6 +444,7 @@ CellTable::CellTable(CellTable&& other) noexcept
 }
 
 void CellTable::clear() {
+    rowLists().give(rows_);
     rows_.clear();
     chunks_.clear(); // a chunk no other table shares goes back to the pool
     chunkBytes_ = 0;

@@ -58,10 +58,14 @@ public:
 
     static std::size_t headerSize(int cells) { return (std::size_t(cells) * 5 + 3) & ~std::size_t(3); }
     static CellView cell(const char* block, int cellCount, int index) {
+        return cell(block, std::size_t(cellCount) * 4, headerSize(cellCount), index);
+    }
+    // The same, where the offsets of the types and the data of a row of this many cells are known.
+    static CellView cell(const char* block, std::size_t typesAt, std::size_t dataAt, int index) {
         const auto* ends = reinterpret_cast<const std::uint32_t*>(block);
-        const auto* types = reinterpret_cast<const std::uint8_t*>(block + std::size_t(cellCount) * 4);
         const std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
-        return {block + headerSize(cellCount) + begin, ends[index] - begin, ValueType(types[index])};
+        return {block + dataAt + begin, ends[index] - begin,
+                ValueType(reinterpret_cast<const std::uint8_t*>(block)[typesAt + std::size_t(index)])};
     }
 
     // One cell before it is written: its type and either its text or its 8 bytes.
@@ -89,7 +93,8 @@ private:
 // payload plus a few bytes a cell, not a heap object per value.
 class CellTable {
 public:
-    explicit CellTable(int columns) : columns_(columns) {}
+    explicit CellTable(int columns)
+        : columns_(columns), typesAt_(std::size_t(columns) * 4), dataAt_(RowEncoder::headerSize(columns)) {}
     ~CellTable();
     CellTable(const CellTable&) = delete;
     CellTable& operator=(const CellTable&) = delete;
@@ -100,7 +105,7 @@ public:
     std::size_t size() const { return rows_.size(); }
     std::int64_t key(std::size_t row) const { return rows_[row].key; }
     CellView cell(std::size_t row, int column) const {
-        return RowEncoder::cell(rows_[row].block, columns_, column);
+        return RowEncoder::cell(rows_[row].block, typesAt_, dataAt_, column);
     }
     std::optional<std::size_t> find(std::int64_t key) const;
 
@@ -112,14 +117,18 @@ public:
     void replace(std::size_t row, const RowEncoder& encoded); // the old block becomes garbage
     void remove(std::size_t row);
     void clear();
-    void finishLoading() { rows_.shrink_to_fit(); }
+    // Around a load of many rows: the list of rows starts from one that a released table left, so that
+    // a refresh of the same table neither grows it step by step nor faults in fresh pages, and ends
+    // no longer than the rows need.
+    void beginLoading();
+    void finishLoading();
     // A table of the same rows, made without reading the file: it shares the stored blocks with this
     // one, and either side's changes stay its own.
     std::unique_ptr<CellTable> copy() const;
 
     // What this table keeps alive; chunks shared with a copy count in both.
     std::size_t bytesHeld() const;
-    // Gives the chunks that released tables left for the next ones back to the allocator.
+    // Gives the chunks and row lists that released tables left for the next ones back to the allocator.
     static void releasePooledChunks();
 
 private:
@@ -127,10 +136,14 @@ private:
         std::int64_t key;
         const char* block;
     };
+    class RowListPool;
+    static RowListPool& rowLists();
     char* allocate(std::size_t bytes);
     void startChunk(std::size_t atLeast);
 
     int columns_;
+    std::size_t typesAt_; // where a row's block has its cells' types
+    std::size_t dataAt_;  // and their data
     std::vector<RowRef> rows_;
     struct Chunk {
         std::shared_ptr<char[]> bytes; // shared with copies of the table

@@ -112,8 +112,9 @@ public:
     // Reading without moving, for grids and exports: row 0..recordCount()-1, as stored.
     // A snapshot's cells are read inline: a grid or an export reads every one of them.
     CellView cellAt(long row, int column) const {
-        if (snapshotTable_ && row >= 0 && std::size_t(row) < snapshotTable_->size() && column >= 0 &&
-            column < snapshotTable_->columnCount())
+        // A row or column below 0 turns into a number beyond every count.
+        if (snapshotTable_ && std::size_t(row) < snapshotTable_->size() &&
+            unsigned(column) < unsigned(snapshotTable_->columnCount()))
             return snapshotTable_->cell(std::size_t(row), column);
         return storedCellAt(row, column);
     }

@@ -9,6 +9,7 @@ SnapshotRows::SnapshotRows(Statement& select, SnapshotKey key, const std::vector
     : table_(select.columnCount() - (key == SnapshotKey::RowidColumn ? 1 : 0)) {
     const int first = key == SnapshotKey::RowidColumn ? 1 : 0;
     std::int64_t sequence = 0;
+    table_.beginLoading();
     while (select.step())
         table_.appendStatementRow(key == SnapshotKey::RowidColumn ? select.columnInt64(0) : ++sequence,
                                   select.handle(), first, dateColumns);

@@ -1,10 +1,10 @@
 #include "data/Value.h"
 
+#include "data/DateKey.h"
+
 namespace quorrin::data {
 
 namespace {
-constexpr std::int64_t MsPerDay = 86'400'000;
-
 bool digits(std::string_view s, std::size_t pos, std::size_t count, int& out) {
     if (pos + count > s.size())
         return false;
@@ -17,18 +17,6 @@ bool digits(std::string_view s, std::size_t pos, std::size_t count, int& out) {
     }
     out = v;
     return true;
-}
-
-// "yyyy-MM-dd HH:mm:ss" (or with a T), as this program writes every date.
-bool isCanonical(std::string_view s) {
-    return s.size() == 19 && s[4] == '-' && s[7] == '-' && (s[10] == ' ' || s[10] == 'T') && s[13] == ':' &&
-           s[16] == ':';
-}
-
-int twoDigits(const char* p, bool& ok) {
-    const unsigned tens = unsigned(p[0] - '0'), ones = unsigned(p[1] - '0');
-    ok &= (tens < 10) & (ones < 10);
-    return int(tens * 10 + ones);
 }
 
 // Any other accepted form: a date alone, or with minutes, seconds and a fraction of a second.
@@ -69,40 +57,10 @@ bool parseFields(std::string_view s, int& year, int& month, int& day, int& hour,
     return true;
 }
 
-// Writes the key of a valid date and time; false for a day or time that does not exist.
-[[gnu::always_inline]] inline bool validKey(int year, int month, int day, int hour, int minute, int second,
-                                            int ms, std::int64_t& key) {
-    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
-        return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > monthDays[month - 1] + (month == 2 && leap))
-        return false;
-    // The Julian day number of the Gregorian date (Fliegel and Van Flandern), as QDate gives it, without
-    // building a QDate for every cell of a snapshot.
-    const std::int64_t a = (14 - month) / 12, y = year + 4800 - a, m = month + 12 * a - 3;
-    const std::int64_t julianDay = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
-    key = julianDay * MsPerDay + ((hour * 60 + minute) * 60 + second) * 1000 + ms;
-    return true;
-}
-
-// The form this program writes, read without a branch per character: a snapshot parses every date
-// cell of its table.
-[[gnu::always_inline]] inline bool canonicalKey(const char* p, std::int64_t& key) {
-    bool ok = true;
-    const int year = twoDigits(p, ok) * 100 + twoDigits(p + 2, ok);
-    const int month = twoDigits(p + 5, ok);
-    const int day = twoDigits(p + 8, ok);
-    const int hour = twoDigits(p + 11, ok);
-    const int minute = twoDigits(p + 14, ok);
-    const int second = twoDigits(p + 17, ok);
-    return ok && validKey(year, month, day, hour, minute, second, 0, key);
-}
-
 bool anyFormKey(std::string_view s, std::int64_t& key) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
     return parseFields(s, year, month, day, hour, minute, second, ms) &&
-           validKey(year, month, day, hour, minute, second, ms, key);
+           dateKey::validKey(year, month, day, hour, minute, second, ms, key);
 }
 } // namespace
 
@@ -194,7 +152,7 @@ QString format(const QDateTime& dateTime) {
 }
 
 bool parseKey(std::string_view text, std::int64_t& key) {
-    return isCanonical(text) ? canonicalKey(text.data(), key) : anyFormKey(text, key);
+    return text.size() == 19 ? dateKey::canonical(text.data(), key) : anyFormKey(text, key);
 }
 
 std::optional<std::int64_t> parseKey(std::string_view text) {
@@ -211,10 +169,10 @@ std::optional<QDateTime> parse(std::string_view text) {
 }
 
 QDateTime fromKey(std::int64_t key) {
-    std::int64_t day = key / MsPerDay;
-    std::int64_t ms = key % MsPerDay;
+    std::int64_t day = key / dateKey::MsPerDay;
+    std::int64_t ms = key % dateKey::MsPerDay;
     if (ms < 0) {
-        ms += MsPerDay;
+        ms += dateKey::MsPerDay;
         --day;
     }
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)),
@@ -222,7 +180,7 @@ QDateTime fromKey(std::int64_t key) {
 }
 
 std::int64_t toKey(const QDateTime& dateTime) {
-    return dateTime.date().toJulianDay() * MsPerDay + dateTime.time().msecsSinceStartOfDay();
+    return dateTime.date().toJulianDay() * dateKey::MsPerDay + dateTime.time().msecsSinceStartOfDay();
 }
 
 } // namespace DateText

@@ -2,12 +2,18 @@
 #include "TestDatabase.h"
 #include "data/CellStore.h"
 #include "data/Connection.h"
+#include "data/DbError.h"
 #include "data/Recordset.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 
 using namespace quorrin::data;
+using quorrin::test::Engine;
 using quorrin::test::TestDatabase;
 using namespace Qt::StringLiterals;
 
@@ -117,4 +123,95 @@ TEST(SnapshotCopyTest, WritesThroughTheSnapshotLeaveTheCopyAsItWasRead) {
 
     snapshot.reset();
     EXPECT_EQ(firstColumn(*copy), (QStringList{u"柜员"_s, u"主管"_s, u"经理"_s}));
+}
+
+// A text of n bytes whose every byte tells its place and the length: a byte copied to the wrong
+// place, or one too few or too many, reads back different.
+std::string patterned(std::size_t n) {
+    static constexpr std::string_view Letters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i)
+        text += Letters[(i * 7 + n) % Letters.size()];
+    return text;
+}
+
+// Texts read from the file go into the blocks by the length: each length up to past the longest of
+// the short ones, and a few longer, reads back byte for byte, the neighbouring cells untouched.
+TEST(SnapshotCellsTest, TextsOfEveryLengthReadBackByteForByte) {
+    TestDatabase db(Engine::File); // a file's rows go straight into the blocks
+    constexpr std::size_t Longest = 70;
+    QString inserts;
+    for (std::size_t n = 0; n <= Longest + 3; ++n) {
+        const std::size_t length = n <= Longest ? n : 100 * (n - Longest);
+        inserts +=
+            QStringLiteral("INSERT INTO 员工评价 (员工编号, 顾客评语, 出勤) VALUES ('%1', '%2', '尾');")
+                .arg(QString::fromLatin1(patterned(n % 9)), QString::fromLatin1(patterned(length)));
+    }
+    db.exec(inserts);
+    auto connection = std::make_shared<Connection>(db.connectionString());
+    connection->open();
+    Recordset rs;
+    rs.setCursorLocation(CursorLocation::Client);
+    rs.open(Source::table(QStringLiteral("员工评价")), connection, CursorType::Dynamic, LockType::Optimistic);
+    ASSERT_EQ(rs.recordCount(), long(Longest + 4));
+    for (std::size_t n = 0; n <= Longest + 3; ++n) {
+        const std::size_t length = n <= Longest ? n : 100 * (n - Longest);
+        const long row = long(n);
+        EXPECT_EQ(rs.cellAt(row, 0).text(), patterned(n % 9)) << n;
+        EXPECT_EQ(rs.cellAt(row, 4).text(), patterned(length)) << n;
+        EXPECT_EQ(text(rs.cellAt(row, 5)), u"尾"_s) << n;
+    }
+}
+
+namespace {
+std::unique_ptr<Recordset> snapshotOf(const TestDatabase& db, const QString& table) {
+    auto connection = std::make_shared<Connection>(db.connectionString());
+    connection->open();
+    auto rs = std::make_unique<Recordset>();
+    rs->setCursorLocation(CursorLocation::Client);
+    rs->open(Source::table(table), connection, CursorType::Dynamic, LockType::Optimistic);
+    return rs;
+}
+} // namespace
+
+// A snapshot starts from the row list that a released one left: it holds its own rows only, and no
+// more list than they need, whether the one before was bigger or smaller.
+TEST(SnapshotCellsTest, ARowListLeftByAReleasedSnapshotHoldsOnlyTheNewRows) {
+    TestDatabase db(Engine::File);
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                           "INSERT INTO 员工评价 (员工编号, 得分) SELECT 'E' || i, i FROM n"));
+    db.exec(QStringLiteral("INSERT INTO 员工职务 VALUES ('柜员'); INSERT INTO 员工职务 VALUES ('主管')"));
+    CellTable::releasePooledChunks();
+    const std::size_t smallAlone = snapshotOf(db, QStringLiteral("员工职务"))->bytesHeld();
+    const std::size_t bigAlone = snapshotOf(db, QStringLiteral("员工评价"))->bytesHeld();
+    for (int round = 0; round < 2; ++round) {
+        const auto small = snapshotOf(db, QStringLiteral("员工职务"));
+        EXPECT_EQ(firstColumn(*small), (QStringList{u"柜员"_s, u"主管"_s})) << round;
+        EXPECT_EQ(small->bytesHeld(), smallAlone) << round;
+        const auto big = snapshotOf(db, QStringLiteral("员工评价"));
+        ASSERT_EQ(big->recordCount(), 20000) << round;
+        EXPECT_EQ(big->cellAt(0, 0).text(), "E1") << round;
+        EXPECT_EQ(big->cellAt(19999, 0).text(), "E20000") << round;
+        EXPECT_EQ(big->cellAt(19999, 10).integer(), 20000) << round;
+        EXPECT_LE(big->bytesHeld(), bigAlone) << round;
+    }
+}
+
+// A cell outside the snapshot, on either side, is refused as no current record, never read.
+TEST(SnapshotCellsTest, ACellOutsideTheRowsOrFieldsIsRefused) {
+    TestDatabase db(Engine::File);
+    db.exec(QStringLiteral("INSERT INTO 员工职务 VALUES ('柜员'); INSERT INTO 员工职务 VALUES ('主管')"));
+    const auto rs = snapshotOf(db, QStringLiteral("员工职务"));
+    ASSERT_EQ(rs->recordCount(), 2);
+    ASSERT_EQ(rs->fieldCount(), 1);
+    EXPECT_EQ(text(rs->cellAt(1, 0)), u"主管"_s);
+    for (const auto& [row, column] : {std::pair{-1L, 0}, {2L, 0}, {0L, -1}, {0L, 1}, {long(INT32_MIN), 0}}) {
+        try {
+            rs->cellAt(row, column);
+            ADD_FAILURE() << "read " << row << ", " << column;
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.number(), ErrorNumber::NoCurrentRecord) << row << ", " << column;
+        }
+    }
 }
