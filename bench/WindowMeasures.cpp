@@ -209,6 +209,7 @@ public:
 
     Checksum open() {
         action_->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // the command runs from the loop
         Window* window = app::mainWindow().findChild<Window*>();
         if (!window || !window->isLoaded())
             throw std::runtime_error("the menu command showed no window");

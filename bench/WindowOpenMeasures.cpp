@@ -61,6 +61,7 @@ public:
     Checksum open() {
         const std::vector<app::ChildWindow*> before = loadedWindows();
         action_->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // the command runs from the loop
         window_ = nullptr;
         for (app::ChildWindow* window : loadedWindows())
             if (std::find(before.begin(), before.end(), window) == before.end())

@@ -17,6 +17,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMetaObject>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <array>
@@ -81,11 +83,30 @@ void Frmmdimain::showEvent(QShowEvent* event) {
 }
 
 void Frmmdimain::connectItems() {
-    connect(items_.value(exitItemName()), &QAction::triggered, this, &Frmmdimain::confirmExit);
+    runOnTrigger(*items_.value(exitItemName()), [this] { confirmExit(); });
     for (const MainMenuEntry& entry : mainMenuLayout())
         for (const MainMenuItem& item : entry.items)
             if (QAction* action = items_.value(item.name))
-                connect(action, &QAction::triggered, this, [this, &item] { choose(item); });
+                runOnTrigger(*action, [this, &item] { choose(item); });
+}
+
+// A screen reader presses an item through its accessible action, and Qt triggers the item inside that
+// call: a command run there would hold the call until its dialog is answered, and the screen reader
+// would give up on it. So the command runs from the event loop once the trigger has returned. While one
+// command waits or runs (its dialog open), another trigger is dropped rather than run inside it or after.
+void Frmmdimain::runOnTrigger(QAction& action, std::function<void()> command) {
+    connect(&action, &QAction::triggered, this, [this, command = std::move(command)] {
+        if (commandBusy_)
+            return;
+        commandBusy_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, command] {
+                const QScopeGuard done([this] { commandBusy_ = false; });
+                command();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void Frmmdimain::RestrictGuestMenus() {

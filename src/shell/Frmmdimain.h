@@ -11,6 +11,8 @@
 // Closing the window with its close box unloads the open child windows (their formUnload runs) and
 // closes the main window, which ends the event loop. "退出系统" asks and then ends the program at once,
 // unloading nothing.
+//
+// A menu command runs from the event loop after its item's trigger has returned, not inside it.
 
 #include "kit/services/ChildWindow.h"
 
@@ -73,6 +75,7 @@ private:
     };
 
     void connectItems();
+    void runOnTrigger(QAction& action, std::function<void()> command);
     void showStatusNotes();
     void choose(const MainMenuItem& item);
     void showWindow(WindowSlot& slot);
@@ -81,6 +84,7 @@ private:
 
     QMdiArea* mdiArea_;
     bool centred_ = false;
+    bool commandBusy_ = false; // a menu command waits for the event loop or runs
     QHash<QString, QAction*> items_;
     QHash<QString, WindowSlot> windows_;             // by the item whose window it is
     QHash<QString, std::function<void()>> commands_; // by item

@@ -80,8 +80,12 @@ QHash<QString, QAction*> buildMainMenu(QMenuBar& bar) {
         QMenu* menu = bar.addMenu(entry.caption);
         menu->setObjectName(entry.name);
         // An item pressed through its accessible action (a screen reader's) is triggered without the
-        // click that closes the menus first; left open, the menu would keep taking the keys.
-        QObject::connect(menu, &QMenu::triggered, &bar, [&bar] { bar.setActiveAction(nullptr); });
+        // click that closes the menus first; left open, the menu would keep taking the keys. Closed by
+        // hand, it hands the keys back to the window by hand too, before the item's command runs.
+        QObject::connect(menu, &QMenu::triggered, &bar, [&bar] {
+            bar.setActiveAction(nullptr);
+            bar.window()->activateWindow();
+        });
         for (const MainMenuItem& item : entry.items) {
             QAction* action = addItem(*menu, item);
             if (item.kind != MenuItemKind::Separator)

@@ -12,6 +12,7 @@
 // decoy hash was made by the time it was answered, whatever the name, "saved NAME" for each save the data
 // layer reported as done, and "message TEXT" for each message box, answered Yes.
 
+#include "MenuChoice.h"
 #include "data/Recordset.h"
 #include "data/Source.h"
 #include "kit/database/Database.h"
@@ -91,8 +92,8 @@ void dropAccounts(const QString& applicationFolder) {
     sqlite3_close(db);
 }
 
-void trigger(const QString& item) {
-    app::mainWindow().findChild<QAction*>(item)->trigger();
+void choose(const QString& item) {
+    test::chooseMenuItem(*app::mainWindow().findChild<QAction*>(item));
 }
 
 void play(const QString& scenario, const QString& folder, const QString& name, const QString& password) {
@@ -111,11 +112,11 @@ void play(const QString& scenario, const QString& folder, const QString& name, c
         logIn(*login, name, password);
         saveRows();
         if (scenario == u"exit"_s) {
-            trigger(app::exitItemName());
+            choose(app::exitItemName());
         } else if (scenario == u"closebox"_s) {
             app::mainWindow().close();
         } else if (scenario == u"untrapped"_s) {
-            trigger(u"mnuModifyPWD"_s);
+            choose(u"mnuModifyPWD"_s);
             dropAccounts(folder);
             auto* window = app::mainWindow().findChild<QWidget*>(u"FrmModifyPassWord"_s);
             window->findChild<QLineEdit*>(u"TxtUserName"_s)->setText(name);

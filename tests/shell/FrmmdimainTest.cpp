@@ -1,6 +1,7 @@
 #include "shell/Frmmdimain.h"
 
 #include "ChildControl.h"
+#include "MenuChoice.h"
 #include "ProgramEndRecorder.h"
 #include "ScriptedMessageBox.h"
 #include "kit/services/ChildWindow.h"
@@ -81,6 +82,7 @@ class FrmmdimainTest : public QObject {
     QAction* item(const QString& name) const {
         return child<QAction>(main_.get(), name.toUtf8().constData());
     }
+    void choose(const QString& name) const { quorrin::test::chooseMenuItem(*item(name)); }
 
     // Wires `menuItem` to a DummyWindow captioned with the item's name.
     void wire(const QString& menuItem, ControlBox controlBox = ControlBox::Shown) {
@@ -176,7 +178,7 @@ private slots:
 
         // A greyed item opens nothing even when triggered.
         wire(u"mnuAddComment"_s);
-        item(u"mnuModifyComment"_s)->trigger();
+        choose(u"mnuModifyComment"_s);
         QVERIFY(main_->mdiArea().subWindowList().isEmpty());
     }
 
@@ -204,7 +206,7 @@ private slots:
                 wire(item);
 
         for (const QString& name : kWindowItems) {
-            item(name)->trigger();
+            choose(name);
             QVERIFY2(current(), qPrintable(name));
             QCOMPARE(current()->widget()->objectName(), windowOf.at(name));
         }
@@ -237,14 +239,14 @@ private slots:
         wire(wiredBy);
         wire(u"职务管理"_s);
 
-        item(first)->trigger();
+        choose(first);
         DummyWindow* window = made_.at(wiredBy);
         QTest::keyClicks(child<QLineEdit>(window, "TxtState"), "typed");
         window->subWindow()->move(30, 40);
-        item(u"职务管理"_s)->trigger();
+        choose(u"职务管理"_s);
         QCOMPARE(current(), made_.at(u"职务管理"_s)->subWindow());
 
-        item(second)->trigger();
+        choose(second);
 
         QCOMPARE(windowsMade_, 2);
         QCOMPARE(current(), window->subWindow());
@@ -256,12 +258,12 @@ private slots:
 
     void unloadedWindowLoadsAgainAsTheSameObject() {
         wire(u"mnuQueryComment"_s);
-        item(u"mnuQueryComment"_s)->trigger();
+        choose(u"mnuQueryComment"_s);
         DummyWindow* window = made_.at(u"mnuQueryComment"_s);
         QTest::keyClicks(child<QLineEdit>(window, "TxtState"), "kept");
         window->unloadWindow();
 
-        item(u"mnuFindComment"_s)->trigger();
+        choose(u"mnuFindComment"_s);
 
         QCOMPARE(windowsMade_, 1);
         QCOMPARE(window->loads, 2);
@@ -273,13 +275,13 @@ private slots:
         main_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main_.get()));
         wire(u"mnuModifyPWD"_s);
-        item(u"mnuModifyPWD"_s)->trigger();
+        choose(u"mnuModifyPWD"_s);
         QTRY_COMPARE(QApplication::focusWidget(), child<QLineEdit>(made_.at(u"mnuModifyPWD"_s), "TxtState"));
     }
 
     void itemsWithoutWindowOrCommandDoNothing() {
         for (const QString& name : kWindowItems + QStringList{u"数据库备份"_s})
-            item(name)->trigger();
+            choose(name);
         QVERIFY(main_->mdiArea().subWindowList().isEmpty());
         QVERIFY(messages_->shown().empty());
     }
@@ -287,7 +289,7 @@ private slots:
     void backupRunsItsCommand() {
         int runs = 0;
         main_->setCommand(u"数据库备份"_s, [&runs] { ++runs; });
-        item(u"数据库备份"_s)->trigger();
+        choose(u"数据库备份"_s);
         QCOMPARE(runs, 1);
     }
 
@@ -296,8 +298,8 @@ private slots:
         main_->setCommand(u"mnuAdduser"_s, [] { QFAIL("a window item ran a command"); });
         QTest::ignoreMessage(QtWarningMsg, "Frmmdimain::setChildWindow: no window item named 数据库备份");
         wire(u"数据库备份"_s);
-        item(u"mnuAdduser"_s)->trigger();
-        item(u"数据库备份"_s)->trigger();
+        choose(u"mnuAdduser"_s);
+        choose(u"数据库备份"_s);
         QCOMPARE(windowsMade_, 0);
     }
 
@@ -311,11 +313,11 @@ private slots:
         QFETCH(MessageAnswer, answer);
         QFETCH(bool, ends);
         wire(u"mnuAddComment"_s, ControlBox::Hidden);
-        item(u"mnuAddComment"_s)->trigger();
+        choose(u"mnuAddComment"_s);
         DummyWindow* window = made_.at(u"mnuAddComment"_s);
         messages_->queueAnswer(answer);
 
-        item(u"mnuExit"_s)->trigger();
+        choose(u"mnuExit"_s);
 
         QCOMPARE(messages_->shown(),
                  (std::vector<Message>{{u"确定要退出系统吗？"_s, u"退出系统"_s, MessageIcon::Information,
@@ -339,7 +341,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, runs);
         wire(u"mnuAdduser"_s);
-        item(u"mnuAdduser"_s)->trigger();
+        choose(u"mnuAdduser"_s);
         int ran = 0;
         int unloadsBefore = -1;
         bool endedBefore = true;
@@ -352,7 +354,7 @@ private slots:
             QVERIFY(main_->close());
         } else {
             messages_->queueAnswer(how == u"yes"_s ? MessageAnswer::Yes : MessageAnswer::No);
-            item(u"mnuExit"_s)->trigger();
+            choose(u"mnuExit"_s);
         }
         QCOMPARE(ran, runs);
         if (runs > 0) {
@@ -365,9 +367,9 @@ private slots:
         wire(u"mnuAdduser"_s);
         wire(u"mnuAddRecord"_s, ControlBox::Hidden); // cannot be closed by itself, yet unloads here
         wire(u"mnuModifyPWD"_s);
-        item(u"mnuAdduser"_s)->trigger();
-        item(u"mnuAddRecord"_s)->trigger();
-        item(u"mnuModifyPWD"_s)->trigger();
+        choose(u"mnuAdduser"_s);
+        choose(u"mnuAddRecord"_s);
+        choose(u"mnuModifyPWD"_s);
         made_.at(u"mnuModifyPWD"_s)->unloadWindow(); // closed before: not unloaded again
 
         QVERIFY(main_->close());
@@ -384,7 +386,7 @@ private slots:
 
     void untrappedLoadErrorIsShownAndEndsTheProgram() {
         main_->setChildWindow(u"mnuAddComment"_s, [] { return std::make_unique<FailingWindow>(); });
-        item(u"mnuAddComment"_s)->trigger();
+        choose(u"mnuAddComment"_s);
         QCOMPARE(messages_->shown(), (std::vector<Message>{{u"表“员工评价”不存在"_s, u"Quorrin"_s,
                                                             MessageIcon::Error, MessageButtons::Ok}}));
         QCOMPARE(programEnd_->exitCodes(), std::vector<int>{1});
@@ -393,7 +395,7 @@ private slots:
     // A field of a child window has the focus, as when a clerk works in a window.
     void focusAFieldOfAChildWindow(QLineEdit*& field) {
         wire(u"mnuQueryRecord"_s);
-        item(u"mnuQueryRecord"_s)->trigger();
+        choose(u"mnuQueryRecord"_s);
         main_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main_.get()));
         field = child<QLineEdit>(made_.at(u"mnuQueryRecord"_s), "TxtState");
@@ -495,6 +497,49 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), field);
         QTest::keyClicks(QApplication::focusWidget(), u"abc"_s);
         QCOMPARE(field->text(), u"abc"_s);
+    }
+
+    // A screen reader presses 退出系统 through its accessible action. Its call returns before the
+    // question is asked, since the reader cannot wait until the box is answered; then the box comes and
+    // its answer is obeyed.
+    void accessiblePressReturnsBeforeTheExitQuestion_data() { exit_data(); }
+    void accessiblePressReturnsBeforeTheExitQuestion() {
+        QFETCH(MessageAnswer, answer);
+        QFETCH(bool, ends);
+        QAccessibleInterface* exitItem =
+            accessibleChild(*QAccessible::queryAccessibleInterface(main_->menuBar()), u"退出系统"_s);
+        QVERIFY(exitItem && exitItem->actionInterface());
+        messages_->queueAnswer(answer);
+
+        exitItem->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+
+        QVERIFY(messages_->shown().empty());
+        QVERIFY(!programEnd_->ended());
+        QTRY_COMPARE(messages_->shown(),
+                     (std::vector<Message>{{u"确定要退出系统吗？"_s, u"退出系统"_s, MessageIcon::Information,
+                                            MessageButtons::YesNo}}));
+        QCOMPARE(programEnd_->exitCodes(), ends ? std::vector<int>{0} : std::vector<int>{});
+    }
+
+    // While a command runs with the event loop turning inside it (as under its modal dialog), an item
+    // pressed meanwhile (a screen reader can still press one) runs neither inside it nor after it.
+    void itemTriggeredWhileACommandRunsIsDropped() {
+        int runs = 0;
+        main_->setCommand(u"数据库备份"_s, [&runs, this] {
+            if (++runs > 1)
+                return;
+            item(u"数据库备份"_s)->trigger();
+            item(u"mnuExit"_s)->trigger();
+            QCoreApplication::processEvents();
+        });
+
+        choose(u"数据库备份"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(runs, 1);
+        QVERIFY(messages_->shown().empty());
+
+        choose(u"数据库备份"_s); // once it is done, the item runs again
+        QCOMPARE(runs, 2);
     }
 
     void mainWindowIsOneAndDeletesItselfWhenClosed() {

@@ -4,6 +4,7 @@
 #include "ChildControl.h"
 #include "FileOnly.h"
 #include "GridClicks.h"
+#include "MenuChoice.h"
 #include "kit/database/Database.h"
 #include "kit/services/MessageBox.h"
 #include "kit/services/StatusNote.h"
@@ -35,7 +36,7 @@ namespace {
 // Restores the newest backup from 备份管理 as the administrator admin (password secret1) does it, and
 // returns that window.
 app::ChildWindow* restoreTheNewestBackup(app::Frmmdimain& main, test::AppFixture& app) {
-    test::child<QAction>(&main, "备份管理")->trigger();
+    test::chooseMenuItem(*test::child<QAction>(&main, "备份管理"));
     auto* manager = qobject_cast<app::ChildWindow*>(main.mdiArea().activeSubWindow()->widget());
     QTimer::singleShot(0, qApp, [] {
         auto* dialog = QApplication::activeModalWidget();
@@ -88,7 +89,7 @@ private slots:
         app::wireWindows(main);
         main.show();
 
-        test::child<QAction>(&main, item.toUtf8().constData())->trigger();
+        test::chooseMenuItem(*test::child<QAction>(&main, item.toUtf8().constData()));
 
         QMdiSubWindow* shown = main.mdiArea().activeSubWindow();
         QVERIFY2(shown, "no window shown");
@@ -108,7 +109,7 @@ private slots:
         app::Frmmdimain main;
         app::wireWindows(main);
         main.show();
-        test::child<QAction>(&main, item.toUtf8().constData())->trigger();
+        test::chooseMenuItem(*test::child<QAction>(&main, item.toUtf8().constData()));
         QWidget* window = main.mdiArea().activeSubWindow()->widget();
 
         QMap<QKeySequence, QString> shownKeys;
@@ -142,7 +143,7 @@ private slots:
         main.show();
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));
-        test::child<QAction>(&main, item.toUtf8().constData())->trigger();
+        test::chooseMenuItem(*test::child<QAction>(&main, item.toUtf8().constData()));
         QWidget* shown = main.mdiArea().activeSubWindow()->widget();
 
         const app::GridReading reading =
@@ -186,7 +187,7 @@ private slots:
         main.show();
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));
-        test::child<QAction>(&main, item.toUtf8().constData())->trigger();
+        test::chooseMenuItem(*test::child<QAction>(&main, item.toUtf8().constData()));
         QWidget* shown = main.mdiArea().activeSubWindow()->widget();
 
         QWidget* focus = QApplication::focusWidget();
@@ -204,9 +205,9 @@ private slots:
         app::Frmmdimain main;
         app::wireWindows(main);
         main.show();
-        test::child<QAction>(&main, "mnuQueryComment")->trigger();
-        test::child<QAction>(&main, "员工星级查询")->trigger();
-        test::child<QAction>(&main, "mnuFindComment")->trigger();
+        test::chooseMenuItem(*test::child<QAction>(&main, "mnuQueryComment"));
+        test::chooseMenuItem(*test::child<QAction>(&main, "员工星级查询"));
+        test::chooseMenuItem(*test::child<QAction>(&main, "mnuFindComment"));
         QCOMPARE(main.mdiArea().activeSubWindow()->widget()->objectName(), u"FrmQueryComment"_s);
         QCOMPARE(main.mdiArea().subWindowList().size(), 2);
     }
@@ -216,7 +217,7 @@ private slots:
         app::Frmmdimain main;
         app::wireWindows(main);
         main.show();
-        test::child<QAction>(&main, "数据库备份")->trigger();
+        test::chooseMenuItem(*test::child<QAction>(&main, "数据库备份"));
         QCOMPARE(app.messages.shown().size(), std::size_t(1));
         QVERIFY2(app.messages.last().text.startsWith(u"备份成功!备份的数据库位置为: "_s +
                                                      app.db.applicationFolder()),
@@ -235,9 +236,9 @@ private slots:
         app::Frmmdimain main;
         app::wireWindows(main);
         main.show();
-        test::child<QAction>(&main, "数据库备份")->trigger();
+        test::chooseMenuItem(*test::child<QAction>(&main, "数据库备份"));
         app.db.exec(u"INSERT INTO 部门管理 VALUES ('信贷部')"_s);
-        test::child<QAction>(&main, "员工星级查询")->trigger();
+        test::chooseMenuItem(*test::child<QAction>(&main, "员工星级查询"));
         auto* query = qobject_cast<app::ChildWindow*>(main.mdiArea().activeSubWindow()->widget());
         app::ChildWindow* manager = restoreTheNewestBackup(main, app);
 
@@ -248,7 +249,8 @@ private slots:
         QVERIFY(main.mdiArea().subWindowList().isEmpty());
         QVERIFY(main.isVisible());
         QVERIFY(app::DbConn()->isOpen());
-        test::child<QAction>(&main, "员工星级查询")->trigger(); // the windows open again on the restored file
+        test::chooseMenuItem(
+            *test::child<QAction>(&main, "员工星级查询")); // the windows open again on the restored file
         auto* reopened = qobject_cast<app::ChildWindow*>(main.mdiArea().activeSubWindow()->widget());
         QVERIFY(reopened);
         QCOMPARE(reopened->objectName(), u"FrmQueryPB"_s);
@@ -271,11 +273,11 @@ private slots:
         app::Frmmdimain main;
         app::wireWindows(main);
         main.show();
-        test::child<QAction>(&main, "数据库备份")->trigger();
+        test::chooseMenuItem(*test::child<QAction>(&main, "数据库备份"));
         app.db.exec(
             u"INSERT INTO 员工评价 VALUES "
             "('E001', '张三', '营业部', '2008-01-02', '满意', '在岗', '良', '熟练', '', '四级', 16)"_s);
-        test::child<QAction>(&main, "mnuAnalysis")->trigger();
+        test::chooseMenuItem(*test::child<QAction>(&main, "mnuAnalysis"));
         QWidget* analysis = main.mdiArea().activeSubWindow()->widget();
         QTest::keyClicks(test::child<QComboBox>(analysis, "CmbEmployee"), u"E001"_s);
         test::child<QPushButton>(analysis, "CmdShowEmployee")->click();
@@ -286,7 +288,7 @@ private slots:
         QVERIFY2(app.messages.last().text.startsWith(u"已用 "_s), qPrintable(app.messages.last().text));
         QTest::qWait(50); // what was under way has ended and reported
 
-        test::child<QAction>(&main, "mnuAnalysis")->trigger();
+        test::chooseMenuItem(*test::child<QAction>(&main, "mnuAnalysis"));
         QWidget* reopened = main.mdiArea().activeSubWindow()->widget();
         QCOMPARE(reopened->objectName(), u"FrmEvaluationAnalysis"_s);
         QCOMPARE(test::child<QTableWidget>(reopened, "GridEvaluations")->rowCount(), 0);
@@ -331,7 +333,7 @@ private slots:
         if (guest)
             main.RestrictGuestMenus();
         main.show();
-        test::child<QAction>(&main, query.toUtf8().constData())->trigger();
+        test::chooseMenuItem(*test::child<QAction>(&main, query.toUtf8().constData()));
         QWidget* queryWindow = main.mdiArea().activeSubWindow()->widget();
         if (auto* run = queryWindow->findChild<QPushButton*>(u"CmdQuery"_s);
             run && query != u"员工星级查询"_s)
@@ -369,7 +371,7 @@ private slots:
         app::showStatusNote(u"已导出到 /tmp/quorrin-export-1/quorrin-20261222-120000-0a1b2c3d.xlsx"_s);
         QCOMPARE(note->text(), u"已导出到 /tmp/quorrin-export-1/quorrin-20261222-120000-0a1b2c3d.xlsx"_s);
         QVERIFY(note->isVisible());
-        test::child<QAction>(&main, "mnuQueryRecord")->trigger();
+        test::chooseMenuItem(*test::child<QAction>(&main, "mnuQueryRecord"));
         QCOMPARE(note->text(), QString());
     }
 };
