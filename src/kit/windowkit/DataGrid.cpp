@@ -71,6 +71,7 @@ void DataGrid::bind(data::Recordset* recordset) {
 }
 
 void DataGrid::showNext(std::shared_ptr<data::Recordset> next) {
+    rows_->cancelReplacement(); // a sort still reading the recordset pending ends before it goes
     pending_ = std::move(next);
     if (!pending_ || use_ != GridUse::Result) {
         showPending();

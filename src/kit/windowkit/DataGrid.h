@@ -39,7 +39,8 @@ public:
     // rows once they are sorted (away from the UI thread when they are many) and the rows shown in their
     // order until then, so that the order never jumps; the current row stays on the same record where
     // `next` still holds it. The grid keeps its share of the recordset it shows, and lets go of the
-    // previous one as soon as `next` is shown (recordsetShown). `next` stays unchanged meanwhile.
+    // previous one as soon as `next` is shown (recordsetShown); a result overtaken by another before it
+    // was shown goes at once, its sort stopped. `next` stays unchanged meanwhile.
     void showNext(std::shared_ptr<data::Recordset> next);
     data::Recordset* recordset() const;
     // The share of the recordset shown that the grid holds, if it was given by showNext.

@@ -174,20 +174,31 @@ void SortedRowsModel::replaceSorted(data::Recordset& next, std::function<void()>
         swap();
         return;
     }
-    guardData([&] {
-        const data::RowScan rows(next);
-        if (rows.rowCount() <= RowsSortedAtOnce) {
-            const std::atomic<bool> never{false};
-            orderAhead_ = sortedRows(rows, column_, direction_, never);
-            swap();
-            return;
-        }
-        swap_ = std::move(swap);
-        aheadJob_ = std::make_unique<RowSortJob>(rows, column_, direction_);
-        aheadJob_->start();
-        aheadWatcher_.setFuture(aheadJob_->future());
-        Q_EMIT sortingChanged(true);
-    });
+    // Rows that cannot be read for their sort are shown all the same, in their own order: the sort
+    // that follows once they are shown reports what fails, once.
+    std::optional<data::RowScan> rows;
+    const bool read = guardData(
+        [&] {
+            rows.emplace(next);
+            if (rows->rowCount() <= RowsSortedAtOnce) {
+                const std::atomic<bool> never{false};
+                orderAhead_ = sortedRows(*rows, column_, direction_, never);
+            }
+        },
+        ignoreDbError);
+    if (!read) {
+        rows.reset();
+        orderAhead_.reset();
+    }
+    if (!rows || rows->rowCount() <= RowsSortedAtOnce) {
+        swap();
+        return;
+    }
+    swap_ = std::move(swap);
+    aheadJob_ = std::make_unique<RowSortJob>(std::move(*rows), column_, direction_);
+    aheadJob_->start();
+    aheadWatcher_.setFuture(aheadJob_->future());
+    Q_EMIT sortingChanged(true);
 }
 
 void SortedRowsModel::cancelReplacement() {

@@ -35,9 +35,10 @@ public:
     // For a source whose recordset is to be replaced by `next`: sorts the rows of `next` by the shown
     // order first, away from the UI thread when they are many, and only then runs `swap`, which binds
     // `next` to the source; the new rows are shown in that order at once, never in the recordset's
-    // own. Until then the rows shown stay as they are. `next` must stay unchanged and alive until
-    // `swap` has run or the replacement was cancelled: by another replacement, cancelReplacement(),
-    // or sort(), which swaps first.
+    // own. Until then the rows shown stay as they are; rows that cannot be read for the sort are
+    // swapped in at once, in their own order. `next` must stay unchanged and alive until `swap` has run
+    // or the replacement was cancelled: by another replacement, cancelReplacement(), or sort(), which
+    // swaps first. A cancelled sort has ended when the cancel returns.
     void replaceSorted(data::Recordset& next, std::function<void()> swap);
     void cancelReplacement();
 

@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
@@ -283,6 +284,69 @@ private slots:
         QVERIFY(!shown.grid->rows().isSorting());
         QVERIFY(held.expired());
         QCOMPARE(shown.grid->model()->rowCount(), 0);
+    }
+
+    // Results read again one after another, faster than a large one sorts: the result overtaken
+    // goes once its sort has stopped, and the last one is shown in order.
+    void resultsOvertakenDuringTheirSort() {
+        AppFixture app;
+        createSample(app);
+        constexpr int Rows = 30'000;
+        addShuffledRows(app, Rows);
+        GridWindow shown;
+        shown.grid->showNext(OpenRecordset(u"样例"_s));
+        shown.clickHeader(2);
+        QTRY_VERIFY(!shown.grid->rows().isSorting());
+        QSignalSpy shownSignal(shown.grid, &DataGrid::recordsetShown);
+        const std::shared_ptr<Recordset> first = shown.grid->heldRecordset();
+
+        std::shared_ptr<Recordset> overtaken = OpenRecordset(u"样例"_s);
+        const std::weak_ptr<Recordset> overtakenLeft = overtaken;
+        app.db.exec(u"INSERT INTO 样例 (姓名, 年龄) VALUES ('新人', -1)"_s);
+        std::shared_ptr<Recordset> last = OpenRecordset(u"样例"_s);
+        shown.grid->showNext(std::move(overtaken));
+        QVERIFY(shown.grid->heldRecordset() == first); // its rows are being sorted
+        shown.grid->showNext(std::move(last));
+        QVERIFY(overtakenLeft.expired());
+
+        QTRY_COMPARE(shownSignal.count(), 1);
+        QVERIFY(!shown.grid->rows().isSorting());
+        QCOMPARE(shown.grid->model()->rowCount(), Rows + 1);
+        const QStringList ages = shown.column(2);
+        QCOMPARE(ages.front(), u"-1"_s);
+        for (int row = 1; row < ages.size(); ++row)
+            QVERIFY2(ages[row - 1].toInt() <= ages[row].toInt(),
+                     qPrintable(ages[row - 1] + u" > "_s + ages[row]));
+    }
+
+    // A result whose rows cannot be read for their sort is shown all the same, in its own order, and
+    // what failed is said once.
+    void aResultThatCannotBeSortedIsShownUnsorted() {
+        AppFixture app;
+        if (app.db.engine() == quorrin::test::Engine::Server)
+            QSKIP("the sort's own connection is kept from the file");
+        createSample(app);
+        app.db.exec(kSampleRows);
+        GridWindow shown;
+        shown.grid->showNext(OpenRecordset(u"样例"_s));
+        shown.clickHeader(2);
+        QCOMPARE(shown.column(2), (QStringList{QString(), u"-4"_s, u"9"_s, u"30"_s, u"100"_s}));
+        app.db.exec(u"INSERT INTO 样例 (姓名, 年龄) VALUES ('新人', 20)"_s);
+        auto cursor = std::make_shared<Recordset>();
+        quorrin::app::openOnDbConn(*cursor, quorrin::data::Source::table(u"样例"_s),
+                                   quorrin::data::LockType::Optimistic);
+        QSignalSpy shownSignal(shown.grid, &DataGrid::recordsetShown);
+
+        // The open connection reads on; a connection opened for the sort finds no file.
+        const QString moved = app.db.filePath() + u".moved"_s;
+        QVERIFY(QFile::rename(app.db.filePath(), moved));
+        shown.grid->showNext(cursor);
+        QTRY_COMPARE(shownSignal.count(), 1);
+        QVERIFY(shown.grid->heldRecordset() == cursor);
+        QCOMPARE(shown.column(2), (QStringList{u"30"_s, u"9"_s, QString(), u"100"_s, u"-4"_s, u"20"_s}));
+        QCOMPARE(app.messages.shown().size(), std::size_t(1));
+        QVERIFY(QFile::rename(moved, app.db.filePath()));
+        shown.grid->bind(nullptr);
     }
 
     // A header clicked while a result waits for its order: that result is shown and sorted the new way.
