@@ -15,9 +15,6 @@ namespace quorrin::data {
 namespace {
 constexpr std::size_t ChunkSize = 1 << 20;
 
-// Chunks of closed snapshots, kept for the next one: a refresh then reuses memory that is already
-// mapped instead of faulting in fresh pages. Shared by all threads, since a snapshot may be read on
-// one thread and released on another.
 // Faults in the pages of fresh memory with one call instead of one fault each, which is most of what
 // a first open spends in the kernel. Best effort: a kernel without it refuses, and the pages fault in
 // as they are written.
@@ -34,6 +31,9 @@ void prefault(char* bytes, std::size_t size) {
 #endif
 }
 
+// Chunks of closed snapshots, kept for the next one: a refresh then reuses memory that is already
+// mapped instead of faulting in fresh pages. Shared by all threads, since a snapshot may be read on
+// one thread and released on another.
 class ChunkPool {
 public:
     // A table that has filled a chunk fills the next one too: then its pages are faulted in at once. A

@@ -54,7 +54,6 @@ private:
     void modelChanged();
     void buildInTheBackground();
     void takeBuiltOrder();
-    bool isBuildingCurrentOrder() const;
     const Order& currentOrder();
 
     QAbstractItemModel& model_;
