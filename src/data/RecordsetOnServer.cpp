@@ -64,6 +64,7 @@ std::unique_ptr<RowStore> Recordset::loadFromServer(std::optional<std::vector<st
         const ServerColumns columns(result);
         const QStringList fields = columns.names(result);
         auto table = std::make_unique<CellTable>(columns.count());
+        table->beginLoading();
         RowEncoder row;
         for (int i = 0; i < result.rowCount(); ++i) {
             row.clear();
@@ -107,6 +108,7 @@ std::unique_ptr<RowStore> Recordset::loadFromServer(std::optional<std::vector<st
         const QStringList fields = columns.names(result);
         const std::vector<std::int64_t> rowids = rowidsOf(result);
         auto cells = std::make_unique<CellTable>(columns.count());
+        cells->beginLoading();
         RowEncoder row;
         for (const int i : ascendingOrder(rowids)) {
             row.clear();
