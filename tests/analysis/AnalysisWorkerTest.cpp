@@ -4,14 +4,19 @@
 #include "analysis/AnalysisWorker.h"
 
 #include "AppFixture.h"
+#include "PostgresServer.h"
+#include "TestDatabase.h"
 #include "data/Connection.h"
 #include "data/QueryRunner.h"
 
+#include <QFile>
 #include <QTest>
 #include <QThreadPool>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <future>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using quorrin::analysis::AnalysisWorker;
@@ -95,6 +100,40 @@ private slots:
         QVERIFY(!secondRan.load());
         QTest::qWait(50);
         QCOMPARE(reports_, 0);
+    }
+
+    // A server that stops answering once the job is connected: closing does not wait for the cancel,
+    // which would wait for the server without limit. A watchdog lets the server go on after the
+    // latch limit; abandon() must have returned before it had to.
+    void abandonDoesNotWaitForAServerThatStopsAnswering() {
+        if (app_->db.engine() != quorrin::test::Engine::Server)
+            QSKIP("only a server is asked to cancel");
+        QFile pidFile(quorrin::test::PostgresServer::shared().socketFolder() + u"/data/postmaster.pid"_s);
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
+        QVERIFY(postmaster > 0);
+
+        Latch latch;
+        std::atomic<bool> entered{false};
+        QVERIFY(worker_->start([&](data::Connection&) -> AnalysisWorker::Outcome {
+            entered = true;
+            latch.waitAt();
+            return data::DbError(data::ErrorNumber::Unspecified, u"不应报告"_s);
+        }));
+        QTRY_VERIFY(entered.load());
+        QCOMPARE(::kill(postmaster, SIGSTOP), 0);
+        std::atomic<bool> watchdogResumed{false};
+        std::promise<void> abandoned;
+        std::thread watchdog([&, returned = abandoned.get_future()] {
+            if (returned.wait_for(kLatchLimit) != std::future_status::ready)
+                watchdogResumed = true;
+            ::kill(postmaster, SIGCONT);
+        });
+        worker_->abandon();
+        abandoned.set_value();
+        watchdog.join();
+        QVERIFY(!watchdogResumed.load());
+        latch.open();
     }
 
     // Not abandoned, the same job reports what it ends with.
