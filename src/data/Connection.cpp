@@ -247,6 +247,8 @@ void Connection::interrupt(Wait wait) const {
     if (!server_)
         return;
     std::shared_ptr<const PgCancelRequest> request = server_->cancelRequest();
+    if (!request)
+        return;
     if (wait == Wait::UntilAsked)
         request->send();
     else // not on a pool that others wait for: an unreachable server holds the thread without limit

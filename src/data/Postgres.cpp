@@ -280,14 +280,14 @@ PgConnection::PgConnection(const QString& conninfo, int lockTimeoutMs) : server_
 
 PgConnection::PgConnection(PgConnection&& other) noexcept
     : conn_(std::exchange(other.conn_, nullptr)), server_(std::move(other.server_)),
-      cancel_(std::exchange(other.cancel_, std::make_shared<PgCancelRequest>())) {}
+      cancel_(std::move(other.cancel_)) {}
 
 PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
     if (this != &other) {
         PQfinish(conn_);
         conn_ = std::exchange(other.conn_, nullptr);
         server_ = std::move(other.server_);
-        cancel_ = std::exchange(other.cancel_, std::make_shared<PgCancelRequest>());
+        cancel_ = std::move(other.cancel_);
     }
     return *this;
 }

@@ -103,7 +103,7 @@ public:
     bool isConnected() const;
     int backendPid() const;
     // What cancels the statement that runs on this connection, from any thread, even after the
-    // connection is gone: the statement fails as cancelled.
+    // connection is gone: the statement fails as cancelled. None once the connection was moved away.
     std::shared_ptr<const PgCancelRequest> cancelRequest() const { return cancel_; }
 
     // One statement with its values bound as parameters ($1, $2 ...), never pasted into the text.
