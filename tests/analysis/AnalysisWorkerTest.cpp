@@ -134,6 +134,7 @@ private slots:
         watchdog.join();
         QVERIFY(!watchdogResumed.load());
         latch.open();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20'000)); // the job is done with the latch
     }
 
     // Not abandoned, the same job reports what it ends with.
