@@ -4,16 +4,18 @@
 #include "kit/database/Database.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <mutex>
 
 namespace quorrin::analysis {
 
 // What the worker's thread and the window's share for one computation: the connection while it is
-// open, so that it can be interrupted, and whether the result is still wanted.
+// open, so that a running statement can be interrupted, and whether the result is still wanted, which
+// the connection reads before each statement and while one runs on the file.
 struct AnalysisWorker::Run {
     std::mutex mutex;
     data::Connection* connection = nullptr;
-    bool abandoned = false;
+    std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
 };
 
 namespace {
@@ -62,12 +64,10 @@ bool AnalysisWorker::start(Job job) {
             try {
                 data::Connection connection(connectionString);
                 connection.open();
+                connection.stopWhen(run->abandoned);
                 const InterruptibleWhileOpen interruptible(run->mutex, run->connection, connection);
-                {
-                    const std::lock_guard lock(run->mutex);
-                    if (run->abandoned)
-                        return abandonedError();
-                }
+                if (run->abandoned->load())
+                    return abandonedError();
                 return job(connection);
             } catch (const data::DbError& error) {
                 return error;
@@ -80,11 +80,11 @@ void AnalysisWorker::abandon() {
     if (!running_)
         return;
     running_ = false;
+    run_->abandoned->store(true);
     {
         const std::lock_guard lock(run_->mutex);
-        run_->abandoned = true;
         if (run_->connection)
-            run_->connection->interrupt();
+            run_->connection->interrupt(data::Connection::Wait::No);
     }
     run_.reset();
     watcher_.reset(); // the outcome goes with the future, on whichever thread lets go of it last

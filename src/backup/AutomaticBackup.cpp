@@ -24,7 +24,7 @@ namespace {
 void backUpServer(const QString& conninfo, const QDateTime& now, const BackupSettings& settings,
                   QWidget* window) {
     WorkProgressDialog progress(u"正在自动备份数据库……"_s, window);
-    makeServerBackup(conninfo, QDir(applicationFolder()).filePath(DatabaseBackup::dumpFileName(now)),
+    makeServerBackup(conninfo, QDir(applicationFolder()).filePath(unusedDumpName(applicationFolder(), now)),
                      std::chrono::seconds(settings.serverAnswerLimit), progress.reporter());
 }
 

@@ -51,12 +51,24 @@ BackupEntry findBackup(const QString& applicationFolder, const QString& name) {
     return {name, file.absoluteFilePath(), momentOf(name), file.size()};
 }
 
-QString unusedBackupName(const QString& applicationFolder, const QDateTime& localTime) {
+namespace {
+// The first name from `nameAt` at `localTime` or a later second that no file in the folder holds.
+QString unusedName(const QString& applicationFolder, const QDateTime& localTime,
+                   QString (*nameAt)(const QDateTime&)) {
     const QDir folder(applicationFolder);
     QDateTime moment = localTime;
-    while (QFileInfo::exists(folder.filePath(DatabaseBackup::fileName(moment))))
+    while (QFileInfo::exists(folder.filePath(nameAt(moment))))
         moment = moment.addSecs(1);
-    return DatabaseBackup::fileName(moment);
+    return nameAt(moment);
+}
+} // namespace
+
+QString unusedBackupName(const QString& applicationFolder, const QDateTime& localTime) {
+    return unusedName(applicationFolder, localTime, &DatabaseBackup::fileName);
+}
+
+QString unusedDumpName(const QString& applicationFolder, const QDateTime& localTime) {
+    return unusedName(applicationFolder, localTime, &DatabaseBackup::dumpFileName);
 }
 
 void removeBackup(const BackupEntry& backup) {

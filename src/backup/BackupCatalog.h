@@ -26,6 +26,8 @@ BackupEntry findBackup(const QString& applicationFolder, const QString& name);
 
 // The name of a new backup made at `localTime` that replaces no existing backup: the next free second.
 QString unusedBackupName(const QString& applicationFolder, const QDateTime& localTime);
+// The same for a server's dump.
+QString unusedDumpName(const QString& applicationFolder, const QDateTime& localTime);
 
 // Removes the backup and the checksum beside it; throws data::DbError when the backup stays.
 void removeBackup(const BackupEntry& backup);

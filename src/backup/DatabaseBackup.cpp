@@ -1,5 +1,6 @@
 #include "backup/DatabaseBackup.h"
 
+#include "backup/BackupCatalog.h"
 #include "backup/BackupRetention.h"
 #include "backup/BackupSettings.h"
 #include "backup/CheckedBackup.h"
@@ -90,7 +91,7 @@ void DatabaseBackup::run() {
 
 void DatabaseBackup::runOnServer(const QString& conninfo) {
     // pg_dump reads the database in one snapshot of its own beside the program's connections.
-    const QString target = applicationFolder() + u'/' + dumpFileName(clock_());
+    const QString target = applicationFolder() + u'/' + unusedDumpName(applicationFolder(), clock_());
     std::atomic<bool> cancelRequested{false};
     bool cancelled = false; // the backup stopped at 取消, not failed before it
     guardData(

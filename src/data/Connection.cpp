@@ -110,6 +110,7 @@ void Connection::openHandle() {
     device_ = std::uint64_t(opened.st_dev);
     inode_ = std::uint64_t(opened.st_ino);
     db_ = std::move(db);
+    watchStopOnFile();
     openedOn_ = std::this_thread::get_id();
     {
         OpenConnections& connections = openConnections();
@@ -218,6 +219,7 @@ void Connection::closeEveryConnection(CloseNotice notice) {
 
 sqlite3* Connection::handle() const {
     requireOpen();
+    requireNotStopped();
     if (!db_)
         throw DbError(ErrorNumber::Unspecified,
                       QStringLiteral("这项操作只能用于数据库文件，不能用于数据库服务器。"));
@@ -226,6 +228,7 @@ sqlite3* Connection::handle() const {
 
 const PgConnection& Connection::server() const {
     requireOpen();
+    requireNotStopped();
     if (!server_)
         throw DbError(ErrorNumber::Unspecified, QStringLiteral("这项操作只能用于数据库服务器。"));
     return *server_;
@@ -236,11 +239,45 @@ void Connection::handOverToThisThread() {
     openedOn_ = std::this_thread::get_id();
 }
 
-void Connection::interrupt() const {
-    if (db_)
+void Connection::interrupt(Wait wait) const {
+    if (db_) {
         sqlite3_interrupt(db_->get());
-    else if (server_)
-        server_->cancelRunningStatement();
+        return;
+    }
+    if (!server_)
+        return;
+    std::shared_ptr<const PgCancelRequest> request = server_->cancelRequest();
+    if (!request)
+        return;
+    if (wait == Wait::UntilAsked)
+        request->send();
+    else // not on a pool that others wait for: an unreachable server holds the thread without limit
+        std::thread([request = std::move(request)] { request->send(); }).detach();
+}
+
+void Connection::stopWhen(std::shared_ptr<const std::atomic<bool>> stop) {
+    stop_ = std::move(stop);
+    watchStopOnFile();
+}
+
+void Connection::watchStopOnFile() {
+    if (!db_)
+        return;
+    if (!stop_) {
+        sqlite3_progress_handler(db_->get(), 0, nullptr, nullptr);
+        return;
+    }
+    // Asked every few hundred virtual-machine steps; a true answer interrupts the statement.
+    constexpr int StepsBetweenChecks = 200;
+    sqlite3_progress_handler(
+        db_->get(), StepsBetweenChecks,
+        [](void* stop) { return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0; },
+        const_cast<std::atomic<bool>*>(stop_.get()));
+}
+
+void Connection::requireNotStopped() const {
+    if (stop_ && stop_->load())
+        throw DbError(ErrorNumber::Unspecified, QStringLiteral("操作已取消。"));
 }
 
 void Connection::requireOpen() const {

@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -53,8 +55,16 @@ public:
     // as that thread's own (a write that finds the file read-only opens that thread's connections again).
     void handOverToThisThread();
     // Stops the statement that runs on this connection on another thread: it fails with a DbError
-    // soon. The caller keeps the connection open meanwhile. Nothing happens when none runs.
-    void interrupt() const;
+    // soon. The caller keeps the connection open meanwhile. Nothing happens when none runs. A server
+    // is asked over a connection of its own, which may take as long as the server takes to answer:
+    // Wait::No asks from a thread of its own, for a caller that must never wait (a window closing),
+    // at the price that a late request may still stop the connection's next statement.
+    enum class Wait { UntilAsked, No };
+    void interrupt(Wait wait = Wait::UntilAsked) const;
+    // From now on, once `stop` is set (from any thread), every statement asked for on this connection
+    // fails with a DbError, and one that runs on the file stops within a few hundred steps: for work
+    // that may be abandoned between two statements, where interrupt() has nothing to stop.
+    void stopWhen(std::shared_ptr<const std::atomic<bool>> stop);
 
     const QString& filePath() const { return filePath_; }
     sqlite3* handle() const; // throws when closed
@@ -83,6 +93,8 @@ private:
     void detach(Recordset* recordset);
     void openHandle();
     void closeHandle();
+    void requireNotStopped() const;
+    void watchStopOnFile();
     static void reopenEveryConnectionTo(const QString& filePath);
     [[noreturn]] void throwFileReplaced() const;
 
@@ -98,6 +110,7 @@ private:
     std::uint64_t inode_ = 0;
     std::thread::id openedOn_;
     std::vector<Recordset*> recordsets_;
+    std::shared_ptr<const std::atomic<bool>> stop_;
 };
 
 } // namespace quorrin::data

@@ -275,16 +275,19 @@ PgConnection::PgConnection(const QString& conninfo, int lockTimeoutMs) : server_
         conn_ = nullptr;
         throw error;
     }
+    cancel_->renew(conn_);
 }
 
 PgConnection::PgConnection(PgConnection&& other) noexcept
-    : conn_(std::exchange(other.conn_, nullptr)), server_(std::move(other.server_)) {}
+    : conn_(std::exchange(other.conn_, nullptr)), server_(std::move(other.server_)),
+      cancel_(std::move(other.cancel_)) {}
 
 PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
     if (this != &other) {
         PQfinish(conn_);
         conn_ = std::exchange(other.conn_, nullptr);
         server_ = std::move(other.server_);
+        cancel_ = std::move(other.cancel_);
     }
     return *this;
 }
@@ -301,13 +304,23 @@ int PgConnection::backendPid() const {
     return PQbackendPID(conn_);
 }
 
-void PgConnection::cancelRunningStatement() const {
-    PGcancel* request = conn_ ? PQgetCancel(conn_) : nullptr;
+void PgCancelRequest::renew(pg_conn* connection) {
+    std::shared_ptr<pg_cancel> request(PQgetCancel(connection), &PQfreeCancel);
+    const std::lock_guard lock(mutex_);
+    request_ = std::move(request);
+}
+
+void PgCancelRequest::send() const {
+    std::shared_ptr<pg_cancel> request;
+    {
+        // Not held while sending: a reconnect must not wait for a server that does not answer.
+        const std::lock_guard lock(mutex_);
+        request = request_;
+    }
     if (!request)
         return;
     char error[256];
-    PQcancel(request, error, int(sizeof error)); // nothing runs, or it ends anyway: nothing to report
-    PQfreeCancel(request);
+    PQcancel(request.get(), error, int(sizeof error)); // nothing runs, or it ends anyway: nothing to report
 }
 
 void PgConnection::reconnectIfLost() const {
@@ -319,6 +332,7 @@ void PgConnection::reconnectIfLost() const {
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK)
         throw connectError(conn_, server_);
+    cancel_->renew(conn_);
     ++generation_;
 }
 

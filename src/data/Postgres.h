@@ -6,11 +6,14 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
 struct pg_conn;
 struct pg_result;
+struct pg_cancel;
 
 namespace quorrin::data {
 
@@ -58,6 +61,22 @@ private:
     pg_result* result_ = nullptr;
 };
 
+// The request that cancels the statement running on one server connection, for any thread: made by
+// the connection's own thread after each connect, since reading the connection from another thread
+// while it works is unsafe. Sending it connects to the server anew and waits for its answer, so a
+// window never sends it itself.
+class PgCancelRequest {
+public:
+    // On the connection's thread, right after it connected.
+    void renew(pg_conn* connection);
+    // Any thread; nothing happens before the first connect or when nothing runs.
+    void send() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<pg_cancel> request_;
+};
+
 // A connection to a PostgreSQL server, closed by its owner. Not copyable. Texts travel as UTF-8,
 // dates in ISO form, and a statement waits at most its lock timeout (DefaultLockTimeoutMs unless
 // given) for another connection's row or table lock before it fails. A connection lost (the server restarted,
@@ -83,9 +102,9 @@ public:
     const QString& server() const { return server_; }
     bool isConnected() const;
     int backendPid() const;
-    // Asks the server to cancel the statement that runs on this connection; callable from another
-    // thread while the connection stays made. The statement fails as cancelled.
-    void cancelRunningStatement() const;
+    // What cancels the statement that runs on this connection, from any thread, even after the
+    // connection is gone: the statement fails as cancelled. None once the connection was moved away.
+    std::shared_ptr<const PgCancelRequest> cancelRequest() const { return cancel_; }
 
     // One statement with its values bound as parameters ($1, $2 ...), never pasted into the text.
     // Throws DbError with the same numbers and descriptions as the file's engine.
@@ -105,6 +124,7 @@ private:
 
     pg_conn* conn_ = nullptr;
     QString server_;
+    std::shared_ptr<PgCancelRequest> cancel_ = std::make_shared<PgCancelRequest>();
     mutable bool inTransaction_ = false;
     mutable int generation_ = 0;
     mutable int prepared_ = 0;

@@ -202,6 +202,19 @@ private slots:
     }
 
     // What failed is said, and nothing is left under the final name or a temporary one.
+    // The command names its dump by the second it starts, and never by a name a file already holds.
+    void twoBackupsInOneSecondAreBothKept() {
+        app::DatabaseBackup backup;
+        backup.setClock([] { return kMoment; });
+        backup.run();
+        backup.run();
+        const QString second = app::DatabaseBackup::dumpFileName(kMoment.addSecs(1));
+        QCOMPARE(app_->messages.last().text, u"备份成功!备份的数据库位置为: "_s + folder() + u'/' + second);
+        QStringList entries = folderEntries();
+        entries.sort();
+        QCOMPARE(entries, (QStringList{kDumpName, second}));
+    }
+
     void aFailureSaysWhatFailedAndLeavesNoDump_data() {
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("reason");
@@ -380,6 +393,10 @@ private slots:
         const QString backup = import::serverBackupBeforeImport(folder(), conninfo(), kMoment);
         QCOMPARE(backup, folder() + u'/' + kDumpName);
         QVERIFY(pgRestore({u"--list"_s, backup}).contains(u"TABLE DATA public 员工评价 "_s));
+        // A second import in the same second keeps the first one's dump.
+        const QString second = import::serverBackupBeforeImport(folder(), conninfo(), kMoment);
+        QCOMPARE(second, folder() + u'/' + app::DatabaseBackup::dumpFileName(kMoment.addSecs(1)));
+        QVERIFY(QFileInfo::exists(backup));
     }
 
     void theAutomaticBackupAtTheEndIsADumpToo() {

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -133,6 +134,42 @@ TEST_P(QueryRunner, AReadTransactionSeesOneStateThroughout) {
         EXPECT_EQ(rowsOf(*connection_, count).front()[0].toInteger(), 1);
     }
     EXPECT_EQ(rowsOf(*connection_, count).front()[0].toInteger(), 2);
+}
+
+// Work that is abandoned between two statements: once the stop is set, no statement is sent any more,
+// on either engine; cleared, the connection serves again.
+TEST_P(QueryRunner, NoStatementRunsOnceTheStopIsSet) {
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    connection_->stopWhen(stop);
+    EXPECT_EQ(rowsOf(*connection_, u"SELECT 1"_s).front()[0].toInteger(), 1);
+    stop->store(true);
+    EXPECT_THROW(rowsOf(*connection_, u"SELECT 2"_s), DbError);
+    EXPECT_THROW(runStatements(*connection_, u"INSERT INTO 部门管理 (部门名称) VALUES ('甲')"_s), DbError);
+    EXPECT_THROW(forEachRow(*connection_, u"SELECT 3"_s, [](const TextRow&) {}), DbError);
+    stop->store(false);
+    EXPECT_EQ(rowsOf(*connection_, u"SELECT COUNT(*) FROM 部门管理"_s).front()[0].toInteger(), 0);
+}
+
+// On the file the stop also ends a statement that already runs, without anyone interrupting it: a
+// stop set just after the check before the statement still ends it soon. (A server's statement is
+// ended by the cancel.)
+TEST_P(QueryRunner, AStatementRunningOnTheFileEndsSoonOnceTheStopIsSet) {
+    if (GetParam() == Engine::Server)
+        GTEST_SKIP() << "a server's result comes whole";
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    connection_->stopWhen(stop);
+    int rows = 0;
+    EXPECT_THROW(
+        forEachRow(*connection_,
+                   u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+                   "SELECT i FROM n"_s,
+                   [&](const TextRow&) {
+                       ++rows;
+                       stop->store(true);
+                   }),
+        DbError);
+    EXPECT_GE(rows, 1);
+    EXPECT_LT(rows, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryRunner, ::testing::Values(Engine::File, Engine::Server));

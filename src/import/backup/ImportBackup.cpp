@@ -23,7 +23,7 @@ QString backupBeforeImport(const QString& applicationFolder, const QString& data
 
 QString serverBackupBeforeImport(const QString& applicationFolder, const QString& conninfo,
                                  const QDateTime& localTime, const BackupProgress& progress) {
-    const QString target = applicationFolder + u'/' + app::DatabaseBackup::dumpFileName(localTime);
+    const QString target = applicationFolder + u'/' + app::unusedDumpName(applicationFolder, localTime);
     const std::chrono::seconds answerLimit(
         app::BackupSettings::loadFor(app::backupSettingsPath()).serverAnswerLimit);
     app::makeServerBackup(conninfo, target, answerLimit, [&progress](qint64, qint64) {
