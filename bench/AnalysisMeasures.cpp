@@ -3,6 +3,7 @@
 #include "AppSession.h"
 #include "BareSqlite.h"
 #include "BenchUi.h"
+#include "OurPaths.h"
 #include "analysis/FrmEvaluationAnalysis.h"
 #include "analysis/queries/AnalysisViews.h"
 #include "data/Connection.h"
@@ -21,8 +22,6 @@ namespace quorrin::bench {
 
 namespace {
 
-const int Year = 2024;
-
 // The department with the most evaluations, so that the view has the most to show.
 std::string busiestDepartment(const BenchDatabase& database) {
     const BareFile file(database);
@@ -34,25 +33,14 @@ std::string busiestDepartment(const BenchDatabase& database) {
     return text ? std::string(text) : std::string();
 }
 
-Checksum departmentView(const BenchDatabase& database, const std::string& department) {
-    data::Connection connection(database.connectionString());
-    connection.open();
-    const analysis::DepartmentView view = analysis::computeDepartmentView(
-        connection, QString::fromStdString(department), Year, analysis::PeriodStep::Month);
-    Checksum sum = 0;
-    for (const analysis::StarLevelCount& count : view.distribution)
-        sum += Checksum(count.count);
-    return sum + view.averages.size() + view.moves.size();
-}
-
 Checksum bareAggregate(const BenchDatabase& database, const std::string& department) {
     const BareFile file(database);
     data::Statement select =
         file.prepare("SELECT CAST(substr(评价日期, 6, 2) AS INTEGER), 星级, COUNT(*) FROM 员工评价 "
                      "WHERE 所在部门 = ?1 AND 评价日期 >= ?2 AND 评价日期 < ?3 GROUP BY 1, 2");
     bindText(select, 1, department);
-    bindText(select, 2, std::to_string(Year) + "-01-01");
-    bindText(select, 3, std::to_string(Year + 1) + "-01-01");
+    bindText(select, 2, std::to_string(AnalysedYear) + "-01-01");
+    bindText(select, 3, std::to_string(AnalysedYear + 1) + "-01-01");
     Checksum sum = 0;
     while (select.step())
         sum += Checksum(sqlite3_column_int64(select.handle(), 2));
@@ -63,9 +51,9 @@ Checksum bareAggregate(const BenchDatabase& database, const std::string& departm
 // would write by hand: what our extract and its queries cost beyond plain SQL.
 Checksum bareFigures(const BenchDatabase& database, const std::string& department) {
     const BareFile file(database);
-    const std::string previous = std::to_string(Year - 1) + "-01-01";
-    const std::string first = std::to_string(Year) + "-01-01";
-    const std::string next = std::to_string(Year + 1) + "-01-01";
+    const std::string previous = std::to_string(AnalysedYear - 1) + "-01-01";
+    const std::string first = std::to_string(AnalysedYear) + "-01-01";
+    const std::string next = std::to_string(AnalysedYear + 1) + "-01-01";
     const char* const statements[] = {
         "SELECT CAST(substr(评价日期, 6, 2) AS INTEGER), 星级, COUNT(*) FROM 员工评价 WHERE 所在部门 = ?1 "
         "AND 评价日期 >= ?2 AND 评价日期 < ?4 GROUP BY 1, 2",
@@ -103,7 +91,7 @@ double closeWhileComputing(AppSession& session, const std::string& department) {
     window->showIn(area);
     control<QTabWidget>(*window, "TabPages").setCurrentIndex(1);
     control<QComboBox>(*window, "CmbDept").setEditText(QString::fromStdString(department));
-    control<QSpinBox>(*window, "SpinYear").setValue(Year);
+    control<QSpinBox>(*window, "SpinYear").setValue(AnalysedYear);
     control<QPushButton>(*window, "CmdShowDept").click();
     QThreadPool::globalInstance()->waitForDone(30); // the worker's statement is under way
     QElapsedTimer clock;
@@ -127,12 +115,14 @@ void addAnalysisWindowMeasures(Registry& registry, const BenchDatabase& database
 
 void addAnalysisMeasures(Registry& registry, const BenchDatabase& database) {
     auto department = std::make_shared<std::string>(busiestDepartment(database));
-    registry.add(TimedComparison{"analysis_department_year",
-                                 [&database, department] { return departmentView(database, *department); },
-                                 [&database, department] { return bareAggregate(database, *department); }});
-    registry.add(TimedComparison{"analysis_department_year_figures",
-                                 [&database, department] { return departmentView(database, *department); },
-                                 [&database, department] { return bareFigures(database, *department); }});
+    registry.add(TimedComparison{
+        "analysis_department_year",
+        [&database, department] { return departmentView(database.connectionString(), *department); },
+        [&database, department] { return bareAggregate(database, *department); }});
+    registry.add(TimedComparison{
+        "analysis_department_year_figures",
+        [&database, department] { return departmentView(database.connectionString(), *department); },
+        [&database, department] { return bareFigures(database, *department); }});
 }
 
 } // namespace quorrin::bench

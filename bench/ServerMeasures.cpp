@@ -3,6 +3,7 @@
 #include "BareServer.h"
 #include "BareSqlite.h"
 #include "CellVisits.h"
+#include "OurPaths.h"
 #include "analysis/queries/AnalysisViews.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
@@ -145,32 +146,11 @@ Checksum bareKeysetWalkOfEvaluations(const ServerBenchDatabase& database) {
     return sum;
 }
 
-// The queries as the file bench asks them: one star level, one year of joining days.
-const char* const StarLevel = "三级";
-const QDate FirstJoiningDay(2015, 1, 1);
-const QDate LastJoiningDay(2015, 12, 31);
-
-// As FrmQueryPB asks for one level.
-Checksum starLevelQuery() {
-    return visitEveryCell(*app::OpenRecordset(
-        data::Source::table(QStringLiteral("员工评价"))
-            .where(data::Condition::equal(QStringLiteral("星级"), QString::fromUtf8(StarLevel)))));
-}
-
 Checksum bareStarLevelQuery(const ServerBenchDatabase& database) {
     const BareServer server(database.conninfo());
-    const BareServer::Result rows =
-        server.exec("SELECT " + server.fieldsOf("员工评价") + " FROM 员工评价 WHERE 星级 = $1", {StarLevel});
+    const BareServer::Result rows = server.exec(
+        "SELECT " + server.fieldsOf("员工评价") + " FROM 员工评价 WHERE 星级 = $1", {QueriedStarLevel});
     return touchEveryCell(rows.get());
-}
-
-// As FrmQueryRecord asks for a range of days of joining.
-Checksum joinDateRangeQuery() {
-    return visitEveryCell(*app::OpenRecordset(
-        data::Source::table(QStringLiteral("员工档案"))
-            .where(data::Condition::between(
-                QStringLiteral("进入公司时间"), data::Value::fromDateTime(FirstJoiningDay, QTime(0, 0)),
-                data::Value::fromDateTime(LastJoiningDay, QTime(23, 59, 59, 999))))));
 }
 
 Checksum bareJoinDateRangeQuery(const ServerBenchDatabase& database) {
@@ -179,13 +159,6 @@ Checksum bareJoinDateRangeQuery(const ServerBenchDatabase& database) {
                                                     " FROM 员工档案 WHERE 进入公司时间 BETWEEN $1 AND $2",
                                                 {"2015-01-01 00:00:00", "2015-12-31 23:59:59.999"});
     return touchEveryCell(rows.get());
-}
-
-// The list of 查询工作评价's code box, in the table's order, as the window reads it.
-Checksum codeListOfEvaluations() {
-    const data::TextColumn codes =
-        data::readTextColumn(*app::DbConn(), QStringLiteral("员工评价"), QStringLiteral("员工编号"));
-    return codes.size() + (codes.empty() ? 0 : codes.utf8(codes.size() - 1).size());
 }
 
 Checksum bareCodeListOfEvaluations(const ServerBenchDatabase& database) {
@@ -201,8 +174,6 @@ Checksum bareCodeListOfEvaluations(const ServerBenchDatabase& database) {
     return codes.texts.size() + codes.size();
 }
 
-const int Year = 2024;
-
 // The department with the most evaluations, so that the view has the most to show.
 std::string busiestDepartment(const ServerBenchDatabase& database) {
     const BareServer server(database.conninfo());
@@ -211,23 +182,12 @@ std::string busiestDepartment(const ServerBenchDatabase& database) {
     return PQntuples(row.get()) ? std::string(PQgetvalue(row.get(), 0, 0)) : std::string();
 }
 
-Checksum departmentView(const ServerBenchDatabase& database, const std::string& department) {
-    data::Connection connection(database.connectionString());
-    connection.open();
-    const analysis::DepartmentView view = analysis::computeDepartmentView(
-        connection, QString::fromStdString(department), Year, analysis::PeriodStep::Month);
-    Checksum sum = 0;
-    for (const analysis::StarLevelCount& count : view.distribution)
-        sum += Checksum(count.count);
-    return sum + view.averages.size() + view.moves.size();
-}
-
 // The view's three figures, each as one plain aggregate over 员工评价 written by hand.
 Checksum bareFigures(const ServerBenchDatabase& database, const std::string& department) {
     const BareServer server(database.conninfo());
-    const std::string previous = std::to_string(Year - 1) + "-01-01";
-    const std::string first = std::to_string(Year) + "-01-01";
-    const std::string next = std::to_string(Year + 1) + "-01-01";
+    const std::string previous = std::to_string(AnalysedYear - 1) + "-01-01";
+    const std::string first = std::to_string(AnalysedYear) + "-01-01";
+    const std::string next = std::to_string(AnalysedYear + 1) + "-01-01";
     const BareServer::Result distribution = server.exec(
         "SELECT EXTRACT(MONTH FROM 评价日期)::int, 星级, COUNT(*) FROM 员工评价 WHERE 所在部门 = $1 "
         "AND 评价日期 >= $2 AND 评价日期 < $3 GROUP BY 1, 2",
@@ -301,9 +261,10 @@ void addServerMeasures(Registry& registry, const ServerBenchDatabase& database) 
     registry.add(TimedComparison{"code_list_evaluations", codeListOfEvaluations,
                                  [&database] { return bareCodeListOfEvaluations(database); }});
     auto department = std::make_shared<std::string>(busiestDepartment(database));
-    registry.add(TimedComparison{"analysis_department_year_figures",
-                                 [&database, department] { return departmentView(database, *department); },
-                                 [&database, department] { return bareFigures(database, *department); }});
+    registry.add(TimedComparison{
+        "analysis_department_year_figures",
+        [&database, department] { return departmentView(database.connectionString(), *department); },
+        [&database, department] { return bareFigures(database, *department); }});
 }
 
 } // namespace quorrin::bench
