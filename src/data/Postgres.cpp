@@ -94,6 +94,15 @@ DbError constraintError(const pg_result* result, const QString& state, const QSt
     return DbError(ErrorNumber::ConstraintViolation, text);
 }
 
+// libpq's own report of a failure (the result's, or the connection's when there is no result); empty
+// when the failure is the server's, which gives its state.
+QString libpqReport(const pg_result* result, const pg_conn* conn) {
+    if (!fieldOf(result, PG_DIAG_SQLSTATE).isEmpty())
+        return QString();
+    return QString::fromUtf8(result ? PQresultErrorMessage(result) : (conn ? PQerrorMessage(conn) : ""))
+        .trimmed();
+}
+
 DbError connectionLost(const QString& server) {
     return DbError(
         ErrorNumber::ServerUnavailable,
@@ -329,6 +338,10 @@ void PgConnection::reconnectIfLost() const {
     // Inside a transaction the statements before the loss went with it: only its owner can start over.
     if (inTransaction_)
         throw connectionLost(server_);
+    reconnect();
+}
+
+void PgConnection::reconnect() const {
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK)
         throw connectError(conn_, server_);
@@ -391,6 +404,30 @@ PgResult PgConnection::execute(const QString& sql, const std::vector<Value>& par
                                 nullptr, nullptr, 0));
 }
 
+PgResult PgConnection::read(const QString& sql, const std::vector<Value>& parameters) const {
+    const QByteArray text = sql.toUtf8();
+    const BoundTexts bound(parameters);
+    return sendRead([&] {
+        return PQexecParams(conn_, text.constData(), bound.count(), nullptr, bound.values(), nullptr, nullptr,
+                            0);
+    });
+}
+
+PgResult PgConnection::sendRead(const std::function<pg_result*()>& send) const {
+    reconnectIfLost();
+    pg_result* result = send();
+    // Once only: a server that drops the new connection too is out of reach for now, and that is said.
+    // A reply that broke the protocol closes the connection as well, but asking again would not mend it.
+    if (!inTransaction_ && PQstatus(conn_) == CONNECTION_BAD &&
+        !isProtocolViolation(libpqReport(result, conn_))) {
+        qCInfo(serverLog).noquote() << "connection to" << server_ << "lost under a read; reading again";
+        PQclear(result);
+        reconnect();
+        result = send();
+    }
+    return checked(result);
+}
+
 void PgConnection::executeScript(const QByteArray& sql) const {
     reconnectIfLost();
     // PQexec returns the last statement's result; it stops at the first that fails.
@@ -404,9 +441,7 @@ DbError postgresError(const pg_result* result, const pg_conn* conn, const QStrin
     const QString state = fieldOf(result, PG_DIAG_SQLSTATE);
     // A report of libpq's own (no state from the server) may tell of a reply that broke the protocol.
     if (state.isEmpty()) {
-        const QString report =
-            QString::fromUtf8(result ? PQresultErrorMessage(result) : (conn ? PQerrorMessage(conn) : ""))
-                .trimmed();
+        const QString report = libpqReport(result, conn);
         if (!report.isEmpty())
             qCWarning(serverLog).noquote() << "statement failed on" << server << ":" << report;
         if (isProtocolViolation(report))
@@ -453,16 +488,21 @@ PgPrepared::~PgPrepared() {
         PQclear(PQexec(connection_.get(), ("DEALLOCATE " + name_).constData()));
 }
 
-PgResult PgPrepared::execute(const std::vector<Value>& parameters) const {
-    connection_.reconnectIfLost();
-    if (generation_ != connection_.generation()) {
-        connection_.checked(
-            PQprepare(connection_.get(), name_.constData(), sql_.toUtf8().constData(), 0, nullptr));
-        generation_ = connection_.generation();
-    }
+PgResult PgPrepared::read(const std::vector<Value>& parameters) const {
     const BoundTexts bound(parameters);
-    return connection_.checked(PQexecPrepared(connection_.get(), name_.constData(), bound.count(),
-                                              bound.values(), nullptr, nullptr, 0));
+    return connection_.sendRead([&]() -> pg_result* {
+        // Prepared on each new connection; a preparation that fails is the result to report.
+        if (generation_ != connection_.generation()) {
+            pg_result* prepared =
+                PQprepare(connection_.get(), name_.constData(), sql_.toUtf8().constData(), 0, nullptr);
+            if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+                return prepared;
+            PQclear(prepared);
+            generation_ = connection_.generation();
+        }
+        return PQexecPrepared(connection_.get(), name_.constData(), bound.count(), bound.values(), nullptr,
+                              nullptr, 0);
+    });
 }
 
 ChangeNotices::ChangeNotices(const PgConnection& connection) : connection_(connection) {
@@ -490,8 +530,11 @@ std::int64_t ChangeNotices::count() {
     return count_;
 }
 
-PgTransaction::PgTransaction(const PgConnection& connection) : connection_(connection) {
-    connection_.executeScript("BEGIN");
+PgTransaction::PgTransaction(const PgConnection& connection, Access access) : connection_(connection) {
+    if (access == Access::ReadOnly)
+        connection_.sendRead([&] { return PQexec(connection_.get(), "BEGIN READ ONLY"); });
+    else
+        connection_.executeScript("BEGIN");
     connection_.inTransaction_ = true;
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -81,8 +82,8 @@ private:
 // dates in ISO form, and a statement waits at most its lock timeout (DefaultLockTimeoutMs unless
 // given) for another connection's row or table lock before it fails. A connection lost (the server restarted,
 // the network gone) fails the statement that meets it with ServerUnavailable; the next statement outside a
-// transaction connects again first. Nothing is sent twice: whether a statement that met the loss took effect
-// is unknown.
+// transaction connects again first. Only a read is sent twice, since it changes nothing: whether any other
+// statement that met the loss took effect is unknown.
 class PgConnection {
 public:
     static constexpr int DefaultLockTimeoutMs = 5000;
@@ -109,6 +110,10 @@ public:
     // One statement with its values bound as parameters ($1, $2 ...), never pasted into the text.
     // Throws DbError with the same numbers and descriptions as the file's engine.
     PgResult execute(const QString& sql, const std::vector<Value>& parameters = {}) const;
+    // The same for a statement that only reads and needs nothing of the session before it (no temporary
+    // table): met by a connection lost outside a transaction, such as one that sat idle while the server
+    // restarted, it connects again and runs once more, so the loss is not the user's to see.
+    PgResult read(const QString& sql, const std::vector<Value>& parameters = {}) const;
     // Several statements without parameters, such as the schema.
     void executeScript(const QByteArray& sql) const;
     // How many times the connection was made again: statements prepared before are gone.
@@ -118,8 +123,13 @@ private:
     friend class PgTransaction;
     friend class PgPrepared;
     PgResult checked(pg_result* result) const;
+    // Sends a read with `send` and checks its result; when it met a connection lost outside a
+    // transaction, connects again and sends it once more.
+    PgResult sendRead(const std::function<pg_result*()>& send) const;
     // Connects again when the connection was lost outside a transaction; throws when it cannot.
     void reconnectIfLost() const;
+    // Connects again, whatever the connection's state; throws when it cannot.
+    void reconnect() const;
     [[noreturn]] void throwFailure(const pg_result* result) const;
 
     pg_conn* conn_ = nullptr;
@@ -130,9 +140,10 @@ private:
     mutable int prepared_ = 0;
 };
 
-// One statement prepared on a connection and run many times with its values bound, such as a
-// keyset's fetch of rows; prepared again when the connection was made again, deallocated with its
-// owner. The connection must outlive it.
+// One query prepared on a connection and run many times with its values bound, such as a keyset's
+// fetch of rows; prepared again when the connection was made again, deallocated with its owner. It
+// only reads: met by a lost connection, it runs once more as PgConnection::read does. The connection
+// must outlive it.
 class PgPrepared {
 public:
     PgPrepared(const PgConnection& connection, QString sql);
@@ -140,7 +151,7 @@ public:
     PgPrepared& operator=(const PgPrepared&) = delete;
     ~PgPrepared();
 
-    PgResult execute(const std::vector<Value>& parameters) const;
+    PgResult read(const std::vector<Value>& parameters) const;
 
 private:
     const PgConnection& connection_;
@@ -174,10 +185,12 @@ private:
 DbError postgresError(const pg_result* result, const pg_conn* conn, const QString& server);
 
 // BEGIN on construction; rolled back on destruction unless committed. Never throws from its
-// destructor.
+// destructor. A read-only one begins as a read does: on a connection found lost, nothing of it has
+// been sent, so it begins again on a new one.
 class PgTransaction {
 public:
-    explicit PgTransaction(const PgConnection& connection);
+    enum class Access { ReadWrite, ReadOnly };
+    explicit PgTransaction(const PgConnection& connection, Access access = Access::ReadWrite);
     PgTransaction(const PgTransaction&) = delete;
     PgTransaction& operator=(const PgTransaction&) = delete;
     ~PgTransaction();

@@ -168,7 +168,7 @@ private:
 
 class ServerRead final : public ReadTransaction::Engine {
 public:
-    explicit ServerRead(const PgConnection& server) : transaction_(server) {
+    explicit ServerRead(const PgConnection& server) : transaction_(server, PgTransaction::Access::ReadOnly) {
         // One snapshot for every statement, as the file's read transaction gives.
         server.executeScript("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
     }

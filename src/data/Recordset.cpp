@@ -119,7 +119,7 @@ std::vector<std::int64_t> readKeysetKeys(const QString& connectionString, const 
     connection.open();
     std::vector<std::int64_t> rowids;
     if (connection.isServer()) {
-        const PgResult result = connection.server().execute(
+        const PgResult result = connection.server().read(
             QStringLiteral("SELECT rowid FROM ") + quoteIdentifier(source.baseTable()) +
                 withServerPlaceholders(source.whereClause()) + QStringLiteral(" ORDER BY rowid"),
             source.parameters());

@@ -13,7 +13,7 @@ namespace {
 std::vector<std::int64_t> readServerKeys(const PgConnection& server, const QString& table,
                                          const QString& where, const std::vector<Value>& parameters) {
     const PgResult keys =
-        server.execute(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(table, where), parameters);
+        server.read(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(table, where), parameters);
     std::vector<std::int64_t> rowids;
     rowids.reserve(std::size_t(keys.rowCount()));
     for (int i = 0; i < keys.rowCount(); ++i)
@@ -50,8 +50,7 @@ std::unique_ptr<RowStore> Recordset::loadFromServer(std::optional<std::vector<st
     const Source& source = *source_;
     if (!source.hasBaseTable()) {
         // The server itself refuses anything but reading inside a read-only transaction.
-        PgTransaction readOnly(server);
-        server.executeScript("SET TRANSACTION READ ONLY");
+        PgTransaction readOnly(server, PgTransaction::Access::ReadOnly);
         PgResult result;
         try {
             result = server.execute(withServerPlaceholders(source.statementText()));
@@ -84,7 +83,7 @@ std::unique_ptr<RowStore> Recordset::loadFromServer(std::optional<std::vector<st
     std::unique_ptr<RowStore> store;
     if (keyset) {
         const PgResult types =
-            server.execute(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(source.selectList(), table));
+            server.read(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(source.selectList(), table));
         const ServerColumns columns(types);
         const QStringList fields = columns.names(types);
         std::vector<std::int64_t> rowids =
@@ -101,9 +100,9 @@ std::unique_ptr<RowStore> Recordset::loadFromServer(std::optional<std::vector<st
         const QString list = source.selectList();
         const bool everyField = list == QLatin1String("*");
         const PgResult result =
-            server.execute(QStringLiteral("SELECT %1 FROM %2%3")
-                               .arg(everyField ? list : QStringLiteral("rowid, ") + list, table, where),
-                           parameters);
+            server.read(QStringLiteral("SELECT %1 FROM %2%3")
+                            .arg(everyField ? list : QStringLiteral("rowid, ") + list, table, where),
+                        parameters);
         const ServerColumns columns(result);
         const QStringList fields = columns.names(result);
         const std::vector<std::int64_t> rowids = rowidsOf(result);

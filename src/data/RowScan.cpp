@@ -164,7 +164,7 @@ void RowScan::readKeyedRowsOnServer(
         QString list = QStringLiteral("{");
         for (std::size_t row = first; row < end; ++row)
             list += (row == first ? QString() : QStringLiteral(",")) + QString::number(keys_[row]);
-        const PgResult result = server.execute(sql, {Value(list + QLatin1Char('}'))});
+        const PgResult result = server.read(sql, {Value(list + QLatin1Char('}'))});
         const ServerColumns columns(result, 1);
         std::unordered_map<std::int64_t, int> found;
         for (int i = 0; i < result.rowCount(); ++i)

@@ -136,8 +136,8 @@ void ServerKeysetRows::fetchRows(std::size_t row, std::size_t count) const {
     for (std::size_t i = row; i < rowids_.size() && wanted.size() < count; ++i)
         if (!cache_.count(rowids_[i]))
             wanted.push_back(rowids_[i]);
-    const PgResult result = wanted.size() == 1 ? fetchOne_->execute({Value(wanted.front())})
-                                               : fetchMany_->execute({Value(rowidList(wanted))});
+    const PgResult result = wanted.size() == 1 ? fetchOne_->read({Value(wanted.front())})
+                                               : fetchMany_->read({Value(rowidList(wanted))});
     const ServerColumns columns(result, 1);
     RowEncoder encoder;
     for (int i = 0; i < result.rowCount(); ++i) {
@@ -303,7 +303,7 @@ bool ServerTable::remove(std::int64_t rowid, const std::vector<Value>& read) con
 }
 
 bool ServerTable::read(std::int64_t rowid, RowEncoder& row) const {
-    const PgResult result = server_.execute(
+    const PgResult result = server_.read(
         QStringLiteral("SELECT %1 FROM %2 WHERE rowid = $1").arg(selectList(), quoteIdentifier(table_)),
         {Value(rowid)});
     if (result.rowCount() == 0)

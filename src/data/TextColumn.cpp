@@ -42,8 +42,8 @@ namespace {
 // On a server the column comes in one result, in the order the rows were added (the server's tables
 // number them in their rowid column); a null reads as an empty text, as it does from a file.
 TextColumn readServerTextColumn(const PgConnection& server, const QString& table, const QString& column) {
-    const PgResult result = server.execute(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                                               .arg(quoteIdentifier(column), quoteIdentifier(table)));
+    const PgResult result = server.read(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                            .arg(quoteIdentifier(column), quoteIdentifier(table)));
     TextColumn values;
     for (int row = 0; row < result.rowCount(); ++row)
         values.append(result.bytes(row, 0));

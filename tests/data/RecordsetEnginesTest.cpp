@@ -1,17 +1,21 @@
 // The recordset's behaviour that does not depend on where the database lives, on a file and on a
 // server alike.
 #include "GTestPrinters.h"
+#include "GTestRows.h"
 #include "PostgresServer.h"
 #include "TestDatabase.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "data/Postgres.h"
+#include "data/QueryRunner.h"
 #include "data/Recordset.h"
 #include "data/Sqlite.h"
+#include "data/TextColumn.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -278,6 +282,134 @@ TEST(ServerRestartTest, TheSaveThatMeetsARestartIsRefusedClearlyAndTheNextOneWor
 
     rs.update();
     EXPECT_EQ(PgConnection(conninfo).execute(u"SELECT 部门名称 FROM 部门管理"_s).text(0, 0), u"信贷部"_s);
+}
+
+} // namespace
+
+namespace {
+
+// The tests' own server restarted under a connection that sat idle: each way the recordset layer reads
+// connects again and reads at its first attempt, on the same connection, with nothing said.
+struct ReadAfterRestart {
+    const char* name;
+    // Reads with what was opened before the restart; what was read, as text.
+    std::function<QString(Connection& connection, Recordset& keyset, Recordset& snapshot)> read;
+};
+void PrintTo(const ReadAfterRestart& row, std::ostream* out) {
+    quorrin::test::printRowName(row, out);
+}
+
+const QString kLastDepartment = u"SELECT 部门名称 FROM 部门管理 ORDER BY rowid DESC LIMIT 1"_s;
+
+class ServerRestartRead : public ::testing::TestWithParam<ReadAfterRestart> {};
+
+TEST_P(ServerRestartRead, SucceedsAtTheFirstAttempt) {
+    if (!quorrin::test::PostgresServer::isAvailable())
+        GTEST_SKIP() << "PostgreSQL 15 is not installed: the tests on a server are skipped";
+    const TestDatabase db(Engine::Server);
+    // More rows than a keyset reads ahead around its current one.
+    db.exec(
+        u"INSERT INTO 部门管理 (部门名称) SELECT 'D' || lpad(n::text, 3, '0') FROM generate_series(1, 200) n"_s);
+    auto connection = std::make_shared<Connection>(db.connectionString());
+    connection->open();
+    Recordset keyset;
+    keyset.setCursorLocation(CursorLocation::Server);
+    keyset.open(Source::table(u"部门管理"_s), connection, CursorType::Keyset);
+    Recordset snapshot;
+    snapshot.setCursorLocation(CursorLocation::Client);
+    snapshot.open(Source::table(u"部门管理"_s), connection, CursorType::Static);
+    db.exec(u"UPDATE 部门管理 SET 部门名称 = '营业部' WHERE 部门名称 = 'D200'"_s);
+
+    quorrin::test::PostgresServer::shared().stop();
+    quorrin::test::PostgresServer::shared().start();
+    QString read;
+    EXPECT_NO_THROW(read = GetParam().read(*connection, keyset, snapshot));
+    EXPECT_EQ(read, u"营业部"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ServerRestartRead,
+    ::testing::Values(ReadAfterRestart{"KeysetRequery",
+                                       [](Connection&, Recordset& keyset, Recordset&) {
+                                           keyset.requery();
+                                           keyset.moveLast();
+                                           return keyset.value(0).toText();
+                                       }},
+                      ReadAfterRestart{"KeysetRowNotReadYet",
+                                       [](Connection&, Recordset& keyset, Recordset&) {
+                                           keyset.moveLast();
+                                           return keyset.value(0).toText();
+                                       }},
+                      ReadAfterRestart{"SnapshotRequery",
+                                       [](Connection&, Recordset&, Recordset& snapshot) {
+                                           snapshot.requery();
+                                           snapshot.moveLast();
+                                           return snapshot.value(0).toText();
+                                       }},
+                      ReadAfterRestart{"CurrentRowReadAgain",
+                                       [](Connection&, Recordset&, Recordset& snapshot) {
+                                           snapshot.moveLast();
+                                           snapshot.resyncCurrent();
+                                           return snapshot.value(0).toText();
+                                       }},
+                      ReadAfterRestart{"FreeSelectOpened",
+                                       [](Connection&, Recordset&, Recordset& snapshot) {
+                                           Recordset query;
+                                           query.setCursorLocation(CursorLocation::Client);
+                                           query.open(Source::statement(kLastDepartment),
+                                                      snapshot.activeConnection(), CursorType::Static);
+                                           return query.value(0).toText();
+                                       }},
+                      ReadAfterRestart{"ColumnOfTexts",
+                                       [](Connection& connection, Recordset&, Recordset&) {
+                                           const TextColumn names =
+                                               readTextColumn(connection, u"部门管理"_s, u"部门名称"_s);
+                                           return names.text(names.size() - 1);
+                                       }},
+                      ReadAfterRestart{
+                          "ReadTransaction",
+                          [](Connection& connection, Recordset&, Recordset&) {
+                              const ReadTransaction transaction(connection);
+                              return rowsOf(connection, kLastDepartment).front().front().toText();
+                          }}),
+    quorrin::test::PrintedName());
+
+// Inside a transaction the statements before the loss went with it: a read that meets the loss is not
+// run again on its own, and the transaction's owner hears of the loss.
+TEST(ServerRestartTest, AReadInsideATransactionIsNotRunAgain) {
+    if (!quorrin::test::PostgresServer::isAvailable())
+        GTEST_SKIP() << "PostgreSQL 15 is not installed: the tests on a server are skipped";
+    const TestDatabase db(Engine::Server);
+    const PgConnection server(ConnectionString::server(db.connectionString()));
+    {
+        const PgTransaction transaction(server);
+        server.read(u"SELECT 1"_s);
+        quorrin::test::PostgresServer::shared().stop();
+        quorrin::test::PostgresServer::shared().start();
+        const DbError lost = refusalOf([&] { server.read(u"SELECT 2"_s); });
+        EXPECT_EQ(lost.number(), ErrorNumber::ServerUnavailable);
+        EXPECT_TRUE(lost.description().contains(u"连接已断开"_s)) << lost.description().toStdString();
+    }
+    EXPECT_EQ(server.read(u"SELECT 3"_s).int64(0, 0), 3);
+}
+
+// A statement that is not a read is never sent twice: the one that meets the loss fails, whatever it
+// was; the next connects again.
+TEST(ServerRestartTest, AStatementThatIsNotAReadIsNotRunAgain) {
+    if (!quorrin::test::PostgresServer::isAvailable())
+        GTEST_SKIP() << "PostgreSQL 15 is not installed: the tests on a server are skipped";
+    const TestDatabase db(Engine::Server);
+    const PgConnection server(ConnectionString::server(db.connectionString()));
+    server.execute(u"SELECT 1"_s);
+    quorrin::test::PostgresServer::shared().stop();
+    quorrin::test::PostgresServer::shared().start();
+    const DbError lost =
+        refusalOf([&] { server.execute(u"INSERT INTO 部门管理 (部门名称) VALUES ('营业部')"_s); });
+    EXPECT_EQ(lost.number(), ErrorNumber::ServerUnavailable);
+    EXPECT_TRUE(lost.description().contains(u"连接已断开"_s)) << lost.description().toStdString();
+    EXPECT_EQ(db.scalar(u"SELECT count(*) FROM 部门管理"_s), u"0"_s);
+    server.execute(u"INSERT INTO 部门管理 (部门名称) VALUES ('营业部')"_s);
+    EXPECT_EQ(db.scalar(u"SELECT count(*) FROM 部门管理"_s), u"1"_s);
 }
 
 } // namespace

@@ -235,15 +235,19 @@ void PrintTo(const ReplyCase& row, std::ostream* out) {
 class ProtocolReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(ProtocolReplyTest, IsReportedAsWhatItIs) {
-    const FakeServer fake(FakeServer::welcome(), GetParam().reply);
-    ASSERT_TRUE(fake.isListening());
-    const PgConnection db(fake.conninfo());
-    const DbError error = refusalOf([&] { db.execute(u"SELECT 1"_s); });
-    EXPECT_EQ(error.number(), ErrorNumber::ServerUnavailable);
-    EXPECT_TRUE(error.description().contains(u"的回答不合 PostgreSQL 的通信协议"_s))
-        << error.description().toStdString();
-    EXPECT_FALSE(error.description().contains(u"连接已断开"_s)) << error.description().toStdString();
-    expectChineseOnly(error);
+    // A read, which a lost connection would send again, is not sent again either: a server that
+    // answered wrongly would not answer better the second time.
+    for (const bool read : {false, true}) {
+        const FakeServer fake(FakeServer::welcome(), GetParam().reply);
+        ASSERT_TRUE(fake.isListening());
+        const PgConnection db(fake.conninfo());
+        const DbError error = refusalOf([&] { read ? db.read(u"SELECT 1"_s) : db.execute(u"SELECT 1"_s); });
+        EXPECT_EQ(error.number(), ErrorNumber::ServerUnavailable) << (read ? "read" : "execute");
+        EXPECT_TRUE(error.description().contains(u"的回答不合 PostgreSQL 的通信协议"_s))
+            << error.description().toStdString();
+        EXPECT_FALSE(error.description().contains(u"连接已断开"_s)) << error.description().toStdString();
+        expectChineseOnly(error);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

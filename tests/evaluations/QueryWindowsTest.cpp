@@ -2,6 +2,7 @@
 #include "ChildControl.h"
 #include "ComboTyping.h"
 #include "DatabaseOutOfReach.h"
+#include "FileOnly.h"
 #include "QueryTestSupport.h"
 #include "WindowFrame.h"
 #include "data/Postgres.h"
@@ -623,6 +624,24 @@ private slots:
         QCOMPARE(count(window), QString());
     }
 
+    // Opened again after the server restarted under the program: the watch and the shared connection sat
+    // idle through the restart, and the list is read again at the first attempt, without a message.
+    void opensAfterARestartWithTheCodeList() {
+        QUORRIN_QSKIP_UNLESS_SERVER("a server restarted between two openings");
+        AppFixture app;
+        addEvaluations(app.db);
+        FrmQueryComment window;
+        window.showIn(app.mdiArea());
+        window.unloadWindow();
+        quorrin::test::DatabaseOutOfReach(app.db).back();
+        app.db.exec(u"INSERT INTO 员工评价 (员工编号) VALUES ('E7')"_s);
+
+        window.showIn(app.mdiArea());
+        QCOMPARE(listOf(*codeBox(window)),
+                 (QStringList{u"E1"_s, u"E2"_s, u"E1"_s, u"E3"_s, u"E2"_s, u"E7"_s}));
+        QCOMPARE(app.messages.shown().size(), std::size_t(0));
+    }
+
     void aReadThatFailsIsReportedAndKeepsTheLastResult() {
         AppFixture app;
         addEvaluations(app.db);
@@ -638,19 +657,13 @@ private slots:
         QCOMPARE(app.messages.last().title, u"Quorrin"_s);
         QVERIFY2(app.messages.last().text.contains(away.name()), qPrintable(app.messages.last().text));
         QCOMPARE(codesIn(window, "VSDataComment"), (QStringList{u"E2"_s, u"E2"_s}));
+        // On a server the shared connection that the result's rows are read on sat idle through the
+        // restart: the first query after it connects again and shows its rows, with no further message.
         away.back();
-        if (app.db.engine() == quorrin::test::Engine::Server) {
-            // The list's reader on a connection of its own was idle through the restart: its next read
-            // meets the loss, says so, and the one after connects again.
-            query(window);
-            QCOMPARE(app.messages.shown().size(), std::size_t(2));
-            QVERIFY2(app.messages.last().text.contains(u"连接已断开"_s),
-                     qPrintable(app.messages.last().text));
-            QCOMPARE(codesIn(window, "VSDataComment"), (QStringList{u"E2"_s, u"E2"_s}));
-        }
         query(window);
         QCOMPARE(codesIn(window, "VSDataComment"),
                  (QStringList{u"E1"_s, u"E2"_s, u"E1"_s, u"E3"_s, u"E2"_s}));
+        QCOMPARE(app.messages.shown().size(), std::size_t(1));
     }
 
     void aLongCountPushesItsUnitAside() {

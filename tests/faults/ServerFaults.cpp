@@ -10,21 +10,25 @@
 #include "FaultSuite.h"
 #include "PostgresServer.h"
 #include "TestDatabase.h"
+#include "WriteLock.h"
 #include "WriterProcess.h"
 #include "WriterProtocol.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
+#include "data/Postgres.h"
 #include "data/Recordset.h"
 #include "data/Source.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <memory>
 #include <sys/types.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -308,9 +312,10 @@ private Q_SLOTS:
         }
     }
 
-    // The server restarted under a connected recordset: its next read or save is refused with the
-    // message of a lost connection, naming the server; what the clerk typed stays pending, and the
-    // next attempt connects again and goes through.
+    // The server restarted under a connected recordset: its next save is refused with the message of a
+    // lost connection, naming the server, and what the clerk typed stays pending; its next read
+    // connects again and goes through at once, since reading again changes nothing. Either way the next
+    // save goes through.
     void serverRestartedUnderARecordset_data() {
         QTest::addColumn<bool>("keyset");
         QTest::addColumn<bool>("saveFirst");
@@ -339,12 +344,57 @@ private Q_SLOTS:
             QCOMPARE(rows->value(kPhone).toText(), newPhone);
             QCOMPARE(storedPhone(db), kOldPhone);
         } else {
-            QVERIFY_REFUSED(refusalOf([&] { rows->requery(); }), ErrorNumber::ServerUnavailable,
-                            serverNames(db) << u"连接已断开"_s);
             QVERIFY_STORED(rows->requery());
             QCOMPARE(rows->value(kPhone).toText(), kOldPhone);
             rows->setValue(kPhone, newPhone);
         }
+        QVERIFY_STORED(rows->update());
+        phones.acknowledge(newPhone);
+        QVERIFY_SURVIVED(db, phones);
+        QCOMPARE(storedPhone(db), newPhone);
+    }
+
+    // A save that the server is still working on when its connection is cut (it waits for another
+    // workstation's lock, and its session is ended under it): whether it took effect is unknown, so it
+    // is not sent again, even once the lock has gone. The clerk is told the connection was lost, the
+    // change stays pending, nothing is stored, and the next save goes through on a new connection.
+    void aSaveCutOffMidWayIsNotSentAgain_data() {
+        QTest::addColumn<bool>("keyset");
+        addCursorRows("cut off");
+    }
+    void aSaveCutOffMidWayIsNotSentAgain() {
+        SKIP_WITHOUT_SERVER();
+        QFETCH(bool, keyset);
+        TestDatabase db(Engine::Server);
+        addEmployee(db);
+        SaveLog phones(kTable, kPhone);
+        const auto rows = openEmployees(db, keyset);
+        std::optional<test::WriteLock> otherWorkstation(std::in_place, db);
+        const PgConnection administrator(ConnectionString::server(db.connectionString()));
+        std::atomic<bool> cut{false};
+        std::thread cutter([&] {
+            const QString waiting = u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                                    u"datname = current_database() AND wait_event_type = 'Lock'"_s;
+            try {
+                for (int attempt = 0; attempt < 200 && !cut; ++attempt) {
+                    cut = administrator.execute(waiting).rowCount() > 0;
+                    std::this_thread::sleep_for(20ms);
+                }
+            } catch (const DbError&) {
+                // Not cut: the case fails below.
+            }
+            otherWorkstation.reset();
+        });
+        const QString newPhone = u"5556666"_s;
+        rows->setValue(kPhone, newPhone);
+        const std::optional<DbError> refusal = refusalOf([&] { rows->update(); });
+        cutter.join();
+        QVERIFY2(cut, "the save never waited for the other workstation's lock");
+
+        QVERIFY_REFUSED(refusal, ErrorNumber::ServerUnavailable, serverNames(db) << u"连接已断开"_s);
+        QCOMPARE(rows->editMode(), EditMode::Editing);
+        QCOMPARE(rows->value(kPhone).toText(), newPhone);
+        QCOMPARE(storedPhone(db), kOldPhone);
         QVERIFY_STORED(rows->update());
         phones.acknowledge(newPhone);
         QVERIFY_SURVIVED(db, phones);

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
+#include "DatabaseOutOfReach.h"
 #include "FileOnly.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
@@ -231,6 +232,21 @@ private Q_SLOTS:
         else
             QCOMPARE(fixture.messages.last(), wrongPassword);
         QVERIFY(!fixture.programEnd.ended());
+    }
+
+    // The program's shared connection sat idle at the login window while the server restarted: the
+    // account is read on it again at once, and the clerk goes in without a message.
+    void aLoginAfterTheServerRestartedGoesIn() {
+        QUORRIN_QSKIP_UNLESS_SERVER("a server restarted under the login window");
+        test::AppFixture fixture;
+        addAccount(fixture.db, QStringLiteral("admin"), QStringLiteral("s3cret"),
+                   QStringLiteral("Administrators"));
+        LoginUnderTest ui;
+        test::DatabaseOutOfReach(fixture.db).back();
+        ui.attempt(QStringLiteral("admin"), QStringLiteral("s3cret"));
+        QVERIFY(!fixture.programEnd.ended());
+        QCOMPARE(fixture.messages.shown().size(), std::size_t(0));
+        QVERIFY(ui.succeeded());
     }
 
     void emptyFieldsAreNotCounted_data() {

@@ -4,6 +4,7 @@
 #include "ButtonPlaces.h"
 #include "ChildControl.h"
 #include "ComboTyping.h"
+#include "DatabaseOutOfReach.h"
 #include "FileOnly.h"
 #include "GridClicks.h"
 #include "StatementLog.h"
@@ -1554,6 +1555,92 @@ private slots:
         QVERIFY(w.refresh());
         QCOMPARE(w.grid()->model()->rowCount(), 2);
         w.app.db.exec(u"ALTER TABLE 员工档案 RENAME TO 旧档案"_s);
+        QVERIFY(w.refresh());
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(2));
+    }
+
+    // ---- The server restarted or stopped under the open window ----------------------------------
+
+    // The connections that sat idle through a restart are made again where a read meets the loss: the
+    // next tick shows the rows committed since, and the window's record follows; the first add offers
+    // the lists, read on the program's shared connection. No message: nothing failed.
+    void aRestartIsReadThroughWithoutAMessage() {
+        QUORRIN_QSKIP_UNLESS_SERVER("a server restarted under the window");
+        RecordWindow w(1);
+        w.app.db.exec(u"INSERT INTO 部门管理 VALUES ('营业部'); INSERT INTO 员工职务 VALUES ('柜员');"_s);
+        w.open();
+        quorrin::test::DatabaseOutOfReach(w.app.db).back();
+        insert(w.app.db, employee(2));
+
+        QVERIFY(w.refresh());
+        QCOMPARE(w.grid()->model()->rowCount(), 2);
+        QCOMPARE(w.count(), u"2"_s);
+        QVERIFY(w.press(u"CmdAdd"_s));
+        QCOMPARE(w.get<QComboBox>(u"TxtBranch"_s)->itemText(0), u"营业部"_s);
+        QCOMPARE(w.get<QComboBox>(u"TxtTiltle"_s)->itemText(0), u"柜员"_s);
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(0));
+        w.type(employee(3));
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.messages.last(), kSaved);
+        QCOMPARE(w.stored(), (std::vector<Row>{employee(1), employee(2), employee(3)}));
+    }
+
+    // A save on the window's connection after a restart: whether a write that met the loss took effect
+    // is unknown, so it is not sent again. The message says the connection was lost; what was typed stays
+    // on screen and pending, nothing is stored, and the same save then stores it on a new connection.
+    void aSaveThatMeetsARestartKeepsTheTypedRow_data() {
+        QTest::addColumn<Start>("start");
+        QTest::newRow("adding") << Start::Adding;
+        QTest::newRow("editing") << Start::Editing;
+    }
+    void aSaveThatMeetsARestartKeepsTheTypedRow() {
+        QUORRIN_QSKIP_UNLESS_SERVER("a server restarted under the window");
+        QFETCH(Start, start);
+        RecordWindow w(1);
+        w.open();
+        QVERIFY(w.press(start == Start::Adding ? u"CmdAdd"_s : u"CmdEdit"_s));
+        w.type(typedEmployee());
+        quorrin::test::DatabaseOutOfReach(w.app.db).back();
+
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(1));
+        QCOMPARE(w.app.messages.last().title, u"非法操作"_s);
+        QVERIFY2(w.app.messages.last().text.contains(u"连接已断开"_s),
+                 qPrintable(w.app.messages.last().text));
+        QVERIFY(w.window.isLoaded());
+        QCOMPARE(w.layout(), u"Editing"_s);
+        QCOMPARE(w.shown(), typedEmployee());
+        QCOMPARE(w.stored(), std::vector<Row>{employee(1)});
+
+        QVERIFY(w.press(u"CmdSave"_s));
+        QCOMPARE(w.app.messages.last(), kSaved);
+        QCOMPARE(w.stored(), start == Start::Adding ? (std::vector<Row>{employee(1), typedEmployee()})
+                                                    : std::vector<Row>{typedEmployee()});
+    }
+
+    // Ticks while the server is down: one message for the outage, however many ticks meet it; once the
+    // server is back the next tick reads the table without a word, and a later outage is said again.
+    void ticksWhileTheServerIsDownSayItOnce() {
+        QUORRIN_QSKIP_UNLESS_SERVER("a server stopped under the window");
+        RecordWindow w(1);
+        w.open();
+        std::optional<quorrin::test::DatabaseOutOfReach> away(std::in_place, w.app.db);
+        for (int tick = 0; tick < 3; ++tick)
+            QVERIFY(w.refresh());
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(1));
+        QCOMPARE(w.app.messages.last().title, u"Quorrin"_s);
+        QVERIFY2(w.app.messages.last().text.contains(away->name()), qPrintable(w.app.messages.last().text));
+        QVERIFY2(w.app.messages.last().text.contains(u"无法连接"_s), qPrintable(w.app.messages.last().text));
+        QCOMPARE(w.grid()->model()->rowCount(), 1); // the last good copy stays
+
+        away.reset();
+        insert(w.app.db, employee(2));
+        QVERIFY(w.refresh());
+        QCOMPARE(w.grid()->model()->rowCount(), 2);
+        QCOMPARE(w.count(), u"2"_s);
+        QCOMPARE(w.app.messages.shown().size(), std::size_t(1));
+
+        away.emplace(w.app.db);
         QVERIFY(w.refresh());
         QCOMPARE(w.app.messages.shown().size(), std::size_t(2));
     }

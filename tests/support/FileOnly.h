@@ -9,3 +9,9 @@
 #define QUORRIN_QSKIP_UNLESS_FILE(what)                                                                      \
     if (::quorrin::test::TestDatabase::engineUnderTest() == ::quorrin::test::Engine::Server)                 \
     QSKIP(what ": only a database file has it, skipped on a server")
+
+// Its twin for a window test of what only a server has (restarted or stopped under the program):
+// skipped when the tests run on a database file.
+#define QUORRIN_QSKIP_UNLESS_SERVER(what)                                                                    \
+    if (::quorrin::test::TestDatabase::engineUnderTest() != ::quorrin::test::Engine::Server)                 \
+    QSKIP(what ": only a server has it, skipped on a database file")
