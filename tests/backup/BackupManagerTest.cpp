@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "SmallDisk.h"
+#include "StatementLog.h"
 #include "backup/AdministratorDialog.h"
 #include "backup/AutomaticBackup.h"
 #include "backup/BackupCatalog.h"
@@ -217,6 +218,28 @@ private slots:
         QCOMPARE(modeOf(app.db.filePath()), mode_t(0600));
         QVERIFY(QFileInfo(backup).isFile());
         QCOMPARE(stagedFilesIn(app.db.applicationFolder() + u"/DateBase"_s), QStringList());
+    }
+
+    // The restored file's pages are checked as the staged copy, under the progress dialog; opened
+    // again, only its tables and columns are checked, so that the window does not stand still reading
+    // a big file a second time.
+    void theRestoredFileIsReadPageByPageOnlyBeforeItTakesThePlace() {
+        AppFixture app;
+        addAccount(app, u"admin"_s, u"secret1"_s, u"Administrators"_s);
+        app.db.exec(u"INSERT INTO 部门管理 VALUES ('营业部')"_s);
+        backUpAt(app, kMoment);
+        ManagerWindow window(app);
+        answerAdministratorDialog(u"admin"_s, u"secret1"_s);
+        app.messages.queueAnswer(MessageAnswer::Yes);
+        const quorrin::test::StatementLog log;
+
+        window.click("CmdRestore");
+
+        QVERIFY2(app.messages.last().text.startsWith(u"已用 2008年3月5日 14:07:09 的备份恢复数据库"_s),
+                 qPrintable(app.messages.last().text));
+        QVERIFY(DbConn()->isOpen());
+        QCOMPARE(log.count({u"integrity_check"_s}), 2); // the backup, then its staged copy
+        QCOMPARE(log.count({u"quick_check"_s}), 1);     // the copy of the file as it was, made first
     }
 
     // A window's read on the thread pool, on a connection of its own, is still running when the
