@@ -419,6 +419,37 @@ private slots:
         QVERIFY(window->subWindow());
     }
 
+    // Ctrl+W (the desktop's key to close, from the frame's menu) does what the close box does, for the
+    // keyboard alone: in the window that has the focus, whatever other windows the area holds.
+    void controlW_data() {
+        QTest::addColumn<ControlBox>("controlBox");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("with control box: unloads") << ControlBox::Shown << true;
+        QTest::newRow("without control box: nothing") << ControlBox::Hidden << false;
+    }
+    void controlW() {
+        QFETCH(ControlBox, controlBox);
+        QFETCH(bool, closes);
+        area_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(area_.get()));
+        auto* unloaded = new SampleWindow(ControlBox::Shown, Border::Fixed);
+        unloaded->showIn(*area_);
+        unloaded->unloadWindow();
+        auto* other = new SampleWindow(ControlBox::Shown, Border::Fixed);
+        other->showIn(*area_);
+        auto* window = new SampleWindow(controlBox, Border::Fixed);
+        window->showIn(*area_);
+        auto* field = quorrin::test::child<QLineEdit>(window, "TxtName");
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+
+        QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+
+        QCOMPARE(window->unloads, closes ? 1 : 0);
+        QCOMPARE(window->subWindow()->isVisible(), !closes);
+        QCOMPARE(other->unloads, 0);
+        QVERIFY(other->isLoaded());
+    }
+
     void escapeDoesNotClose() {
         auto* window = new SampleWindow(ControlBox::Shown, Border::Fixed);
         window->showIn(*area_);
