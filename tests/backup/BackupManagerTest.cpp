@@ -36,6 +36,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
@@ -185,6 +186,30 @@ private slots:
         window.click("CmdVerify");
         QCOMPARE(window.state(0), u"已校验"_s);
         QCOMPARE(app.messages.last().icon, MessageIcon::Information);
+    }
+
+    // After the last page is copied the copy is still synced, checked and digested, seconds on a big
+    // file: the caller keeps hearing of progress meanwhile (with no amount known), so that a progress
+    // dialog on the UI thread keeps the windows painted, and the backup is whole when it returns.
+    void aCheckedBackupReportsProgressWhileTheCopyIsChecked() {
+        AppFixture app;
+        app.db.exec(u"INSERT INTO 部门管理 VALUES ('营业部')"_s);
+        const QString path = app.db.applicationFolder() + u'/' + DatabaseBackup::fileName(kMoment);
+        QList<QPair<int, int>> reports;
+        makeCheckedBackup(app.db.filePath(), path, [&reports](int done, int total) {
+            QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+            reports << qMakePair(done, total);
+        });
+
+        const auto lastPage =
+            std::find_if(reports.crbegin(), reports.crend(), [](const QPair<int, int>& report) {
+                return report.second > 0 && report.first == report.second;
+            });
+        QVERIFY(lastPage != reports.crend());
+        QVERIFY(lastPage != reports.crbegin()); // something was told after it
+        QCOMPARE(reports.last(), qMakePair(0, 0));
+        QCOMPARE(checkBackup(path).state, BackupState::Verified);
+        QCOMPARE(departmentsIn(path), u"营业部"_s);
     }
 
     void restoreRoundTrip() {
