@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <future>
 #include <sys/stat.h>
 
@@ -30,17 +31,28 @@ FileStamp stampOf(const QString& path) {
     return {status.st_size, status.st_mtim};
 }
 
+// How often the caller hears of progress while the copy is synced, checked and digested.
+constexpr std::chrono::milliseconds kReportEvery{50};
+
 // The sync to the disk, the integrity check and the digest each take the whole copy once, the last
-// two reading it from the system's cache: they run side by side, and together take the time of the
-// longest. The check only reads; should the file have changed all the same, it is synced and its
-// digest taken again.
+// two reading it from the system's cache: they run side by side on threads of their own, and together
+// take the time of the longest. Meanwhile the caller hears of progress with no amount known, so that a
+// progress dialog on the UI thread keeps the windows painted through seconds of a big file. The check
+// only reads; should the file have changed all the same, it is synced and its digest taken again.
 // Every part has ended when this returns or throws.
-QByteArray syncedCheckedDigest(const QString& copyPath) {
+QByteArray syncedCheckedDigest(const QString& copyPath, const BackupProgress& progress) {
     const FileStamp before = stampOf(copyPath);
     std::future<void> synced = std::async(std::launch::async, [copyPath] { syncFile(copyPath); });
     std::future<QByteArray> digest =
         std::async(std::launch::async, [copyPath] { return sha256OfFile(copyPath); });
-    checkDatabaseCopy(copyPath); // on a failure, the futures' ends wait for their work
+    std::future<void> checked = std::async(std::launch::async, [copyPath] { checkDatabaseCopy(copyPath); });
+    const auto running = [](const auto& part) {
+        return part.wait_for(std::chrono::milliseconds::zero()) != std::future_status::ready;
+    };
+    progress(0, 0);
+    while (checked.wait_for(kReportEvery) != std::future_status::ready || running(synced) || running(digest))
+        progress(0, 0);
+    checked.get(); // on a failure, the futures' ends wait for their work
     synced.get();
     QByteArray sha256 = digest.get();
     if (!(stampOf(copyPath) == before)) {
@@ -56,7 +68,7 @@ void makeCheckedBackup(const QString& databasePath, const QString& targetPath,
                        const BackupProgress& progress) {
     StagedFile copy(targetPath);
     copyDatabasePages(databasePath, copy.path(), progress);
-    const QByteArray sha256 = syncedCheckedDigest(copy.path());
+    const QByteArray sha256 = syncedCheckedDigest(copy.path(), progress);
     // A checksum of the file this one replaces would call the new one damaged.
     QFile::remove(checksumPathOf(targetPath));
     copy.commit();

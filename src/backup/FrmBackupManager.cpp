@@ -269,7 +269,9 @@ void FrmBackupManager::reopenDatabase() {
     DbConn()->setConnectionString(connectionString());
     try {
         DbConn()->open();
-        data::Schema::verifyIntegrity(*DbConn());
+        // Its pages passed the integrity check as the staged copy, under the progress dialog; read
+        // again here, a big file would hold the window still for seconds with nothing shown.
+        data::Schema::verify(*DbConn());
     } catch (const data::DbError& error) {
         DbConn()->close();
         showMessage(u"无法重新打开数据库："_s + error.description(), kTitle, MessageIcon::Error);

@@ -75,8 +75,7 @@ public:
         setWindowTitle(kTitle);
         setWindowModality(Qt::WindowModal);
         setMinimumDuration(300);
-        setAutoReset(false);
-        setAutoClose(false);
+        setAutoReset(false); // reset() closes it, before the outcome is told
     }
 };
 
@@ -289,6 +288,7 @@ void FrmImport::runImport() {
                                                 data::ConnectionString::dataSource(app::connectionString()),
                                                 QDateTime::currentDateTime(), report);
     } catch (const data::DbError& error) {
+        progress.reset();
         app::showMessage(u"备份失败，没有导入任何行："_s + error.description(), kTitle,
                          app::MessageIcon::Error);
         return;

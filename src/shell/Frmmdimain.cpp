@@ -12,6 +12,7 @@
 #include "shell/MenuBarKeys.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -93,10 +94,12 @@ void Frmmdimain::connectItems() {
 // A screen reader presses an item through its accessible action, and Qt triggers the item inside that
 // call: a command run there would hold the call until its dialog is answered, and the screen reader
 // would give up on it. So the command runs from the event loop once the trigger has returned. While one
-// command waits or runs (its dialog open), another trigger is dropped rather than run inside it or after.
+// command waits or runs (its dialog open), another trigger is dropped rather than run inside it or after;
+// so is one while any modal dialog is up (a window's own, such as a restore's), which keeps the keys and
+// the mouse from the menus but not a screen reader's press.
 void Frmmdimain::runOnTrigger(QAction& action, std::function<void()> command) {
     connect(&action, &QAction::triggered, this, [this, command = std::move(command)] {
-        if (commandBusy_)
+        if (commandBusy_ || QApplication::activeModalWidget())
             return;
         commandBusy_ = true;
         QMetaObject::invokeMethod(

@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "SmallDisk.h"
+#include "StatementLog.h"
 #include "backup/AdministratorDialog.h"
 #include "backup/AutomaticBackup.h"
 #include "backup/BackupCatalog.h"
@@ -35,6 +36,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
@@ -186,6 +188,30 @@ private slots:
         QCOMPARE(app.messages.last().icon, MessageIcon::Information);
     }
 
+    // After the last page is copied the copy is still synced, checked and digested, seconds on a big
+    // file: the caller keeps hearing of progress meanwhile (with no amount known), so that a progress
+    // dialog on the UI thread keeps the windows painted, and the backup is whole when it returns.
+    void aCheckedBackupReportsProgressWhileTheCopyIsChecked() {
+        AppFixture app;
+        app.db.exec(u"INSERT INTO 部门管理 VALUES ('营业部')"_s);
+        const QString path = app.db.applicationFolder() + u'/' + DatabaseBackup::fileName(kMoment);
+        QList<QPair<int, int>> reports;
+        makeCheckedBackup(app.db.filePath(), path, [&reports](int done, int total) {
+            QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+            reports << qMakePair(done, total);
+        });
+
+        const auto lastPage =
+            std::find_if(reports.crbegin(), reports.crend(), [](const QPair<int, int>& report) {
+                return report.second > 0 && report.first == report.second;
+            });
+        QVERIFY(lastPage != reports.crend());
+        QVERIFY(lastPage != reports.crbegin()); // something was told after it
+        QCOMPARE(reports.last(), qMakePair(0, 0));
+        QCOMPARE(checkBackup(path).state, BackupState::Verified);
+        QCOMPARE(departmentsIn(path), u"营业部"_s);
+    }
+
     void restoreRoundTrip() {
         AppFixture app;
         addAccount(app, u"admin"_s, u"secret1"_s, u"Administrators"_s);
@@ -217,6 +243,28 @@ private slots:
         QCOMPARE(modeOf(app.db.filePath()), mode_t(0600));
         QVERIFY(QFileInfo(backup).isFile());
         QCOMPARE(stagedFilesIn(app.db.applicationFolder() + u"/DateBase"_s), QStringList());
+    }
+
+    // The restored file's pages are checked as the staged copy, under the progress dialog; opened
+    // again, only its tables and columns are checked, so that the window does not stand still reading
+    // a big file a second time.
+    void theRestoredFileIsReadPageByPageOnlyBeforeItTakesThePlace() {
+        AppFixture app;
+        addAccount(app, u"admin"_s, u"secret1"_s, u"Administrators"_s);
+        app.db.exec(u"INSERT INTO 部门管理 VALUES ('营业部')"_s);
+        backUpAt(app, kMoment);
+        ManagerWindow window(app);
+        answerAdministratorDialog(u"admin"_s, u"secret1"_s);
+        app.messages.queueAnswer(MessageAnswer::Yes);
+        const quorrin::test::StatementLog log;
+
+        window.click("CmdRestore");
+
+        QVERIFY2(app.messages.last().text.startsWith(u"已用 2008年3月5日 14:07:09 的备份恢复数据库"_s),
+                 qPrintable(app.messages.last().text));
+        QVERIFY(DbConn()->isOpen());
+        QCOMPARE(log.count({u"integrity_check"_s}), 2); // the backup, then its staged copy
+        QCOMPARE(log.count({u"quick_check"_s}), 1);     // the copy of the file as it was, made first
     }
 
     // A window's read on the thread pool, on a connection of its own, is still running when the

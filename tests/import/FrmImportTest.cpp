@@ -19,9 +19,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 
 using namespace quorrin;
 using namespace quorrin::app;
@@ -35,6 +37,35 @@ const QString kStaff = u"员工编号,员工姓名,性别,婚姻状况,所在部
                        u"A001,张三丰,男,已婚,营业部,经理,y\n"
                        u"B002,王五,,已婚,营业部,柜员,z\n"
                        u"B003,赵六,女,未婚,信贷部,柜员,\n"_s;
+
+// While it lives, each message box notes whether a progress dialog is on the screen under it, and is
+// answered 确定.
+class ProgressAtMessage {
+public:
+    explicit ProgressAtMessage(QList<bool>& shown)
+        : previous_(setMessageBoxService(std::make_unique<Service>(shown))) {}
+    ~ProgressAtMessage() { setMessageBoxService(std::move(previous_)); }
+    ProgressAtMessage(const ProgressAtMessage&) = delete;
+    ProgressAtMessage& operator=(const ProgressAtMessage&) = delete;
+
+private:
+    class Service final : public MessageBoxService {
+    public:
+        explicit Service(QList<bool>& shown) : shown_(shown) {}
+        MessageAnswer show(const Message&) override {
+            const QWidgetList widgets = QApplication::allWidgets();
+            shown_ << std::any_of(widgets.begin(), widgets.end(), [](QWidget* widget) {
+                return qobject_cast<QProgressDialog*>(widget) && widget->isVisible();
+            });
+            return MessageAnswer::Ok;
+        }
+
+    private:
+        QList<bool>& shown_;
+    };
+
+    std::unique_ptr<MessageBoxService> previous_;
+};
 
 } // namespace
 
@@ -168,6 +199,23 @@ private slots:
         QCOMPARE(refused[1].at(0), u"B002"_s);
         QCOMPARE(refused[2].last(), u"所在部门“信贷部”不在部门管理中（可选择新建）"_s);
         QCOMPARE(app_->messages.last().text, u"被拒绝的 2 行已存入："_s + refusedTarget_);
+    }
+
+    // A long import's progress dialog, with its 取消, has gone when the outcome is told: the message
+    // box does not stand over a dialog that still offers to cancel what is done.
+    void theProgressDialogHasGoneWhenTheOutcomeIsTold() {
+        constexpr int Rows = 40'000;
+        QString text = u"员工编号,员工姓名,性别,婚姻状况,所在部门,职称\n"_s;
+        for (int row = 0; row < Rows; ++row)
+            text += u"N%1,员工%1,男,已婚,营业部,柜员\n"_s.arg(row, 6, 10, QChar(u'0'));
+        previewFile(writeCsv(text));
+        QList<bool> progressShownAtMessage;
+        const ProgressAtMessage watch(progressShownAtMessage);
+
+        QTest::mouseClick(button("CmdImport"), Qt::LeftButton);
+
+        QCOMPARE(progressShownAtMessage, QList<bool>{false});
+        QCOMPARE(app_->db.scalar(u"SELECT COUNT(*) FROM 员工档案"_s), QString::number(Rows + 1));
     }
 
     void aFailedImportWritesNothingAndSaysSo() {

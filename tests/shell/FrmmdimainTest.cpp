@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -540,6 +541,31 @@ private slots:
 
         choose(u"数据库备份"_s); // once it is done, the item runs again
         QCOMPARE(runs, 2);
+    }
+
+    // A modal dialog of a window (a restore's, a progress dialog) keeps the keys and the mouse from the
+    // menus; an item pressed through its accessible action meanwhile is dropped too, and runs again
+    // once the dialog has gone.
+    void itemPressedWhileAModalDialogIsUpIsDropped() {
+        int runs = 0;
+        main_->setCommand(u"数据库备份"_s, [&runs] { ++runs; });
+        QAccessibleInterface* exitItem =
+            accessibleChild(*QAccessible::queryAccessibleInterface(main_->menuBar()), u"退出系统"_s);
+        QVERIFY(exitItem && exitItem->actionInterface());
+        auto* dialog = new QDialog(main_.get());
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->show();
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+
+        exitItem->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        choose(u"数据库备份"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(runs, 0);
+        QVERIFY(messages_->shown().empty());
+
+        delete dialog;
+        choose(u"数据库备份"_s);
+        QCOMPARE(runs, 1);
     }
 
     void mainWindowIsOneAndDeletesItselfWhenClosed() {

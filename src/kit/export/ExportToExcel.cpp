@@ -36,6 +36,9 @@ std::unique_ptr<QProgressDialog> progressFor(long rows) {
     dialog->setWindowTitle(applicationTitle());
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimumDuration(300);
+    // All rows written is not the end: completing a big workbook takes seconds more. Reset at its
+    // maximum, the dialog would go and come back at every poll until then, without its 取消.
+    dialog->setAutoReset(false);
     return dialog;
 }
 
@@ -63,7 +66,7 @@ void ExportToExcel(data::Recordset* recordset) {
         const PrivateTempFolder folder;
         XlsxSheetWriter writer(folder.newWorkbookPath());
         writer.writeHeader(names);
-        const std::unique_ptr<QProgressDialog> progress = progressFor(rows);
+        std::unique_ptr<QProgressDialog> progress = progressFor(rows);
         SheetExportJob job(data::RowScan(*recordset), writer);
         job.start();
         waitKeepingWindowsPainted(job.future(), progress.get(), [&] {
@@ -80,8 +83,7 @@ void ExportToExcel(data::Recordset* recordset) {
             throw *failure;
         if (job.wasCancelled())
             return; // the unfinished workbook is removed with the writer
-        if (progress)
-            progress->setValue(int(rows));
+        progress.reset();
         // Whether or not the spreadsheet comes up, the user can find the workbook by this note.
         showStatusNote(exportedTo(writer.filePath()));
         spreadsheetLauncher().open(writer.filePath());

@@ -13,6 +13,24 @@
 
 namespace quorrin::app {
 
+namespace {
+
+// The area hands the focus to the first control of the Tab order even when it is disabled (a record
+// window's fields until 添加 or 编辑), and then no control has it: neither the keys nor a screen
+// reader find anything in the window. The first control that can take the focus takes it then.
+void focusFirstEnabledControl(QMdiSubWindow& frame) {
+    if (const QWidget* focus = frame.focusWidget(); focus && focus != &frame && focus->isEnabled())
+        return;
+    for (QWidget* next = frame.nextInFocusChain(); next && next != &frame; next = next->nextInFocusChain())
+        if (frame.isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(&frame) &&
+            (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
+} // namespace
+
 ChildWindow::ChildWindow(const QString& caption, QSize clientSizeTwips, Border border, ControlBox controlBox)
     : border_(border), controlBox_(controlBox), designSize_(twipsToPixels(clientSizeTwips)) {
     setWindowTitle(caption);
@@ -68,6 +86,7 @@ void ChildWindow::showIn(QMdiArea& area) {
     }
     area.setActiveSubWindow(frame);
     frame->raise();
+    focusFirstEnabledControl(*frame);
 }
 
 void ChildWindow::unloadWindow() {

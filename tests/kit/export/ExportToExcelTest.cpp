@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -251,6 +252,38 @@ private slots:
         QCOMPARE(rows.at(1).toArray().at(0), text(u"员工1"_s));
         QCOMPARE(rows.at(2).toArray().at(0), empty);
         QCOMPARE(rows.at(Rows).toArray().at(0), text(u"员工%1"_s.arg(Rows)));
+    }
+
+    // All rows written is not the end of a long export: completing the workbook takes a while more.
+    // The progress dialog at its maximum meanwhile stays as it is, with its 取消, and goes with the end.
+    void progressDialogAtItsMaximumStaysUntilTheEnd() {
+        constexpr int Rows = 20'500;
+        AppFixture app;
+        createSample(app);
+        app.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                    u"WHERE i < %1) INSERT INTO 样例 (姓名, 年龄) SELECT '员工' || i, i FROM n"_s.arg(Rows));
+        const Launches launches(Launch::Opens);
+        const auto recordset = quorrin::app::OpenRecordset(u"样例"_s);
+        QList<int> valuesAfterMaximum;
+        QTimer reachMaximum; // runs while the export waits in the event loop
+        QObject::connect(&reachMaximum, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(window)) {
+                    progress->setValue(progress->maximum());
+                    valuesAfterMaximum << progress->value() - progress->maximum();
+                }
+        });
+        reachMaximum.start(0);
+
+        ExportToExcel(recordset.get());
+
+        QVERIFY(!valuesAfterMaximum.isEmpty());
+        QCOMPARE(valuesAfterMaximum, QList<int>(valuesAfterMaximum.size(), 0));
+        QCOMPARE(launches.opened.size(), 1);
+        const auto dialogs = QApplication::topLevelWidgets();
+        QVERIFY(std::none_of(dialogs.begin(), dialogs.end(),
+                             [](QWidget* window) { return qobject_cast<QProgressDialog*>(window); }));
+        QCOMPARE(app.messages.shown(), std::vector<Message>{});
     }
 
     void nothingToExportDoesNothing_data() {

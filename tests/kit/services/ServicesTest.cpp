@@ -8,6 +8,7 @@
 #include "kit/services/TextBoxes.h"
 #include "kit/services/Twips.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -286,6 +287,20 @@ private:
     QLineEdit* field_;
 };
 
+// A record window between its commands: a field that is locked until 编辑, then a button.
+class LockedFieldWindow : public ChildWindow {
+public:
+    explicit LockedFieldWindow(bool fieldLocked)
+        : ChildWindow(u"员工评价"_s, {4590, 3150}, Border::Fixed, ControlBox::Shown),
+          field(new QLineEdit(this)), button(new QPushButton(u"添加(&A)"_s, this)) {
+        button->move(0, 40);
+        field->setEnabled(!fieldLocked);
+    }
+
+    QLineEdit* field;
+    QPushButton* button;
+};
+
 class ChildWindowTest : public QObject {
     Q_OBJECT
 
@@ -311,6 +326,25 @@ private slots:
         QCOMPARE(window->mainSizeAtLoad, pixelsToTwips(area_->frameGeometry().size()));
         checkWindowFrame(*window,
                          {u"员工档案"_s, {4590, 3150}, Border::Fixed, ControlBox::Shown, sampleWindowPlace});
+    }
+
+    // A window opened in the active main window has a control with the focus, so that the keys and a
+    // screen reader land in it: its first control, or the first one that is not locked.
+    void openedWindowHasAFocusedControl_data() {
+        QTest::addColumn<bool>("fieldLocked");
+        QTest::newRow("first control open: it has the focus") << false;
+        QTest::newRow("first control locked: the next one has it") << true;
+    }
+    void openedWindowHasAFocusedControl() {
+        QFETCH(bool, fieldLocked);
+        area_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(area_.get()));
+        auto* window = new LockedFieldWindow(fieldLocked);
+        window->showIn(*area_);
+
+        QWidget* expected = fieldLocked ? static_cast<QWidget*>(window->button) : window->field;
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
+        QVERIFY(QAccessible::queryAccessibleInterface(expected)->state().focused);
     }
 
     // The border decides resizing and, with a control box, the minimise and maximise boxes.
@@ -383,6 +417,37 @@ private slots:
 
         area_->closeAllSubWindows(); // the frame outlives a close either way
         QVERIFY(window->subWindow());
+    }
+
+    // Ctrl+W (the desktop's key to close, from the frame's menu) does what the close box does, for the
+    // keyboard alone: in the window that has the focus, whatever other windows the area holds.
+    void controlW_data() {
+        QTest::addColumn<ControlBox>("controlBox");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("with control box: unloads") << ControlBox::Shown << true;
+        QTest::newRow("without control box: nothing") << ControlBox::Hidden << false;
+    }
+    void controlW() {
+        QFETCH(ControlBox, controlBox);
+        QFETCH(bool, closes);
+        area_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(area_.get()));
+        auto* unloaded = new SampleWindow(ControlBox::Shown, Border::Fixed);
+        unloaded->showIn(*area_);
+        unloaded->unloadWindow();
+        auto* other = new SampleWindow(ControlBox::Shown, Border::Fixed);
+        other->showIn(*area_);
+        auto* window = new SampleWindow(controlBox, Border::Fixed);
+        window->showIn(*area_);
+        auto* field = quorrin::test::child<QLineEdit>(window, "TxtName");
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+
+        QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+
+        QCOMPARE(window->unloads, closes ? 1 : 0);
+        QCOMPARE(window->subWindow()->isVisible(), !closes);
+        QCOMPARE(other->unloads, 0);
+        QVERIFY(other->isLoaded());
     }
 
     void escapeDoesNotClose() {
