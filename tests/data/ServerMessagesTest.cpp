@@ -5,6 +5,7 @@
 
 #include "GTestRows.h"
 #include "PostgresServer.h"
+#include "Refusal.h"
 #include "data/DbError.h"
 #include "data/Postgres.h"
 
@@ -22,17 +23,9 @@
 using namespace quorrin::data;
 using namespace Qt::StringLiterals;
 using quorrin::test::PostgresServer;
+using quorrin::test::refusalOf;
 
 namespace {
-
-template <class F> DbError refusalOf(F&& f) {
-    try {
-        f();
-    } catch (const DbError& error) {
-        return error;
-    }
-    return DbError(0, u"no error"_s);
-}
 
 // Outside the names it quotes (the server's, a database's), the description holds no Latin word but
 // the settings it names.

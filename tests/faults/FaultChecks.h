@@ -5,12 +5,13 @@
 // that names what it is about.
 //
 //     SaveLog saves(u"员工职务"_s, u"员工职务"_s);
-//     const auto refusal = refusalOf([&] { recordset.update(); });
+//     const auto refusal = refusalIfAny([&] { recordset.update(); });
 //     QVERIFY_REFUSED(refusal, ErrorNumber::DiskFull, {db.filePath()});
 //     ...
 //     saves.acknowledge(u"柜员"_s);
 //     QVERIFY_SURVIVED(db, saves);
 
+#include "Refusal.h"
 #include "TestDatabase.h"
 #include "data/DbError.h"
 
@@ -59,15 +60,8 @@ QString survivalProblems(const test::TestDatabase& db, const SaveLog& saves);
 // it cannot be read.
 QString queryFile(const QString& path, const QString& sql);
 
-// The data layer's error that `step` threw, if any.
-template <class Step> std::optional<data::DbError> refusalOf(Step&& step) {
-    try {
-        step();
-    } catch (const data::DbError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
+// The data layer's error that a step threw, if any.
+using test::refusalIfAny;
 
 QString describe(const std::optional<data::DbError>& refusal);
 
@@ -99,4 +93,4 @@ Q_DECLARE_METATYPE(quorrin::faults::Change)
     } while (false)
 
 // A step of the data layer that must not fail.
-#define QVERIFY_STORED(step) QVERIFY_ACCEPTED(quorrin::faults::refusalOf([&] { step; }))
+#define QVERIFY_STORED(step) QVERIFY_ACCEPTED(quorrin::faults::refusalIfAny([&] { step; }))

@@ -62,7 +62,7 @@ private Q_SLOTS:
 
         const auto other = startFaultWriter({u"hold"_s, db.applicationFolder()});
         QCOMPARE(other->readLine(), QByteArray(protocol::Holding));
-        QVERIFY_REFUSED(refusalOf(apply), ErrorNumber::DatabaseLocked, {db.filePath()});
+        QVERIFY_REFUSED(refusalIfAny(apply), ErrorNumber::DatabaseLocked, {db.filePath()});
         if (change == Change::Delete) {
             QCOMPARE(titles.value(0).toText(), kExisting);
         } else {

@@ -145,7 +145,7 @@ private Q_SLOTS:
 
         QVERIFY(file.apply(fault));
         const auto apply = [&] { change == Change::Delete ? titles.deleteCurrent() : titles.update(); };
-        QVERIFY_REFUSED(refusalOf(apply), ErrorNumber::FileReplaced, {db.filePath(), u"重新启动"_s});
+        QVERIFY_REFUSED(refusalIfAny(apply), ErrorNumber::FileReplaced, {db.filePath(), u"重新启动"_s});
         if (change == Change::Delete) {
             QCOMPARE(titles.recordCount(), 1L);
             QCOMPARE(titles.value(0).toText(), kExisting);
@@ -153,7 +153,7 @@ private Q_SLOTS:
             QCOMPARE(titles.editMode(), change == Change::Add ? EditMode::Adding : EditMode::Editing);
             QCOMPARE(titles.value(0).toText(), kTyped);
         }
-        QVERIFY_REFUSED(refusalOf(apply), ErrorNumber::FileReplaced, {db.filePath()}); // and again
+        QVERIFY_REFUSED(refusalIfAny(apply), ErrorNumber::FileReplaced, {db.filePath()}); // and again
         QVERIFY_WRITTEN_NOWHERE(file, u"员工职务"_s, u"员工职务"_s, kTyped);
         if (change == Change::Delete)
             for (const QString& path : file.databases())

@@ -122,7 +122,7 @@ QByteArray editCommand(const QString& phone) {
 
 // Makes `change` (Edit or Delete) on the row the workstation stands on; the refusal, if any.
 std::optional<DbError> changeHere(Recordset& rows, Change change, const QString& phone) {
-    return refusalOf([&] {
+    return refusalIfAny([&] {
         if (change == Change::Delete) {
             rows.deleteCurrent();
         } else {
@@ -333,13 +333,13 @@ private Q_SLOTS:
         const QString newPhone = u"5553333"_s;
         if (saveFirst) {
             rows->setValue(kPhone, newPhone);
-            QVERIFY_REFUSED(refusalOf([&] { rows->update(); }), ErrorNumber::ServerUnavailable,
+            QVERIFY_REFUSED(refusalIfAny([&] { rows->update(); }), ErrorNumber::ServerUnavailable,
                             serverNames(db) << u"连接已断开"_s);
             QCOMPARE(rows->editMode(), EditMode::Editing);
             QCOMPARE(rows->value(kPhone).toText(), newPhone);
             QCOMPARE(storedPhone(db), kOldPhone);
         } else {
-            QVERIFY_REFUSED(refusalOf([&] { rows->requery(); }), ErrorNumber::ServerUnavailable,
+            QVERIFY_REFUSED(refusalIfAny([&] { rows->requery(); }), ErrorNumber::ServerUnavailable,
                             serverNames(db) << u"连接已断开"_s);
             QVERIFY_STORED(rows->requery());
             QCOMPARE(rows->value(kPhone).toText(), kOldPhone);
@@ -414,9 +414,9 @@ private Q_SLOTS:
             const ServerBackAtEnd back;
             server().stop();
             rows->setValue(kPhone, u"5555555"_s);
-            QVERIFY_REFUSED(refusalOf([&] { rows->update(); }), ErrorNumber::ServerUnavailable,
+            QVERIFY_REFUSED(refusalIfAny([&] { rows->update(); }), ErrorNumber::ServerUnavailable,
                             serverNames(db) << u"连接已断开"_s);
-            QVERIFY_REFUSED(refusalOf([&] { rows->update(); }), ErrorNumber::ServerUnavailable,
+            QVERIFY_REFUSED(refusalIfAny([&] { rows->update(); }), ErrorNumber::ServerUnavailable,
                             serverNames(db) << u"无法连接"_s);
             QCOMPARE(rows->editMode(), EditMode::Editing);
         }
