@@ -294,13 +294,8 @@ private Q_SLOTS:
             const auto writer =
                 startFaultWriter({u"burst"_s, db.connectionString(), keyset ? u"keyset"_s : u"snapshot"_s,
                                   QString::number(first)});
-            for (int i = 0; i < savesBeforeKill; ++i) {
-                const std::optional<QByteArray> saved = writer->readLine();
-                QVERIFY2(saved, qPrintable(writer->diagnostics()));
-                saves.acknowledge(protocol::burstCode(saved->toLong()));
-            }
-            for (const QByteArray& saved : writer->kill())
-                saves.acknowledge(protocol::burstCode(saved.toLong()));
+            const QString unreported = acknowledgeBurstThenKill(*writer, savesBeforeKill, saves);
+            QVERIFY2(unreported.isEmpty(), qPrintable(unreported));
             QVERIFY2(otherSessionsEnded(db), "the killed workstation's session is still open on the server");
             QVERIFY_SURVIVED(db, saves);
             QCOMPARE(partRows(db), u"0"_s);
