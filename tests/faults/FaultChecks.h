@@ -19,12 +19,25 @@
 #include <QStringList>
 #include <QTest>
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+namespace quorrin::data {
+class Connection;
+class Recordset;
+} // namespace quorrin::data
 
 namespace quorrin::faults {
 
 // What a case saves through a recordset while the fault lasts.
 enum class Change { Add, Edit, Delete };
+
+// Opens 员工职务 client-side in `titles` and makes `change` in it, unsaved: a new row, or an edit of the
+// first row, typed as `typed`; a deletion is all in saveTitleChange. Throws data::DbError.
+void beginTitleChange(data::Recordset& titles, std::shared_ptr<data::Connection> connection, Change change,
+                      const QString& typed);
+// Saves the change begun: the update, or the deletion of the current row. Throws data::DbError.
+void saveTitleChange(data::Recordset& titles, Change change);
 
 // The saves the program reported as done, each known by the text it stored in one column.
 class SaveLog {
