@@ -18,29 +18,39 @@ SnapshotRows::SnapshotRows(Statement& select, SnapshotKey key, const std::vector
 
 KeysetRows::KeysetRows(Statement& keys, std::unique_ptr<Statement> fetch, std::vector<char> dateColumns)
     : fetch_(std::move(fetch)), dateColumns_(std::move(dateColumns)), columns_(fetch_->columnCount()) {
-    while (keys.step()) {
-        const std::int64_t rowid = keys.columnInt64(0);
-        if (!rowids_.empty() && rowid <= rowids_.back())
-            ascending_ = false;
-        rowids_.push_back(rowid);
-    }
+    while (keys.step())
+        rowids_.append(keys.columnInt64(0));
 }
 
 KeysetRows::KeysetRows(std::vector<std::int64_t> keys, std::unique_ptr<Statement> fetch,
                        std::vector<char> dateColumns)
-    : rowids_(std::move(keys)),
-      ascending_(std::adjacent_find(rowids_.begin(), rowids_.end(), std::greater_equal<>()) == rowids_.end()),
-      fetch_(std::move(fetch)), dateColumns_(std::move(dateColumns)), columns_(fetch_->columnCount()) {}
+    : rowids_(std::move(keys)), fetch_(std::move(fetch)), dateColumns_(std::move(dateColumns)),
+      columns_(fetch_->columnCount()) {}
+
+KeysetKeys::KeysetKeys(std::vector<std::int64_t> keys)
+    : keys_(std::move(keys)),
+      ascending_(std::adjacent_find(keys_.begin(), keys_.end(), std::greater_equal<>()) == keys_.end()) {}
+
+std::optional<std::size_t> KeysetKeys::find(std::int64_t key) const {
+    const auto it = ascending_ ? std::lower_bound(keys_.begin(), keys_.end(), key)
+                               : std::find(keys_.begin(), keys_.end(), key);
+    if (it != keys_.end() && *it == key)
+        return std::size_t(it - keys_.begin());
+    return std::nullopt;
+}
+
+void KeysetKeys::append(std::int64_t key) {
+    if (!keys_.empty() && key <= keys_.back())
+        ascending_ = false;
+    keys_.push_back(key);
+}
+
+void KeysetKeys::remove(std::size_t row) {
+    keys_.erase(keys_.begin() + std::ptrdiff_t(row));
+}
 
 std::optional<std::size_t> KeysetRows::find(std::int64_t key) const {
-    if (ascending_) {
-        const auto it = std::lower_bound(rowids_.begin(), rowids_.end(), key);
-        if (it != rowids_.end() && *it == key)
-            return std::size_t(it - rowids_.begin());
-        return std::nullopt;
-    }
-    const auto it = std::find(rowids_.begin(), rowids_.end(), key);
-    return it == rowids_.end() ? std::nullopt : std::optional<std::size_t>(std::size_t(it - rowids_.begin()));
+    return rowids_.find(key);
 }
 
 void KeysetRows::store(CachedRow& slot, std::int64_t rowid, const RowEncoder& row) const {
@@ -108,9 +118,7 @@ CellView KeysetRows::cell(std::size_t row, int column) const {
 }
 
 void KeysetRows::append(std::int64_t key, const RowEncoder& row) {
-    if (!rowids_.empty() && key <= rowids_.back())
-        ascending_ = false;
-    rowids_.push_back(key);
+    rowids_.append(key);
     forget(key);
     store(cache_[nextSlot_], key, row);
     nextSlot_ = (nextSlot_ + 1) % CacheRows;
@@ -124,7 +132,7 @@ void KeysetRows::replace(std::size_t row, const RowEncoder& encoded) {
 
 void KeysetRows::remove(std::size_t row) {
     forget(rowids_[row]);
-    rowids_.erase(rowids_.begin() + std::ptrdiff_t(row));
+    rowids_.remove(row);
 }
 
 void KeysetRows::forget(std::int64_t rowid) {
@@ -136,7 +144,7 @@ void KeysetRows::forget(std::int64_t rowid) {
 }
 
 std::size_t KeysetRows::bytesHeld() const {
-    std::size_t bytes = rowids_.capacity() * sizeof(std::int64_t);
+    std::size_t bytes = rowids_.bytesHeld();
     for (const CachedRow& slot : cache_)
         bytes += slot.block.capacity();
     return bytes + held_.block.capacity();

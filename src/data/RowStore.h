@@ -61,6 +61,25 @@ private:
     CellTable table_;
 };
 
+// The row identities of a keyset cursor in the cursor's order. A key is found by halving while they
+// ascend (the rowid order of a plain table), by a walk through them once a key breaks the order.
+class KeysetKeys {
+public:
+    KeysetKeys() = default;
+    explicit KeysetKeys(std::vector<std::int64_t> keys);
+
+    std::size_t size() const { return keys_.size(); }
+    std::int64_t operator[](std::size_t row) const { return keys_[row]; }
+    std::optional<std::size_t> find(std::int64_t key) const;
+    void append(std::int64_t key);
+    void remove(std::size_t row);
+    std::size_t bytesHeld() const { return keys_.capacity() * sizeof(std::int64_t); }
+
+private:
+    std::vector<std::int64_t> keys_;
+    bool ascending_ = true;
+};
+
 // A keyset cursor: the row identities are read at open, a row's values when it is read, so that a
 // million rows cost a million integers. Recently read rows are kept for a grid's repaint.
 class KeysetRows final : public RowStore {
@@ -94,8 +113,7 @@ private:
     void store(CachedRow& slot, std::int64_t rowid, const RowEncoder& row) const;
     void forget(std::int64_t rowid);
 
-    std::vector<std::int64_t> rowids_;
-    bool ascending_ = true;
+    KeysetKeys rowids_;
     std::unique_ptr<Statement> fetch_;
     QByteArray fetchSql_; // while released
     std::vector<char> dateColumns_;

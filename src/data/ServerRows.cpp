@@ -102,17 +102,10 @@ ServerKeysetRows::ServerKeysetRows(const PgConnection& server, std::vector<std::
           QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ANY($1::bigint[])").arg(selectList, table))),
       fetchOne_(std::make_unique<PgPrepared>(
           server, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = $1").arg(selectList, table))),
-      columns_(columns) {
-    rowids_ = std::move(rowids);
-    ascending_ = std::is_sorted(rowids_.begin(), rowids_.end(), std::less_equal<>());
-}
+      columns_(columns), rowids_(std::move(rowids)) {}
 
 std::optional<std::size_t> ServerKeysetRows::find(std::int64_t key) const {
-    const auto it = ascending_ ? std::lower_bound(rowids_.begin(), rowids_.end(), key)
-                               : std::find(rowids_.begin(), rowids_.end(), key);
-    if (it != rowids_.end() && *it == key)
-        return std::size_t(it - rowids_.begin());
-    return std::nullopt;
+    return rowids_.find(key);
 }
 
 void ServerKeysetRows::releaseStatements() {
@@ -183,9 +176,7 @@ void ServerKeysetRows::holdCurrent(std::size_t row) {
 }
 
 void ServerKeysetRows::append(std::int64_t key, const RowEncoder& row) {
-    if (!rowids_.empty() && key <= rowids_.back())
-        ascending_ = false;
-    rowids_.push_back(key);
+    rowids_.append(key);
     cache_[key] = encode(row);
 }
 
@@ -203,11 +194,11 @@ void ServerKeysetRows::remove(std::size_t row) {
         heldRowid_.reset();
         held_.clear();
     }
-    rowids_.erase(rowids_.begin() + std::ptrdiff_t(row));
+    rowids_.remove(row);
 }
 
 std::size_t ServerKeysetRows::bytesHeld() const {
-    std::size_t bytes = rowids_.capacity() * sizeof(std::int64_t) + held_.capacity();
+    std::size_t bytes = rowids_.bytesHeld() + held_.capacity();
     for (const auto& [rowid, values] : cache_)
         bytes += values.capacity() + sizeof rowid;
     return bytes;

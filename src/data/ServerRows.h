@@ -63,8 +63,7 @@ private:
     std::unique_ptr<PgPrepared> fetchMany_;
     std::unique_ptr<PgPrepared> fetchOne_;
     int columns_;
-    std::vector<std::int64_t> rowids_;
-    bool ascending_ = true;
+    KeysetKeys rowids_;
     mutable std::map<std::int64_t, std::vector<char>> cache_;
     // The current row's values as first read, kept out of the cache's turnover.
     std::optional<std::int64_t> heldRowid_;

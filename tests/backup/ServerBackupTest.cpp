@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "ChildControl.h"
 #include "PostgresServer.h"
+#include "ServerSocket.h"
 #include "backup/AutomaticBackup.h"
 #include "backup/BackupSettings.h"
 #include "backup/DatabaseBackup.h"
@@ -20,18 +21,15 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace quorrin;
 using app::MessageIcon;
 using test::PostgresServer;
+using test::ServerSocket;
 
 namespace {
 
@@ -59,17 +57,9 @@ public:
     explicit SilentServer(Silence silence) {
         if (silence == Silence::SocketThatNeverAnswers) {
             // Listening is enough: the system completes each connection, and nobody ever reads it.
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            const QByteArray path = QFile::encodeName(folder_.filePath(u".s.PGSQL.5432"_s));
-            if (std::size_t(path.size()) >= sizeof(address.sun_path))
-                return;
-            std::copy(path.begin(), path.end(), address.sun_path);
-            socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            listening_ = socket_ >= 0 &&
-                         ::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                         ::listen(socket_, 16) == 0;
-            conninfo_ = u"host=%1 port=5432 dbname=silent user=quorrin"_s.arg(folder_.path());
+            socket_ = std::make_unique<ServerSocket>(16);
+            listening_ = socket_->isListening();
+            conninfo_ = socket_->conninfo(u"silent"_s);
             return;
         }
         QFile pidFile(PostgresServer::shared().socketFolder() + u"/data/postmaster.pid"_s);
@@ -80,8 +70,6 @@ public:
     ~SilentServer() {
         if (paused_ > 0)
             ::kill(paused_, SIGCONT);
-        if (socket_ >= 0)
-            ::close(socket_);
     }
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;
@@ -91,8 +79,7 @@ public:
     QString conninfo() const { return conninfo_; }
 
 private:
-    QTemporaryDir folder_;
-    int socket_ = -1;
+    std::unique_ptr<ServerSocket> socket_;
     QString conninfo_;
     pid_t paused_ = 0;
     bool listening_ = false;

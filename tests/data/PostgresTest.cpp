@@ -2,6 +2,7 @@
 
 #include "GTestRows.h"
 #include "PostgresServer.h"
+#include "Refusal.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
@@ -14,17 +15,9 @@
 using namespace quorrin::data;
 using namespace Qt::StringLiterals;
 using quorrin::test::PostgresServer;
+using quorrin::test::refusalOf;
 
 namespace {
-
-template <class F> DbError refusalOf(F&& f) {
-    try {
-        f();
-    } catch (const DbError& error) {
-        return error;
-    }
-    return DbError(0, u"no error"_s);
-}
 
 // Each test on a fresh database of the program's own server.
 class ServerTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "GTestPrinters.h"
 #include "GTestRows.h"
 #include "PostgresServer.h"
+#include "Refusal.h"
 #include "TestDatabase.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
@@ -24,6 +25,7 @@
 using namespace quorrin::data;
 using namespace Qt::StringLiterals;
 using quorrin::test::Engine;
+using quorrin::test::refusalOf;
 using quorrin::test::TestDatabase;
 
 namespace {
@@ -31,15 +33,6 @@ namespace {
 enum class Kind { Keyset, Snapshot };
 void PrintTo(Kind kind, std::ostream* out) {
     *out << (kind == Kind::Keyset ? "Keyset" : "Snapshot");
-}
-
-template <class F> DbError refusalOf(F&& f) {
-    try {
-        f();
-    } catch (const DbError& error) {
-        return error;
-    }
-    return DbError(0, u"no error"_s);
 }
 
 class EveryEngine : public ::testing::TestWithParam<std::tuple<Engine, Kind>> {

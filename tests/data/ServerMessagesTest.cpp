@@ -5,34 +5,27 @@
 
 #include "GTestRows.h"
 #include "PostgresServer.h"
+#include "Refusal.h"
+#include "ServerSocket.h"
 #include "data/DbError.h"
 #include "data/Postgres.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace quorrin::data;
 using namespace Qt::StringLiterals;
 using quorrin::test::PostgresServer;
+using quorrin::test::refusalOf;
+using quorrin::test::ServerSocket;
 
 namespace {
-
-template <class F> DbError refusalOf(F&& f) {
-    try {
-        f();
-    } catch (const DbError& error) {
-        return error;
-    }
-    return DbError(0, u"no error"_s);
-}
 
 // Outside the names it quotes (the server's, a database's), the description holds no Latin word but
 // the settings it names.
@@ -140,32 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
 class FakeServer {
 public:
     FakeServer(QByteArray greeting, QByteArray reply)
-        : greeting_(std::move(greeting)), reply_(std::move(reply)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = QFile::encodeName(folder_.filePath(u".s.PGSQL.5432"_s));
-        if (std::size_t(path.size()) >= sizeof(address.sun_path))
-            return;
-        std::copy(path.begin(), path.end(), address.sun_path);
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (listener_ < 0 ||
-            ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 4) != 0)
-            return;
-        thread_ = std::thread([this] { serve(); });
+        : listener_(4), greeting_(std::move(greeting)), reply_(std::move(reply)) {
+        if (listener_.isListening())
+            thread_ = std::thread([this] { serve(); });
     }
     ~FakeServer() {
         stop_ = true;
         if (thread_.joinable())
             thread_.join();
-        if (listener_ >= 0)
-            ::close(listener_);
     }
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
 
     bool isListening() const { return thread_.joinable(); }
-    QString conninfo() const { return u"host=%1 port=5432 dbname=fake user=quorrin"_s.arg(folder_.path()); }
+    QString conninfo() const { return listener_.conninfo(u"fake"_s); }
 
     // A login that succeeds, as a server that trusts the user sends it.
     static QByteArray welcome() {
@@ -185,9 +166,9 @@ private:
         return false;
     }
     void serve() {
-        if (!readable(listener_))
+        if (!readable(listener_.fd()))
             return;
-        const int client = ::accept(listener_, nullptr, nullptr);
+        const int client = ::accept(listener_.fd(), nullptr, nullptr);
         if (client < 0)
             return;
         char buffer[4096];
@@ -206,9 +187,8 @@ private:
         ::close(client);
     }
 
-    QTemporaryDir folder_;
+    ServerSocket listener_;
     QByteArray greeting_, reply_;
-    int listener_ = -1;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

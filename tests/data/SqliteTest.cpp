@@ -1,5 +1,6 @@
 #include "data/Sqlite.h"
 
+#include "Refusal.h"
 #include "TestDatabase.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
@@ -13,6 +14,7 @@
 using namespace quorrin::data;
 using namespace Qt::StringLiterals;
 using quorrin::test::Engine;
+using quorrin::test::refusalOf;
 using quorrin::test::TestDatabase;
 
 namespace {
@@ -25,15 +27,6 @@ QString vfsOf(sqlite3* db) {
     const QString result = QString::fromUtf8(name);
     sqlite3_free(name);
     return result;
-}
-
-template <class F> DbError refusalOf(F&& f) {
-    try {
-        f();
-    } catch (const DbError& error) {
-        return error;
-    }
-    return DbError(0, u"no error"_s);
 }
 
 TEST(DatabaseHandleTest, OpensAFileWithExtendedResultCodes) {

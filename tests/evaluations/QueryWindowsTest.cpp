@@ -38,6 +38,7 @@ using quorrin::test::AppFixture;
 using quorrin::test::checkWindowFrame;
 using quorrin::test::child;
 using quorrin::test::Leave;
+using quorrin::test::sqlQuoted;
 using quorrin::test::TestDatabase;
 using quorrin::test::WorkbookRecorder;
 
@@ -50,14 +51,11 @@ struct Evaluation {
     int score;
 };
 
-QString quoted(const QString& text) {
-    return u"'"_s + QString(text).replace(u"'"_s, u"''"_s) + u"'"_s;
-}
-
 void addEvaluation(const TestDatabase& db, const Evaluation& evaluation) {
     db.exec(u"INSERT INTO 员工评价 VALUES (%1, %2, '营业部', '2024-03-01 09:30:00', '满意', '在岗', '良', "
             u"'熟练', "
-            u"'', %3, %4)"_s.arg(quoted(evaluation.code), quoted(evaluation.name), quoted(evaluation.level))
+            u"'', %3, %4)"_s
+                .arg(sqlQuoted(evaluation.code), sqlQuoted(evaluation.name), sqlQuoted(evaluation.level))
                 .arg(evaluation.score));
 }
 

@@ -41,14 +41,11 @@ using quorrin::test::checkWindowFrame;
 using quorrin::test::child;
 using quorrin::test::Leave;
 using quorrin::test::shownButtonPlaces;
+using quorrin::test::sqlQuoted;
 
 namespace {
 
 const QStringList kHolders{u"TxtWork"_s, u"TxtWorkremark"_s, u"TxtMien"_s, u"TxtMienremark"_s};
-
-QString quoted(const QString& text) {
-    return u"'"_s + QString(text).replace(u"'"_s, u"''"_s) + u"'"_s;
-}
 
 QString today() {
     return QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s;
@@ -64,10 +61,10 @@ struct Evaluation {
     QString remarks = {};
 
     QString insertSql() const {
-        QStringList values{quoted(code), quoted(name), quoted(department), quoted(date)};
+        QStringList values{sqlQuoted(code), sqlQuoted(name), sqlQuoted(department), sqlQuoted(date)};
         for (const QString& rating : ratings)
-            values << quoted(rating);
-        values << quoted(remarks) << u"'四级'"_s << u"16"_s;
+            values << sqlQuoted(rating);
+        values << sqlQuoted(remarks) << u"'四级'"_s << u"16"_s;
         return u"INSERT INTO 员工评价 VALUES (%1);"_s.arg(values.join(u", "_s));
     }
     // What the form shows of it: code, name, department, date, the four holders, the remarks.
@@ -78,7 +75,7 @@ struct Evaluation {
 
 QString insertEmployee(const QString& code, const QString& name, const QString& department) {
     return u"INSERT INTO 员工档案 (员工编号, 员工姓名, 性别, 婚姻状况, 所在部门, 职称) VALUES (%1, %2, '男', '未婚', %3, '柜员');"_s
-        .arg(quoted(code), quoted(name), quoted(department));
+        .arg(sqlQuoted(code), sqlQuoted(name), sqlQuoted(department));
 }
 
 QStringList blankForm() {
@@ -780,7 +777,7 @@ private slots:
         QCOMPARE(stateOf(window), u"browsing"_s);
         const auto row = app_->db.rows(
             u"SELECT 员工姓名, 所在部门, 出勤, 其它备注, 得分 FROM 员工评价 WHERE 员工编号 = "_s +
-            quoted(edited));
+            sqlQuoted(edited));
         QCOMPARE(row.at(0), (QStringList{u"旧名"_s, u"旧部门"_s, u"不在岗"_s, u"已改"_s, u"12"_s}));
         QCOMPARE(app_->db.scalar(u"SELECT COUNT(*) FROM 员工评价"_s), u"2"_s);
     }

@@ -60,14 +60,8 @@ private Q_SLOTS:
         long first = 1;
         for (const int savesBeforeKill : kSavesBeforeEachKill) {
             const auto writer = startFaultWriter({u"burst"_s, place, cursor, QString::number(first)});
-            for (int i = 0; i < savesBeforeKill; ++i) {
-                const std::optional<QByteArray> saved = writer->readLine();
-                QVERIFY2(saved, qPrintable(writer->diagnostics()));
-                saves.acknowledge(protocol::burstCode(saved->toLong()));
-            }
-            // Reports already on their way were reported before the kill too.
-            for (const QByteArray& saved : writer->kill())
-                saves.acknowledge(protocol::burstCode(saved.toLong()));
+            const QString unreported = acknowledgeBurstThenKill(*writer, savesBeforeKill, saves);
+            QVERIFY2(unreported.isEmpty(), qPrintable(unreported));
             QVERIFY_SURVIVED(db, saves);
             // Every save writes all eleven fields in one statement: none stops halfway.
             QCOMPARE(db.scalar(u"SELECT count(*) FROM 员工评价 WHERE 员工姓名 IS NULL OR 所在部门 IS NULL OR "

@@ -151,7 +151,7 @@ private Q_SLOTS:
         const QByteArray damaged = contentsOf(db.filePath());
         {
             Connection connection(db.connectionString());
-            QVERIFY_REFUSED(refusalOf([&] {
+            QVERIFY_REFUSED(refusalIfAny([&] {
                                 connection.open();
                                 Schema::verifyIntegrity(connection);
                             }),

@@ -193,7 +193,7 @@ private Q_SLOTS:
             evaluations.addNew();
         evaluations.setValue(0, u"E3"_s);
         evaluations.setValue(8, u"备注"_s.repeated(100'000)); // far more than the log has room for
-        QVERIFY_REFUSED(refusalOf([&] { evaluations.update(); }), ErrorNumber::DiskFull, {db.filePath()});
+        QVERIFY_REFUSED(refusalIfAny([&] { evaluations.update(); }), ErrorNumber::DiskFull, {db.filePath()});
         QCOMPARE(evaluations.editMode(), change == Change::Add ? EditMode::Adding : EditMode::Editing);
         QCOMPARE(evaluations.value(0).toText(), u"E3"_s);
         QVERIFY_SURVIVED(db, saves);
@@ -221,7 +221,7 @@ private Q_SLOTS:
         DiskFiller filler(db.applicationFolder() + u'/' + kFiller, 0);
         QVERIFY(filler.isFilled());
         const auto connection = std::make_shared<Connection>(db.connectionString());
-        const auto refusal = refusalOf([&] { connection->open(); });
+        const auto refusal = refusalIfAny([&] { connection->open(); });
 
         filler.release();
         QVERIFY_STORED(connection->open());

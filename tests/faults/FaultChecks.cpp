@@ -1,6 +1,8 @@
 #include "FaultChecks.h"
 
 #include "FaultLedger.h"
+#include "data/Recordset.h"
+#include "data/Source.h"
 
 #include <QHash>
 #include <memory>
@@ -66,6 +68,21 @@ QString survivalProblems(const test::TestDatabase& db, const SaveLog& saves) {
     if (integrity != QLatin1String("ok"))
         problems += QStringLiteral("integrity_check of %1: %2").arg(db.filePath(), integrity);
     return problems;
+}
+
+void beginTitleChange(data::Recordset& titles, std::shared_ptr<data::Connection> connection, Change change,
+                      const QString& typed) {
+    titles.setCursorLocation(data::CursorLocation::Client);
+    titles.open(data::Source::table(QStringLiteral("员工职务")), std::move(connection),
+                data::CursorType::Dynamic);
+    if (change == Change::Add)
+        titles.addNew();
+    if (change != Change::Delete)
+        titles.setValue(0, typed);
+}
+
+void saveTitleChange(data::Recordset& titles, Change change) {
+    change == Change::Delete ? titles.deleteCurrent() : titles.update();
 }
 
 QString queryFile(const QString& path, const QString& sql) {

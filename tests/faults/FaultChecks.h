@@ -5,12 +5,13 @@
 // that names what it is about.
 //
 //     SaveLog saves(u"员工职务"_s, u"员工职务"_s);
-//     const auto refusal = refusalOf([&] { recordset.update(); });
+//     const auto refusal = refusalIfAny([&] { recordset.update(); });
 //     QVERIFY_REFUSED(refusal, ErrorNumber::DiskFull, {db.filePath()});
 //     ...
 //     saves.acknowledge(u"柜员"_s);
 //     QVERIFY_SURVIVED(db, saves);
 
+#include "Refusal.h"
 #include "TestDatabase.h"
 #include "data/DbError.h"
 
@@ -18,12 +19,25 @@
 #include <QStringList>
 #include <QTest>
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+namespace quorrin::data {
+class Connection;
+class Recordset;
+} // namespace quorrin::data
 
 namespace quorrin::faults {
 
 // What a case saves through a recordset while the fault lasts.
 enum class Change { Add, Edit, Delete };
+
+// Opens 员工职务 client-side in `titles` and makes `change` in it, unsaved: a new row, or an edit of the
+// first row, typed as `typed`; a deletion is all in saveTitleChange. Throws data::DbError.
+void beginTitleChange(data::Recordset& titles, std::shared_ptr<data::Connection> connection, Change change,
+                      const QString& typed);
+// Saves the change begun: the update, or the deletion of the current row. Throws data::DbError.
+void saveTitleChange(data::Recordset& titles, Change change);
 
 // The saves the program reported as done, each known by the text it stored in one column.
 class SaveLog {
@@ -59,15 +73,8 @@ QString survivalProblems(const test::TestDatabase& db, const SaveLog& saves);
 // it cannot be read.
 QString queryFile(const QString& path, const QString& sql);
 
-// The data layer's error that `step` threw, if any.
-template <class Step> std::optional<data::DbError> refusalOf(Step&& step) {
-    try {
-        step();
-    } catch (const data::DbError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
+// The data layer's error that a step threw, if any.
+using test::refusalIfAny;
 
 QString describe(const std::optional<data::DbError>& refusal);
 
@@ -99,4 +106,4 @@ Q_DECLARE_METATYPE(quorrin::faults::Change)
     } while (false)
 
 // A step of the data layer that must not fail.
-#define QVERIFY_STORED(step) QVERIFY_ACCEPTED(quorrin::faults::refusalOf([&] { step; }))
+#define QVERIFY_STORED(step) QVERIFY_ACCEPTED(quorrin::faults::refusalIfAny([&] { step; }))

@@ -90,7 +90,7 @@ private Q_SLOTS:
         evaluations.setValue(0, u"E2"_s);
         evaluations.setValue(8, u"磁盘出错时输入的备注"_s);
         vfs.failAfter(operation, succeeding);
-        QVERIFY_REFUSED(refusalOf([&] { evaluations.update(); }), ErrorNumber::Unspecified,
+        QVERIFY_REFUSED(refusalIfAny([&] { evaluations.update(); }), ErrorNumber::Unspecified,
                         {kIoErrorText, db.filePath()});
         QVERIFY(vfs.failures() > 0);
         QCOMPARE(evaluations.editMode(), EditMode::Adding);

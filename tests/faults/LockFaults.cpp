@@ -9,7 +9,6 @@
 #include "WriterProtocol.h"
 #include "data/Connection.h"
 #include "data/Recordset.h"
-#include "data/Source.h"
 
 #include <QTest>
 
@@ -52,17 +51,12 @@ private Q_SLOTS:
         connection->setBusyTimeout(kShortBusyTimeoutMs);
         QVERIFY_STORED(connection->open());
         Recordset titles;
-        titles.setCursorLocation(CursorLocation::Client);
-        QVERIFY_STORED(titles.open(Source::table(u"员工职务"_s), connection, CursorType::Dynamic));
-        if (change == Change::Add)
-            titles.addNew();
-        if (change != Change::Delete)
-            titles.setValue(0, kTyped);
-        const auto apply = [&] { change == Change::Delete ? titles.deleteCurrent() : titles.update(); };
+        QVERIFY_STORED(beginTitleChange(titles, connection, change, kTyped));
+        const auto apply = [&] { saveTitleChange(titles, change); };
 
         const auto other = startFaultWriter({u"hold"_s, db.applicationFolder()});
         QCOMPARE(other->readLine(), QByteArray(protocol::Holding));
-        QVERIFY_REFUSED(refusalOf(apply), ErrorNumber::DatabaseLocked, {db.filePath()});
+        QVERIFY_REFUSED(refusalIfAny(apply), ErrorNumber::DatabaseLocked, {db.filePath()});
         if (change == Change::Delete) {
             QCOMPARE(titles.value(0).toText(), kExisting);
         } else {

@@ -13,7 +13,6 @@
 #include "accounts/FrmModifyPassWord.h"
 #include "data/Connection.h"
 #include "data/Recordset.h"
-#include "data/Source.h"
 #include "passwords/PasswordHash.h"
 #include "records/FrmRecord.h"
 
@@ -136,16 +135,11 @@ private Q_SLOTS:
         auto connection = std::make_shared<Connection>(db.connectionString());
         QVERIFY_STORED(connection->open());
         Recordset titles;
-        titles.setCursorLocation(CursorLocation::Client);
-        QVERIFY_STORED(titles.open(Source::table(u"员工职务"_s), connection, CursorType::Dynamic));
-        if (change == Change::Add)
-            titles.addNew();
-        if (change != Change::Delete)
-            titles.setValue(0, kTyped);
+        QVERIFY_STORED(beginTitleChange(titles, connection, change, kTyped));
 
         QVERIFY(file.apply(fault));
-        const auto apply = [&] { change == Change::Delete ? titles.deleteCurrent() : titles.update(); };
-        QVERIFY_REFUSED(refusalOf(apply), ErrorNumber::FileReplaced, {db.filePath(), u"重新启动"_s});
+        const auto apply = [&] { saveTitleChange(titles, change); };
+        QVERIFY_REFUSED(refusalIfAny(apply), ErrorNumber::FileReplaced, {db.filePath(), u"重新启动"_s});
         if (change == Change::Delete) {
             QCOMPARE(titles.recordCount(), 1L);
             QCOMPARE(titles.value(0).toText(), kExisting);
@@ -153,7 +147,7 @@ private Q_SLOTS:
             QCOMPARE(titles.editMode(), change == Change::Add ? EditMode::Adding : EditMode::Editing);
             QCOMPARE(titles.value(0).toText(), kTyped);
         }
-        QVERIFY_REFUSED(refusalOf(apply), ErrorNumber::FileReplaced, {db.filePath()}); // and again
+        QVERIFY_REFUSED(refusalIfAny(apply), ErrorNumber::FileReplaced, {db.filePath()}); // and again
         QVERIFY_WRITTEN_NOWHERE(file, u"员工职务"_s, u"员工职务"_s, kTyped);
         if (change == Change::Delete)
             for (const QString& path : file.databases())

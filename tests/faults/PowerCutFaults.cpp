@@ -72,7 +72,7 @@ private Q_SLOTS:
                                      cursor == u"keyset"_s ? CursorType::Keyset : CursorType::Dynamic));
                 vfs.cutPowerAfterWrites(writesBeforeCut, cut);
                 for (long number = first; number < first + kMostSavesPerRound && !vfs.powerIsOff(); ++number)
-                    if (!refusalOf([&] { addEvaluation(evaluations, number); }))
+                    if (!refusalIfAny([&] { addEvaluation(evaluations, number); }))
                         saves.acknowledge(protocol::burstCode(number));
                 QVERIFY2(vfs.powerIsOff(), "the saves did not go through the faulty disk");
                 QVERIFY(vfs.cutIsStaged());

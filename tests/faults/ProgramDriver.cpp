@@ -15,8 +15,6 @@
 
 #include <QAction>
 #include <QGenericPlugin>
-#include <QPushButton>
-#include <QTest>
 
 namespace {
 
@@ -42,12 +40,12 @@ private:
             }
             return;
         }
-        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdAdd")), Qt::LeftButton);
+        click(window, QStringLiteral("CmdAdd"));
         const QString code = QStringLiteral("E%1").arg(first_ + saves_);
         typeInto(window, QStringLiteral("CmbCode"), code);
         say("saving " + code.toUtf8());
         ++saves_;
-        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdSave")), Qt::LeftButton);
+        click(window, QStringLiteral("CmdSave"));
     }
 
     bool backedUp_ = false;

@@ -126,7 +126,7 @@ QByteArray editCommand(const QString& phone) {
 
 // Makes `change` (Edit or Delete) on the row the workstation stands on; the refusal, if any.
 std::optional<DbError> changeHere(Recordset& rows, Change change, const QString& phone) {
-    return refusalOf([&] {
+    return refusalIfAny([&] {
         if (change == Change::Delete) {
             rows.deleteCurrent();
         } else {
@@ -298,13 +298,8 @@ private Q_SLOTS:
             const auto writer =
                 startFaultWriter({u"burst"_s, db.connectionString(), keyset ? u"keyset"_s : u"snapshot"_s,
                                   QString::number(first)});
-            for (int i = 0; i < savesBeforeKill; ++i) {
-                const std::optional<QByteArray> saved = writer->readLine();
-                QVERIFY2(saved, qPrintable(writer->diagnostics()));
-                saves.acknowledge(protocol::burstCode(saved->toLong()));
-            }
-            for (const QByteArray& saved : writer->kill())
-                saves.acknowledge(protocol::burstCode(saved.toLong()));
+            const QString unreported = acknowledgeBurstThenKill(*writer, savesBeforeKill, saves);
+            QVERIFY2(unreported.isEmpty(), qPrintable(unreported));
             QVERIFY2(otherSessionsEnded(db), "the killed workstation's session is still open on the server");
             QVERIFY_SURVIVED(db, saves);
             QCOMPARE(partRows(db), u"0"_s);
@@ -338,7 +333,7 @@ private Q_SLOTS:
         const QString newPhone = u"5553333"_s;
         if (saveFirst) {
             rows->setValue(kPhone, newPhone);
-            QVERIFY_REFUSED(refusalOf([&] { rows->update(); }), ErrorNumber::ServerUnavailable,
+            QVERIFY_REFUSED(refusalIfAny([&] { rows->update(); }), ErrorNumber::ServerUnavailable,
                             serverNames(db) << u"连接已断开"_s);
             QCOMPARE(rows->editMode(), EditMode::Editing);
             QCOMPARE(rows->value(kPhone).toText(), newPhone);
@@ -387,7 +382,7 @@ private Q_SLOTS:
         });
         const QString newPhone = u"5556666"_s;
         rows->setValue(kPhone, newPhone);
-        const std::optional<DbError> refusal = refusalOf([&] { rows->update(); });
+        const std::optional<DbError> refusal = refusalIfAny([&] { rows->update(); });
         cutter.join();
         QVERIFY2(cut, "the save never waited for the other workstation's lock");
 
@@ -464,9 +459,9 @@ private Q_SLOTS:
             const ServerBackAtEnd back;
             server().stop();
             rows->setValue(kPhone, u"5555555"_s);
-            QVERIFY_REFUSED(refusalOf([&] { rows->update(); }), ErrorNumber::ServerUnavailable,
+            QVERIFY_REFUSED(refusalIfAny([&] { rows->update(); }), ErrorNumber::ServerUnavailable,
                             serverNames(db) << u"连接已断开"_s);
-            QVERIFY_REFUSED(refusalOf([&] { rows->update(); }), ErrorNumber::ServerUnavailable,
+            QVERIFY_REFUSED(refusalIfAny([&] { rows->update(); }), ErrorNumber::ServerUnavailable,
                             serverNames(db) << u"无法连接"_s);
             QCOMPARE(rows->editMode(), EditMode::Editing);
         }

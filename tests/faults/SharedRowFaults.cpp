@@ -139,7 +139,7 @@ private Q_SLOTS:
         phones.replace(kOldPhone, kPhoneOfB);
 
         a->setValue(u"家庭地址"_s, kAddressOfA);
-        QVERIFY_REFUSED(refusalOf([&] { a->update(); }), ErrorNumber::ChangedElsewhere, {u"员工档案"_s});
+        QVERIFY_REFUSED(refusalIfAny([&] { a->update(); }), ErrorNumber::ChangedElsewhere, {u"员工档案"_s});
         QCOMPARE(a->editMode(), EditMode::Editing);
         QCOMPARE(a->value(u"家庭地址"_s).toText(), kAddressOfA);
         QCOMPARE(stored(db, u"家庭地址"_s), kOldAddress);
@@ -179,7 +179,7 @@ private Q_SLOTS:
         codes.acknowledge(u"E0031"_s);
         QCOMPARE(stored(db, u"rowid"_s, u"E0031"_s), u"30"_s);
 
-        QVERIFY_REFUSED(refusalOf([&] { a->deleteCurrent(); }), ErrorNumber::ChangedElsewhere,
+        QVERIFY_REFUSED(refusalIfAny([&] { a->deleteCurrent(); }), ErrorNumber::ChangedElsewhere,
                         {u"员工档案"_s});
         QVERIFY_SURVIVED(db, codes);
         QCOMPARE(db.scalar(u"SELECT count(*) FROM 员工档案"_s), u"30"_s);

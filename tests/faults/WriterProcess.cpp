@@ -1,5 +1,8 @@
 #include "WriterProcess.h"
 
+#include "FaultChecks.h"
+#include "WriterProtocol.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
@@ -72,6 +75,18 @@ UnprivilegedWriter::UnprivilegedWriter(const QString& applicationFolder) : progr
 
 std::unique_ptr<ChildProcess> UnprivilegedWriter::start(const QStringList& arguments) const {
     return std::make_unique<ChildProcess>(program_, prefix_ + arguments, environment_);
+}
+
+QString acknowledgeBurstThenKill(ChildProcess& writer, int count, SaveLog& saves) {
+    for (int i = 0; i < count; ++i) {
+        const std::optional<QByteArray> saved = writer.readLine();
+        if (!saved)
+            return writer.diagnostics();
+        saves.acknowledge(protocol::burstCode(saved->toLong()));
+    }
+    for (const QByteArray& saved : writer.kill())
+        saves.acknowledge(protocol::burstCode(saved.toLong()));
+    return {};
 }
 
 } // namespace quorrin::faults

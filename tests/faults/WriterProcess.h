@@ -20,6 +20,13 @@ QString faultWriterProgram();
 
 std::unique_ptr<ChildProcess> startFaultWriter(const QStringList& arguments);
 
+class SaveLog;
+
+// Takes the first `count` saves that a writer of a burst reports into `saves`, then kills it and takes
+// the reports already on their way as well: they were reported before the kill too. Empty when the
+// writer reported them all; otherwise its diagnostics.
+QString acknowledgeBurstThenKill(ChildProcess& writer, int count, SaveLog& saves);
+
 class UnprivilegedWriter {
 public:
     // Prepares the application folder for the writer. As root it hands the folder's tree to nobody and

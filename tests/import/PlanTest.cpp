@@ -1,5 +1,6 @@
 // Column matching, the dry run row by row, and the one-transaction writer, over real database files.
 
+#include "Refusal.h"
 #include "TestDatabase.h"
 #include "Workbooks.h"
 #include "data/Connection.h"
@@ -302,12 +303,9 @@ TEST_F(ImportFixture, ARowRefusedByTheTableAtWritingLeavesNothingWritten) {
         kEmployeeHeader + u"B001,李四,女,未婚,信贷部,柜员,,,\nB002,王五,男,未婚,营业部,柜员,,,\n"_s, kCreate);
     db.exec(
         u"INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) VALUES ('B002', '男', '已婚', '营业部', '柜员')"_s);
-    try {
-        writePlan(connection, planned);
-        FAIL() << "a duplicate code was written";
-    } catch (const data::DbError& error) {
-        EXPECT_TRUE(error.isConstraintViolation()) << error.description().toStdString();
-    }
+    const std::optional<data::DbError> refusal = test::refusalIfAny([&] { writePlan(connection, planned); });
+    ASSERT_TRUE(refusal) << "a duplicate code was written";
+    EXPECT_TRUE(refusal->isConstraintViolation()) << refusal->description().toStdString();
     EXPECT_EQ(db.scalar(u"SELECT COUNT(*) FROM 员工档案"_s), u"2"_s);
     EXPECT_EQ(db.scalar(u"SELECT COUNT(*) FROM 部门管理"_s), u"1"_s);
 }
@@ -328,12 +326,9 @@ TEST_P(ManyRowsOneRefused, LeavesNothingWrittenAndTheNextImportWorks) {
     db.exec(u"INSERT INTO 员工档案 (员工编号, 性别, 婚姻状况, 所在部门, 职称) VALUES ('%1', '男', '已婚', "
             u"'营业部', "
             u"'柜员')"_s.arg(refused));
-    try {
-        writePlan(connection, planned);
-        FAIL() << "a duplicate code was written";
-    } catch (const data::DbError& error) {
-        EXPECT_TRUE(error.isConstraintViolation()) << error.description().toStdString();
-    }
+    const std::optional<data::DbError> refusal = test::refusalIfAny([&] { writePlan(connection, planned); });
+    ASSERT_TRUE(refusal) << "a duplicate code was written";
+    EXPECT_TRUE(refusal->isConstraintViolation()) << refusal->description().toStdString();
     EXPECT_EQ(db.scalar(u"SELECT COUNT(*) FROM 员工档案"_s), u"2"_s);
 
     db.exec(u"DELETE FROM 员工档案 WHERE 员工编号 = '%1'"_s.arg(refused));
@@ -355,13 +350,10 @@ TEST_F(ImportFixture, ARowDeletedAfterThePreviewStopsTheUpdate) {
              kEmployeeHeader + u"B001,李四,女,未婚,营业部,柜员,,,\nA001,张三丰,男,已婚,营业部,柜员,,,\n"_s,
              kUpdate);
     db.exec(u"DELETE FROM 员工档案 WHERE 员工编号 = 'A001'"_s);
-    try {
-        writePlan(connection, planned);
-        FAIL() << "an update of no row passed";
-    } catch (const data::DbError& error) {
-        EXPECT_EQ(error.number(), data::ErrorNumber::ChangedElsewhere);
-        EXPECT_TRUE(error.description().contains(u"第 3 行"_s));
-    }
+    const std::optional<data::DbError> refusal = test::refusalIfAny([&] { writePlan(connection, planned); });
+    ASSERT_TRUE(refusal) << "an update of no row passed";
+    EXPECT_EQ(refusal->number(), data::ErrorNumber::ChangedElsewhere);
+    EXPECT_TRUE(refusal->description().contains(u"第 3 行"_s));
     EXPECT_EQ(db.scalar(u"SELECT COUNT(*) FROM 员工档案"_s), u"0"_s);
 }
 

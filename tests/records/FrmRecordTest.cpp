@@ -152,7 +152,7 @@ Row typedEmployee() {
 QString sqlLiteral(const QString& value) {
     if (value == u"NULL"_s)
         return value;
-    return u'\'' + QString(value).replace(u'\'', u"''"_s) + u'\'';
+    return quorrin::test::sqlQuoted(value);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -23,20 +23,17 @@ using quorrin::records::FrmQueryRecord;
 using quorrin::test::AppFixture;
 using quorrin::test::checkWindowFrame;
 using quorrin::test::child;
+using quorrin::test::sqlQuoted;
 using quorrin::test::TestDatabase;
 using quorrin::test::WorkbookRecorder;
 
 namespace {
 
-QString quoted(const QString& text) {
-    return u"'"_s + QString(text).replace(u"'"_s, u"''"_s) + u"'"_s;
-}
-
 void addEmployee(const TestDatabase& db, const QString& code, const QString& name, const QString& joined) {
     db.exec(
         u"INSERT INTO 员工档案 (员工编号, 员工姓名, 性别, 婚姻状况, 所在部门, 职称, 进入公司时间, 原身份) "
-        u"VALUES (%1, %2, '男', '未婚', '营业部', '柜员', %3, '干部')"_s.arg(quoted(code), quoted(name),
-                                                                             quoted(joined)));
+        u"VALUES (%1, %2, '男', '未婚', '营业部', '柜员', %3, '干部')"_s.arg(sqlQuoted(code), sqlQuoted(name),
+                                                                             sqlQuoted(joined)));
 }
 
 // Five employees; one joined at a time of day other than midnight, one in the last second of a day.

@@ -11,8 +11,6 @@
 #include "ProgramDriver.h"
 
 #include <QGenericPlugin>
-#include <QPushButton>
-#include <QTest>
 
 namespace {
 
@@ -27,7 +25,7 @@ private:
         if (saved_)
             return;
         saved_ = true;
-        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdAdd")), Qt::LeftButton);
+        click(window, QStringLiteral("CmdAdd"));
         QString code;
         for (const QString& pair : qEnvironmentVariable("QUORRIN_DRIVER_ROW").split(u';')) {
             const QString name = pair.section(u'=', 0, 0);
@@ -37,7 +35,7 @@ private:
                 code = value;
         }
         say("saving " + code.toUtf8());
-        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdSave")), Qt::LeftButton);
+        click(window, QStringLiteral("CmdSave"));
     }
 
     bool saved_ = false;

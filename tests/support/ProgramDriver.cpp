@@ -51,6 +51,10 @@ void ProgramDriver::typeInto(QWidget& window, const QString& name, const QString
     QApplication::sendEvent(target, &commit);
 }
 
+void ProgramDriver::click(QWidget& window, const QString& name) {
+    QTest::mouseClick(window.findChild<QPushButton*>(name), Qt::LeftButton);
+}
+
 // Message boxes are answered even while a step waits inside one; the next step comes only when none is
 // open and the last step has returned.
 void ProgramDriver::tick() {
@@ -88,7 +92,7 @@ void ProgramDriver::step() {
             typeInto(*login, QStringLiteral("TxtUserName"), qEnvironmentVariable("QUORRIN_DRIVER_USER"));
             typeInto(*login, QStringLiteral("TxtPassword"), qEnvironmentVariable("QUORRIN_DRIVER_PASSWORD"));
             stage_ = Stage::OpenWindow;
-            QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("CmdLogin")), Qt::LeftButton);
+            click(*login, QStringLiteral("CmdLogin"));
         }
         return;
     case Stage::OpenWindow:

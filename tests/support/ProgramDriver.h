@@ -40,6 +40,8 @@ public:
     // Types into a line edit or the edit of a combo box: Latin text key by key, other text committed
     // as a whole, as the input method delivers it.
     static void typeInto(QWidget& window, const QString& name, const QString& text);
+    // Clicks the push button of that object name with the mouse.
+    static void click(QWidget& window, const QString& name);
 
 protected:
     // One step of the plugin's work in the open window; it may wait in a message box.

@@ -172,4 +172,9 @@ QString TestDatabase::scalar(const QString& sql) const {
     return result.empty() || result.front().isEmpty() ? QString() : result.front().front();
 }
 
+QString sqlQuoted(const QString& text) {
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
+}
+
 } // namespace quorrin::test

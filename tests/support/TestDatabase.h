@@ -67,6 +67,9 @@ private:
     QString serverDatabase_;
 };
 
+// A text as an SQL string literal, its apostrophes doubled, for the statements a test writes.
+QString sqlQuoted(const QString& text);
+
 // For a test of what only a database file has (its pages and side files, SQLite itself): skipped
 // when the tests run on a server.
 #define QUORRIN_SKIP_UNLESS_FILE(db)                                                                         \
