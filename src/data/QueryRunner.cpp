@@ -213,6 +213,9 @@ public:
 
     std::int64_t run(int index, std::span<const Value> values) override {
         Statement& statement = *statements_.at(std::size_t(index));
+        // Grown before any binding: a bound text points into its parameter's buffer.
+        if (parameters_.size() < values.size())
+            parameters_.resize(values.size());
         for (std::size_t i = 0; i < values.size(); ++i)
             bind(statement, int(i) + 1, values[i]);
         statement.run();
@@ -231,21 +234,18 @@ private:
     // thousand rows goes through here.
     void bind(Statement& statement, int index, const Value& value) {
         sqlite3_stmt* handle = statement.handle();
-        if (parameters_.size() < std::size_t(index))
-            parameters_.resize(std::size_t(index));
         Parameter& parameter = parameters_[std::size_t(index) - 1];
-        if (value.type() == ValueType::Text) {
-            const QString text = value.toText();
-            const auto needed = std::size_t(encoder_.requiredSpace(text.size()));
+        if (const QString* text = value.heldText()) {
+            const auto needed = std::size_t(encoder_.requiredSpace(text->size()));
             if (parameter.utf8.size() < needed)
                 parameter.utf8.resize(needed);
-            const char* end = encoder_.appendToBuffer(parameter.utf8.data(), text);
+            const char* end = encoder_.appendToBuffer(parameter.utf8.data(), *text);
             check(db_,
                   sqlite3_bind_text(handle, index, parameter.utf8.data(), int(end - parameter.utf8.data()),
                                     SQLITE_STATIC),
                   file_);
-        } else if (value.type() == ValueType::DateTime) {
-            const int length = DateText::formatInto(value.toDateTime(), parameter.date);
+        } else if (const QDateTime* date = value.heldDateTime()) {
+            const int length = DateText::formatInto(*date, parameter.date);
             check(db_, sqlite3_bind_text(handle, index, parameter.date, length, SQLITE_STATIC), file_);
         } else {
             statement.bind(index, value);

@@ -36,6 +36,9 @@ public:
     double toDouble() const;
     QDateTime toDateTime() const; // invalid when the value is not a date or date text
     QVariant toVariant() const;   // null gives an invalid QVariant
+    // The text or date held, without a copy, for loops over many values; null for any other type.
+    const QString* heldText() const noexcept { return std::get_if<QString>(&v_); }
+    const QDateTime* heldDateTime() const noexcept { return std::get_if<QDateTime>(&v_); }
 
     bool operator==(const Value& other) const = default;
 
