@@ -4,14 +4,14 @@
 #include "data/Postgres.h"
 #include "data/Sqlite.h"
 
-#include <QDate>
-#include <QTime>
+#include <QStringEncoder>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <optional>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace quorrin::data {
 
@@ -201,15 +201,6 @@ public:
 
 namespace {
 
-// A date as the text both engines store it in ("yyyy-MM-dd hh:mm:ss"), written into `text`; its length.
-constexpr std::size_t DateTextSize = 32;
-int formatDate(const QDateTime& dateTime, char (&text)[DateTextSize]) {
-    const QDate date = dateTime.date();
-    const QTime time = dateTime.time();
-    return std::snprintf(text, DateTextSize, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
-                         date.day(), time.hour(), time.minute(), time.second());
-}
-
 class FileBatch final : public WriteBatch::Engine {
 public:
     explicit FileBatch(Connection& connection)
@@ -222,6 +213,9 @@ public:
 
     std::int64_t run(int index, std::span<const Value> values) override {
         Statement& statement = *statements_.at(std::size_t(index));
+        // Grown before any binding: a bound text points into its parameter's buffer.
+        if (parameters_.size() < values.size())
+            parameters_.resize(values.size());
         for (std::size_t i = 0; i < values.size(); ++i)
             bind(statement, int(i) + 1, values[i]);
         statement.run();
@@ -234,30 +228,41 @@ public:
     void commit() override { transaction_.commit(); }
 
 private:
-    // Binds without the copies of the general binding: a text as the UTF-16 that the value holds (a
-    // shared copy of it points at the same characters, which outlive the statement's step), a date as
-    // its stored text made in place. An import of a hundred thousand rows goes through here.
+    // Binds without the copies of the general binding: a text as UTF-8 and a date as its stored text,
+    // each made in place in its parameter's buffer, which stays until the next row's binding (SQLite
+    // would convert UTF-16 and copy a transient text with an allocation each). An import of a hundred
+    // thousand rows goes through here.
     void bind(Statement& statement, int index, const Value& value) {
         sqlite3_stmt* handle = statement.handle();
-        if (value.type() == ValueType::Text) {
-            const QString text = value.toText();
+        Parameter& parameter = parameters_[std::size_t(index) - 1];
+        if (const QString* text = value.heldText()) {
+            const auto needed = std::size_t(encoder_.requiredSpace(text->size()));
+            if (parameter.utf8.size() < needed)
+                parameter.utf8.resize(needed);
+            const char* end = encoder_.appendToBuffer(parameter.utf8.data(), *text);
             check(db_,
-                  sqlite3_bind_text16(handle, index, text.constData(),
-                                      int(text.size() * qsizetype(sizeof(char16_t))), SQLITE_STATIC),
+                  sqlite3_bind_text(handle, index, parameter.utf8.data(), int(end - parameter.utf8.data()),
+                                    SQLITE_STATIC),
                   file_);
-        } else if (value.type() == ValueType::DateTime) {
-            char text[DateTextSize];
-            const int length = formatDate(value.toDateTime(), text);
-            check(db_, sqlite3_bind_text(handle, index, text, length, SQLITE_TRANSIENT), file_);
+        } else if (const QDateTime* date = value.heldDateTime()) {
+            const int length = DateText::formatInto(*date, parameter.date);
+            check(db_, sqlite3_bind_text(handle, index, parameter.date, length, SQLITE_STATIC), file_);
         } else {
             statement.bind(index, value);
         }
     }
 
+    struct Parameter {
+        std::string utf8;
+        char date[DateText::TextCapacity];
+    };
+
     sqlite3* db_;
     QString file_;
     Transaction transaction_;
     std::vector<std::unique_ptr<Statement>> statements_;
+    std::vector<Parameter> parameters_;
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
 // The values as the server's text parameters; a null pointer for null.
@@ -282,8 +287,8 @@ private:
         case ValueType::Integer:
             return QByteArray::number(qlonglong(value.toInteger()));
         case ValueType::DateTime: {
-            char text[DateTextSize];
-            return QByteArray(text, formatDate(value.toDateTime(), text));
+            char text[DateText::TextCapacity];
+            return QByteArray(text, DateText::formatInto(value.toDateTime(), text));
         }
         default:
             return value.toText().toUtf8();

@@ -2,6 +2,8 @@
 
 #include "data/DateKey.h"
 
+#include <cstdio>
+
 namespace quorrin::data {
 
 namespace {
@@ -144,11 +146,72 @@ QVariant Value::toVariant() const {
     return {};
 }
 
+namespace {
+
+int writeFields(char (&text)[DateText::TextCapacity], const QDateTime& dateTime) {
+    int year = 0, month = 0, day = 0;
+    dateTime.date().getDate(&year, &month, &day);
+    const QTime time = dateTime.time();
+    return std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, time.hour(),
+                         time.minute(), time.second());
+}
+
+char* twoDigits(char* out, unsigned number) {
+    out[0] = char('0' + number / 10);
+    out[1] = char('0' + number % 10);
+    return out + 2;
+}
+
+} // namespace
+
 namespace DateText {
 
 QString format(const QDateTime& dateTime) {
     return dateTime.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
            dateTime.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+int formatInto(const QDateTime& dateTime, char (&text)[TextCapacity]) {
+    if (!dateTime.isValid())
+        return writeFields(text, dateTime);
+    return formatKeyInto(toKey(dateTime), text);
+}
+
+int formatKeyInto(std::int64_t key, char (&text)[TextCapacity]) {
+    std::int64_t days = key / dateKey::MsPerDay;
+    std::int64_t ms = key % dateKey::MsPerDay;
+    if (ms < 0) {
+        ms += dateKey::MsPerDay;
+        --days;
+    }
+    // The Gregorian date of a Julian day by integer arithmetic alone (days counted from 0000-03-01, in
+    // eras of 400 years), where QDate would take a call per field; snprintf took most of a date's time.
+    const std::int64_t sinceMarch = days - 1'721'120;
+    const std::int64_t era = (sinceMarch >= 0 ? sinceMarch : sinceMarch - 146'096) / 146'097;
+    const auto dayOfEra = unsigned(sinceMarch - era * 146'097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const unsigned day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const unsigned month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const std::int64_t year = std::int64_t(yearOfEra) + era * 400 + (month <= 2);
+    if (year < 1 || year > 9999)
+        return writeFields(text, fromKey(key));
+    const auto seconds = unsigned(ms / 1000);
+    char* out = twoDigits(text, unsigned(year) / 100);
+    out = twoDigits(out, unsigned(year) % 100);
+    *out++ = '-';
+    out = twoDigits(out, month);
+    *out++ = '-';
+    out = twoDigits(out, day);
+    *out++ = ' ';
+    out = twoDigits(out, seconds / 3600);
+    *out++ = ':';
+    out = twoDigits(out, seconds / 60 % 60);
+    *out++ = ':';
+    out = twoDigits(out, seconds % 60);
+    *out = '\0';
+    return int(out - text);
 }
 
 bool parseKey(std::string_view text, std::int64_t& key) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -35,6 +36,9 @@ public:
     double toDouble() const;
     QDateTime toDateTime() const; // invalid when the value is not a date or date text
     QVariant toVariant() const;   // null gives an invalid QVariant
+    // The text or date held, without a copy, for loops over many values; null for any other type.
+    const QString* heldText() const noexcept { return std::get_if<QString>(&v_); }
+    const QDateTime* heldDateTime() const noexcept { return std::get_if<QDateTime>(&v_); }
 
     bool operator==(const Value& other) const = default;
 
@@ -47,7 +51,14 @@ namespace DateText {
 QString format(const QDateTime& dateTime);
 // Also accepts "YYYY-MM-DD", a 'T' between date and time, "HH:MM" and fractional seconds.
 std::optional<QDateTime> parse(std::string_view text);
-QDateTime fromKey(std::int64_t key); // the compact form used in storage
+// Room for format()'s text of any date, with a closing NUL.
+inline constexpr std::size_t TextCapacity = 32;
+// format()'s text written into `text` (NUL-terminated) without a QString, for loops over every date of
+// an export or an import; its length. A date that is invalid or outside the years 1 to 9999 is written
+// with its fields as they are.
+int formatInto(const QDateTime& dateTime, char (&text)[TextCapacity]);
+int formatKeyInto(std::int64_t key, char (&text)[TextCapacity]); // a date key's text, the same way
+QDateTime fromKey(std::int64_t key);                             // the compact form used in storage
 std::int64_t toKey(const QDateTime& dateTime);
 std::optional<std::int64_t> parseKey(std::string_view text);
 // The same, for loops over many cells: an optional comes back through memory, a bool in a register.

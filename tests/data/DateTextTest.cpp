@@ -4,9 +4,11 @@
 #include <QTime>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace quorrin::data;
 
@@ -104,3 +106,60 @@ INSTANTIATE_TEST_SUITE_P(, DateTextCharacter,
                                            "1900-12-31T12:30:45", "0001-01-01 00:00:00",
                                            "9999-12-31 23:59:59", "2000-10-10 10:10:10"),
                          [](const auto& info) { return "date_" + std::to_string(info.index); });
+
+// The text made in place is format()'s, from a key and from a moment alike: the first and last day of
+// every month of the years 1 to 9999 and every day of two leap cycles, each at another time of day
+// with milliseconds that the text drops.
+TEST(DateTextTest, TextMadeInPlaceIsTheFormattedText) {
+    long checked = 0;
+    const auto check = [&checked](const QDate& date) {
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(date.toJulianDay() * 7'919'037 % MsPerDay));
+        const QDateTime moment(date, time, Qt::UTC);
+        const std::string expected = DateText::format(moment).toStdString();
+        char fromKey[DateText::TextCapacity];
+        char fromMoment[DateText::TextCapacity];
+        const int keyLength = DateText::formatKeyInto(DateText::toKey(moment), fromKey);
+        const int momentLength = DateText::formatInto(moment, fromMoment);
+        ++checked;
+        if (fromKey != expected || keyLength != int(expected.size()) || fromMoment != expected ||
+            momentLength != int(expected.size())) {
+            ADD_FAILURE() << expected << " made in place as " << fromKey << " and " << fromMoment;
+            return false;
+        }
+        return true;
+    };
+    for (int year = 1; year <= 9999; ++year)
+        for (int month = 1; month <= 12; ++month) {
+            const QDate first(year, month, 1);
+            if (!check(first) || !check(first.addDays(first.daysInMonth() - 1)))
+                return;
+        }
+    for (QDate date(1896, 1, 1); date < QDate(2404, 1, 1); date = date.addDays(1))
+        if (!check(date))
+            return;
+    EXPECT_EQ(checked, 9999 * 24 + QDate(1896, 1, 1).daysTo(QDate(2404, 1, 1)));
+}
+
+// Moments that no stored date has are written with their fields as they are, from a key too.
+class DateTextOutsideTheYears : public ::testing::TestWithParam<std::pair<QDateTime, const char*>> {};
+
+TEST_P(DateTextOutsideTheYears, AreWrittenFieldByField) {
+    const auto& [moment, expected] = GetParam();
+    char text[DateText::TextCapacity];
+    EXPECT_EQ(DateText::formatInto(moment, text), int(std::strlen(expected)));
+    EXPECT_STREQ(text, expected);
+    if (moment.isValid()) {
+        EXPECT_EQ(DateText::formatKeyInto(DateText::toKey(moment), text), int(std::strlen(expected)));
+        EXPECT_STREQ(text, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, DateTextOutsideTheYears,
+                         ::testing::Values(std::pair{QDateTime(QDate(10000, 1, 1), QTime(1, 2, 3), Qt::UTC),
+                                                     "10000-01-01 01:02:03"},
+                                           std::pair{QDateTime(QDate(-1, 12, 31), QTime(23, 59, 59), Qt::UTC),
+                                                     "-001-12-31 23:59:59"},
+                                           std::pair{QDateTime(QDate(-4713, 1, 1), QTime(0, 0), Qt::UTC),
+                                                     "-4713-01-01 00:00:00"},
+                                           std::pair{QDateTime(), "0000-00-00 -1:-1:-1"}),
+                         [](const auto& info) { return "moment_" + std::to_string(info.index); });

@@ -55,13 +55,6 @@ lxw_workbook* newWorkbook(const QString& path) {
     return workbook;
 }
 
-// Puts number, which lies in [0, 10^width), as exactly width decimal digits; returns the end.
-char* zeroPadded(char* out, int number, int width) {
-    for (int i = width - 1; i >= 0; --i, number /= 10)
-        out[i] = char('0' + number % 10);
-    return out + width;
-}
-
 // A sheet's XML holds no NUL, and spreadsheet programs read "_xHHHH_" as the character HHHH: a NUL
 // goes as "_x0000_", and an underscore that begins such a sequence as "_x005F_" so that it is read
 // back as itself. libxlsxwriter writes the other control characters in the same form.
@@ -242,7 +235,7 @@ void XlsxSheetWriter::writeCell(int column, const data::CellView& cell) {
         writeText(column, QString::fromUtf8(cell.data, cell.size));
         return;
     case data::ValueType::DateTime:
-        writeDateTime(column, cell.dateTime());
+        writeDateKey(column, cell.dateKey());
         return;
     default:
         writeCell(column, cell.toValue());
@@ -251,30 +244,14 @@ void XlsxSheetWriter::writeCell(int column, const data::CellView& cell) {
 }
 
 void XlsxSheetWriter::writeDateTime(int column, const QDateTime& dateTime) {
-    // The same form as DateText::format, built without a QString.
-    int year = 0, month = 0, day = 0;
-    dateTime.date().getDate(&year, &month, &day);
-    const QTime time = dateTime.time();
-    char text[64];
-    if (!dateTime.isValid() || year < 0 || year > 9999) {
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, time.hour(),
-                      time.minute(), time.second());
-    } else {
-        // Every stored date is valid and has a four-digit year: its digits are put by hand, since
-        // snprintf took most of the time of a date cell.
-        char* end = zeroPadded(text, year, 4);
-        *end++ = '-';
-        end = zeroPadded(end, month, 2);
-        *end++ = '-';
-        end = zeroPadded(end, day, 2);
-        *end++ = ' ';
-        end = zeroPadded(end, time.hour(), 2);
-        *end++ = ':';
-        end = zeroPadded(end, time.minute(), 2);
-        *end++ = ':';
-        end = zeroPadded(end, time.second(), 2);
-        *end = '\0';
-    }
+    char text[data::DateText::TextCapacity];
+    data::DateText::formatInto(dateTime, text);
+    writeUtf8(column, text);
+}
+
+void XlsxSheetWriter::writeDateKey(int column, std::int64_t key) {
+    char text[data::DateText::TextCapacity];
+    data::DateText::formatKeyInto(key, text);
     writeUtf8(column, text);
 }
 

@@ -95,6 +95,7 @@ private:
     // A stored cell read in place: its UTF-8 text goes to the sheet without a detour through QString.
     void writeCell(int column, const data::CellView& cell);
     void writeDateTime(int column, const QDateTime& dateTime);
+    void writeDateKey(int column, std::int64_t key);
     void writeText(int column, QStringView text);
     void writeUtf8(int column, const char* text);
     void writeNumber(int column, double number);
