@@ -3,8 +3,10 @@
 #include "data/DateKey.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <sqlite3.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,7 +15,15 @@
 namespace quorrin::data {
 
 namespace {
-constexpr std::size_t ChunkSize = 1 << 20;
+// A table's first chunks: a table of a few rows keeps only the pages it writes of one.
+constexpr std::size_t SmallChunkSize = 1 << 20;
+constexpr std::size_t SmallChunksPerTable = 4;
+// Its further chunks: one huge page each, so that a big table's memory comes in a few dozen faults
+// instead of one for every 4 KiB page, where the system lets transparent huge pages serve regions that
+// ask for them. Where it does not, they are ordinary pages, faulted in with one call per chunk.
+constexpr std::size_t LargeChunkSize = 2 << 20;
+
+std::atomic<std::size_t> mappedChunkBytes{0};
 
 // Faults in the pages of fresh memory with one call instead of one fault each, which is most of what
 // a first open spends in the kernel. Best effort: a kernel without it refuses, and the pages fault in
@@ -31,6 +41,51 @@ void prefault(char* bytes, std::size_t size) {
 #endif
 }
 
+// A large chunk mapped by itself at a multiple of its size, the alignment a huge page needs: twice the
+// size is mapped, then what lies outside the aligned part is unmapped again.
+char* mapLargeChunk() {
+    void* mapped =
+        mmap(nullptr, 2 * LargeChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (begin + LargeChunkSize - 1) & ~(LargeChunkSize - 1);
+    if (aligned > begin)
+        munmap(mapped, aligned - begin);
+    const std::uintptr_t after = aligned + LargeChunkSize;
+    if (begin + 2 * LargeChunkSize > after)
+        munmap(reinterpret_cast<void*>(after), begin + 2 * LargeChunkSize - after);
+    auto* chunk = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(chunk, LargeChunkSize, MADV_HUGEPAGE); // refused where huge pages are off: then small pages
+#endif
+    mappedChunkBytes += LargeChunkSize;
+    return chunk;
+}
+
+void unmapLargeChunk(char* chunk) {
+    munmap(chunk, LargeChunkSize);
+    mappedChunkBytes -= LargeChunkSize;
+}
+
+// One chunk of either standard size, freed as it was allocated.
+struct ChunkMemory {
+    char* bytes = nullptr;
+    std::size_t size = 0;
+
+    static ChunkMemory allocate(std::size_t size) {
+        if (size == LargeChunkSize)
+            return {mapLargeChunk(), size};
+        return {new char[size], size};
+    }
+    void free() {
+        if (size == LargeChunkSize)
+            unmapLargeChunk(bytes);
+        else
+            delete[] bytes;
+    }
+};
+
 // Chunks of closed snapshots, kept for the next one: a refresh then reuses memory that is already
 // mapped instead of faulting in fresh pages. Shared by all threads, since a snapshot may be read on
 // one thread and released on another.
@@ -38,34 +93,54 @@ class ChunkPool {
 public:
     // A table that has filled a chunk fills the next one too: then its pages are faulted in at once. A
     // table's first chunk is not, so that a table of a few rows keeps only the pages it writes.
-    std::unique_ptr<char[]> take(bool fillingUp) {
+    char* take(std::size_t size, bool fillingUp) {
         {
             const std::lock_guard lock(mutex_);
-            if (!kept_.empty()) {
-                auto chunk = std::move(kept_.back());
-                kept_.pop_back();
+            std::vector<char*>& kept = keptOf(size);
+            if (!kept.empty()) {
+                char* chunk = kept.back();
+                kept.pop_back();
+                keptBytes_ -= size;
                 return chunk;
             }
         }
-        auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
+        ChunkMemory chunk = ChunkMemory::allocate(size);
         if (fillingUp)
-            prefault(chunk.get(), ChunkSize);
-        return chunk;
+            prefault(chunk.bytes, size);
+        return chunk.bytes;
     }
-    void give(std::unique_ptr<char[]> chunk) {
-        const std::lock_guard lock(mutex_);
-        if (kept_.size() < MaxKept)
-            kept_.push_back(std::move(chunk));
+    void give(char* chunk, std::size_t size) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (keptBytes_ + size <= MaxKeptBytes) {
+                keptOf(size).push_back(chunk);
+                keptBytes_ += size;
+                return;
+            }
+        }
+        ChunkMemory{chunk, size}.free();
     }
     void release() {
-        const std::lock_guard lock(mutex_);
-        kept_.clear();
+        std::vector<char*> small, large;
+        {
+            const std::lock_guard lock(mutex_);
+            small.swap(small_);
+            large.swap(large_);
+            keptBytes_ = 0;
+        }
+        for (char* chunk : small)
+            ChunkMemory{chunk, SmallChunkSize}.free();
+        for (char* chunk : large)
+            ChunkMemory{chunk, LargeChunkSize}.free();
     }
 
 private:
-    static constexpr std::size_t MaxKept = 96; // MiB
+    static constexpr std::size_t MaxKeptBytes = 96 << 20;
+    std::vector<char*>& keptOf(std::size_t size) { return size == LargeChunkSize ? large_ : small_; }
+
     std::mutex mutex_;
-    std::vector<std::unique_ptr<char[]>> kept_;
+    std::vector<char*> small_, large_;
+    std::size_t keptBytes_ = 0;
 };
 
 // Never destroyed, so that a snapshot released during shutdown still has somewhere to return to.
@@ -174,12 +249,12 @@ namespace {
     }
 }
 
-// A chunk of the usual size goes back to the pool when the last table that holds it lets go.
+// A chunk of a standard size goes back to the pool when the last table that holds it lets go; a
+// bigger one, for a row that fits no standard chunk, back to the allocator.
 std::shared_ptr<char[]> newChunk(std::size_t size, bool fillingUp) {
-    if (size != ChunkSize)
+    if (size != SmallChunkSize && size != LargeChunkSize)
         return std::make_unique_for_overwrite<char[]>(size);
-    return {pool().take(fillingUp).release(),
-            [](char* bytes) { pool().give(std::unique_ptr<char[]>(bytes)); }};
+    return {pool().take(size, fillingUp), [size](char* bytes) { pool().give(bytes, size); }};
 }
 
 std::int64_t readInt64(const char* p) {
@@ -316,8 +391,16 @@ void RowEncoder::writeTo(char* block) const {
     }
 }
 
+std::size_t CellTable::standardChunkSize(std::size_t chunksBefore) {
+    return chunksBefore < SmallChunksPerTable ? SmallChunkSize : LargeChunkSize;
+}
+
+std::size_t CellTable::mappedBytes() {
+    return mappedChunkBytes;
+}
+
 void CellTable::startChunk(std::size_t atLeast) {
-    const std::size_t size = std::max((atLeast + 3) & ~std::size_t(3), ChunkSize);
+    const std::size_t size = std::max((atLeast + 3) & ~std::size_t(3), standardChunkSize(chunks_.size()));
     chunks_.push_back({newChunk(size, !chunks_.empty()), size});
     chunkBytes_ += size;
     free_ = chunks_.back().bytes.get();

@@ -89,8 +89,8 @@ private:
     std::vector<QByteArray> keepAlive_; // UTF-8 of texts added from Values
 };
 
-// Compact storage of many rows, in blocks allocated from 1 MiB chunks: a million rows cost their
-// payload plus a few bytes a cell, not a heap object per value.
+// Compact storage of many rows, in blocks allocated from chunks of 1 MiB, past the first few of 2 MiB:
+// a million rows cost their payload plus a few bytes a cell, not a heap object per value.
 class CellTable {
 public:
     explicit CellTable(int columns)
@@ -130,6 +130,10 @@ public:
     std::size_t bytesHeld() const;
     // Gives the chunks and row lists that released tables left for the next ones back to the allocator.
     static void releasePooledChunks();
+    // The size of a table's next chunk after this many, unless a row needs more.
+    static std::size_t standardChunkSize(std::size_t chunksBefore);
+    // Bytes of chunks mapped from the system directly, past the allocator, pooled ones included.
+    static std::size_t mappedBytes();
 
 private:
     struct RowRef {

@@ -215,3 +215,83 @@ TEST(SnapshotCellsTest, ACellOutsideTheRowsOrFieldsIsRefused) {
         }
     }
 }
+
+namespace {
+// A text of this length that names its row, so that a row read from another's block reads wrong.
+QString rowText(int row, int length) {
+    const QString name = QStringLiteral("第%1行").arg(row);
+    return name + QString(length - int(name.size()), QChar(u'a' + row % 26));
+}
+} // namespace
+
+// A table that grows past its first chunks goes on in bigger ones: rows on either side of the change,
+// those split where a chunk ends, and one bigger than any chunk read back exactly.
+TEST(CellTableChunksTest, RowsAcrossTheChangeOfChunkSizeReadBackExactly) {
+    CellTable::releasePooledChunks();
+    constexpr int Rows = 12000;
+    const auto lengthOf = [](int i) { return i == Rows / 2 ? 3 << 20 : 300 + i % 700; };
+    CellTable table(2);
+    table.beginLoading();
+    for (int i = 0; i < Rows; ++i)
+        table.append(i + 1, row(rowText(i, lengthOf(i)), i));
+    table.finishLoading();
+    ASSERT_EQ(table.size(), std::size_t(Rows));
+    for (int i = 0; i < Rows; ++i) {
+        ASSERT_EQ(text(table.cell(std::size_t(i), 0)), rowText(i, lengthOf(i))) << i;
+        ASSERT_EQ(table.cell(std::size_t(i), 1).integer(), i) << i;
+    }
+    EXPECT_GT(CellTable::mappedBytes(), std::size_t(0));
+}
+
+// A table of a few rows takes one small chunk, as any table's first; the bigger chunks come only after
+// a few small ones are full.
+TEST(CellTableChunksTest, ASmallTableHoldsOneSmallChunk) {
+    EXPECT_EQ(CellTable::standardChunkSize(0), std::size_t(1) << 20);
+    EXPECT_EQ(CellTable::standardChunkSize(3), std::size_t(1) << 20);
+    EXPECT_EQ(CellTable::standardChunkSize(4), std::size_t(2) << 20);
+    EXPECT_EQ(CellTable::standardChunkSize(40), std::size_t(2) << 20);
+    CellTable::releasePooledChunks();
+    const CellTable small = tableOf(3);
+    EXPECT_EQ(small.bytesHeld(), (std::size_t(1) << 20) + 3 * 16);
+    EXPECT_EQ(CellTable::mappedBytes(), std::size_t(0));
+}
+
+// The big chunks are mapped by the store itself: each goes back to the system when no table or pool
+// keeps it, none left mapped.
+TEST(CellTableChunksTest, MappedChunksGoBackWhenNoTableOrPoolKeepsThem) {
+    CellTable::releasePooledChunks();
+    ASSERT_EQ(CellTable::mappedBytes(), std::size_t(0));
+    auto original = std::make_unique<CellTable>(2);
+    for (int i = 0; i < 20000; ++i)
+        original->append(i + 1, row(rowText(i, 500), i));
+    const std::size_t mapped = CellTable::mappedBytes();
+    EXPECT_GE(mapped, std::size_t(4) << 20);
+    EXPECT_EQ(mapped % (std::size_t(2) << 20), std::size_t(0));
+    auto copy = original->copy();
+    original.reset();
+    EXPECT_EQ(CellTable::mappedBytes(), mapped); // the copy still reads them
+    CellTable::releasePooledChunks();
+    EXPECT_EQ(text(copy->cell(19999, 0)), rowText(19999, 500));
+    copy.reset();
+    EXPECT_EQ(CellTable::mappedBytes(), mapped); // pooled for the next table
+    CellTable::releasePooledChunks();
+    EXPECT_EQ(CellTable::mappedBytes(), std::size_t(0));
+}
+
+// The same for a snapshot that reads the file's rows straight into its chunks.
+TEST(CellTableChunksTest, AFileSnapshotAcrossTheChangeOfChunkSizeReadsBackExactly) {
+    TestDatabase db(Engine::File);
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                           "INSERT INTO 员工评价 (员工编号, 顾客评语, 得分) "
+                           "SELECT 'E' || i, printf('%d:%.*c', i, 300 + i % 500, 'x'), i FROM n"));
+    CellTable::releasePooledChunks();
+    const auto rs = snapshotOf(db, QStringLiteral("员工评价"));
+    ASSERT_EQ(rs->recordCount(), 20000);
+    EXPECT_GT(rs->bytesHeld(), std::size_t(8) << 20);
+    for (int i = 1; i <= 20000; ++i) {
+        const std::string expected = std::to_string(i) + ':' + std::string(std::size_t(300 + i % 500), 'x');
+        ASSERT_EQ(rs->cellAt(i - 1, 4).text(), expected) << i;
+        ASSERT_EQ(rs->cellAt(i - 1, 0).text(), "E" + std::to_string(i)) << i;
+        ASSERT_EQ(rs->cellAt(i - 1, 10).integer(), i) << i;
+    }
+}
