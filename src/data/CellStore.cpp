@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -88,21 +90,28 @@ struct ChunkMemory {
 
 // Chunks of closed snapshots, kept for the next one: a refresh then reuses memory that is already
 // mapped instead of faulting in fresh pages. Shared by all threads, since a snapshot may be read on
-// one thread and released on another.
+// one thread and released on another. While a table grows through large chunks, the next one is
+// mapped and faulted in ahead on a thread of the pool's own, so that the kernel clears its pages while
+// the table's rows are being read.
 class ChunkPool {
 public:
     // A table that has filled a chunk fills the next one too: then its pages are faulted in at once. A
     // table's first chunk is not, so that a table of a few rows keeps only the pages it writes.
     char* take(std::size_t size, bool fillingUp) {
+        const bool growing = fillingUp && size == LargeChunkSize;
         {
             const std::lock_guard lock(mutex_);
             std::vector<char*>& kept = keptOf(size);
+            char* chunk = nullptr;
             if (!kept.empty()) {
-                char* chunk = kept.back();
+                chunk = kept.back();
                 kept.pop_back();
                 keptBytes_ -= size;
-                return chunk;
             }
+            if (growing)
+                prepareNext();
+            if (chunk)
+                return chunk;
         }
         ChunkMemory chunk = ChunkMemory::allocate(size);
         if (fillingUp)
@@ -112,18 +121,19 @@ public:
     void give(char* chunk, std::size_t size) {
         {
             const std::lock_guard lock(mutex_);
-            if (keptBytes_ + size <= MaxKeptBytes) {
-                keptOf(size).push_back(chunk);
-                keptBytes_ += size;
+            if (keep(chunk, size))
                 return;
-            }
         }
         ChunkMemory{chunk, size}.free();
     }
+    // Also waits for a chunk being prepared, which then goes too.
     void release() {
         std::vector<char*> small, large;
         {
-            const std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            ++generation_;
+            wanted_ = false;
+            idle_.wait(lock, [this] { return !preparing_; });
             small.swap(small_);
             large.swap(large_);
             keptBytes_ = 0;
@@ -137,10 +147,62 @@ public:
 private:
     static constexpr std::size_t MaxKeptBytes = 96 << 20;
     std::vector<char*>& keptOf(std::size_t size) { return size == LargeChunkSize ? large_ : small_; }
+    bool keep(char* chunk, std::size_t size) {
+        if (keptBytes_ + size > MaxKeptBytes)
+            return false;
+        keptOf(size).push_back(chunk);
+        keptBytes_ += size;
+        return true;
+    }
+
+    // With the lock held: one large chunk ready is enough, since a table fills one far more slowly than
+    // the kernel clears it.
+    void prepareNext() {
+        if (!large_.empty() || preparing_ || keptBytes_ + LargeChunkSize > MaxKeptBytes)
+            return;
+        wanted_ = true;
+        if (!preparer_) {
+            preparer_ = true;
+            std::thread([this] { prepareChunks(); }).detach(); // lives as long as the pool: for good
+        }
+        wake_.notify_one();
+    }
+    void prepareChunks() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return wanted_; });
+            wanted_ = false;
+            preparing_ = true;
+            const std::uint64_t generation = generation_;
+            lock.unlock();
+            ChunkMemory chunk{nullptr, LargeChunkSize};
+            try {
+                chunk = ChunkMemory::allocate(LargeChunkSize);
+                prefault(chunk.bytes, LargeChunkSize);
+            } catch (const std::bad_alloc&) {
+                // the table maps its chunk itself, and reports a failure there
+            }
+            lock.lock();
+            preparing_ = false;
+            // A chunk finished after the pool was released is not kept: the pool is to start empty.
+            const bool kept = chunk.bytes && generation == generation_ && keep(chunk.bytes, LargeChunkSize);
+            if (chunk.bytes && !kept) {
+                lock.unlock();
+                chunk.free();
+                lock.lock();
+            }
+            idle_.notify_all();
+        }
+    }
 
     std::mutex mutex_;
     std::vector<char*> small_, large_;
     std::size_t keptBytes_ = 0;
+    std::condition_variable wake_, idle_;
+    bool preparer_ = false;        // the preparing thread is running
+    bool wanted_ = false;          // a large chunk is to be prepared
+    bool preparing_ = false;       // one is being prepared
+    std::uint64_t generation_ = 0; // counts releases
 };
 
 // Never destroyed, so that a snapshot released during shutdown still has somewhere to return to.
@@ -375,9 +437,11 @@ void RowEncoder::ownData() {
 
 void RowEncoder::writeTo(char* block) const {
     const std::size_t n = count_;
-    auto* ends = reinterpret_cast<std::uint32_t*>(block);
-    auto* types = reinterpret_cast<std::uint8_t*>(block + n * 4);
-    char* data = block + headerSize(int(n));
+    const BlockLayout layout = BlockLayout::of(int(n));
+    const bool wide = payload_ > BlockLayout::NarrowLimit;
+    auto* types = reinterpret_cast<std::uint8_t*>(block);
+    char* ends = block + layout.endsAt;
+    char* data = block + (wide ? layout.wideDataAt : layout.narrowDataAt);
     std::uint32_t offset = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const Pending& cell = cells_[i];
@@ -386,9 +450,14 @@ void RowEncoder::writeTo(char* block) const {
         else if (cell.size == 8)
             std::memcpy(data + offset, &cell.number, 8);
         offset += cell.size;
-        ends[i] = offset;
+        if (wide)
+            reinterpret_cast<std::uint32_t*>(ends)[i] = offset;
+        else
+            reinterpret_cast<std::uint16_t*>(ends)[i] = std::uint16_t(offset);
         types[i] = std::uint8_t(cell.type);
     }
+    if (wide)
+        types[0] |= BlockLayout::WideEnds;
 }
 
 std::size_t CellTable::standardChunkSize(std::size_t chunksBefore) {
@@ -420,7 +489,7 @@ char* CellTable::allocate(std::size_t bytes) {
 void CellTable::appendStatementRow(std::int64_t key, sqlite3_stmt* statement, int first,
                                    const std::vector<char>& dateColumns) {
     const auto n = std::size_t(columns_);
-    const std::size_t header = dataAt_;
+    std::size_t header = layout_.narrowDataAt; // until the row's data passes what two-byte ends reach
     if (header > freeLeft_)
         startChunk(header);
     // Kept in locals: every store into the block or call into SQLite would otherwise make the
@@ -428,29 +497,56 @@ void CellTable::appendStatementRow(std::int64_t key, sqlite3_stmt* statement, in
     char* block = free_;
     std::size_t room = freeLeft_; // from the block to the end of its chunk
     const char* dates = dateColumns.data();
-    auto* ends = reinterpret_cast<std::uint32_t*>(block);
-    auto* types = reinterpret_cast<std::uint8_t*>(block + typesAt_);
-    std::size_t used = header; // bytes of the block written so far
+    auto* types = reinterpret_cast<std::uint8_t*>(block);
+    auto* narrowEnds = reinterpret_cast<std::uint16_t*>(block + layout_.endsAt);
+    std::uint32_t* wideEnds = nullptr; // once the row is wide
+    std::size_t used = header;         // bytes of the block written so far
+    // Past this the row needs a new chunk or four-byte ends: one test a cell for both.
+    std::size_t limit = std::min(room, header + BlockLayout::NarrowLimit);
     for (std::size_t i = 0; i < n; ++i) {
         const RowEncoder::Pending cell = readCell(sqlite3_column_value(statement, first + int(i)), dates[i]);
-        if (used + cell.size > room) {
-            // The rest of the chunk is too small for the row: what is written of it moves to a new one.
-            const char* written = block;
-            startChunk(used + cell.size);
-            std::memcpy(free_, written, used);
-            block = free_;
-            room = freeLeft_;
-            ends = reinterpret_cast<std::uint32_t*>(block);
-            types = reinterpret_cast<std::uint8_t*>(block + typesAt_);
+        if (used + cell.size > limit) [[unlikely]] {
+            const bool widening = !wideEnds && used - header + cell.size > BlockLayout::NarrowLimit;
+            const std::size_t needed = used + cell.size + (widening ? layout_.wideDataAt - header : 0);
+            if (needed > room) {
+                // The rest of the chunk is too small for the row: what is written of it moves to a new one.
+                const char* written = block;
+                startChunk(needed);
+                std::memcpy(free_, written, used);
+                block = free_;
+                room = freeLeft_;
+                types = reinterpret_cast<std::uint8_t*>(block);
+                narrowEnds = reinterpret_cast<std::uint16_t*>(block + layout_.endsAt);
+                if (wideEnds)
+                    wideEnds = reinterpret_cast<std::uint32_t*>(block + layout_.endsAt);
+            }
+            if (widening) {
+                // The data moves up to make room for four-byte ends, then the ends written so far widen
+                // in place, the last first: each four-byte end covers two-byte ones that are read already.
+                std::memmove(block + layout_.wideDataAt, block + header, used - header);
+                wideEnds = reinterpret_cast<std::uint32_t*>(block + layout_.endsAt);
+                for (std::size_t j = i; j-- > 0;) {
+                    const std::uint32_t end = narrowEnds[j];
+                    wideEnds[j] = end;
+                }
+                used += layout_.wideDataAt - header;
+                header = layout_.wideDataAt;
+            }
+            limit = wideEnds ? room : std::min(room, header + BlockLayout::NarrowLimit);
         }
         if (cell.data)
             copyCell(block + used, cell.data, cell.size);
         else if (cell.size == 8)
             std::memcpy(block + used, &cell.number, 8);
         used += cell.size;
-        ends[i] = std::uint32_t(used - header);
+        if (wideEnds) [[unlikely]]
+            wideEnds[i] = std::uint32_t(used - header);
+        else
+            narrowEnds[i] = std::uint16_t(used - header);
         types[i] = std::uint8_t(cell.type);
     }
+    if (wideEnds)
+        types[0] |= BlockLayout::WideEnds;
     // Chunks and blocks are whole multiples of 4 bytes, so the rounding stays within the chunk.
     const std::size_t bytes = (used + 3) & ~std::size_t(3);
     free_ = block + bytes;
@@ -518,10 +614,10 @@ CellTable::~CellTable() {
 
 // The blocks stay where they are: only their owner changes.
 CellTable::CellTable(CellTable&& other) noexcept
-    : columns_(other.columns_), typesAt_(other.typesAt_), dataAt_(other.dataAt_),
-      rows_(std::move(other.rows_)), chunks_(std::move(other.chunks_)),
-      chunkBytes_(std::exchange(other.chunkBytes_, 0)), free_(std::exchange(other.free_, nullptr)),
-      freeLeft_(std::exchange(other.freeLeft_, 0)), keysAscending_(other.keysAscending_) {
+    : columns_(other.columns_), layout_(other.layout_), rows_(std::move(other.rows_)),
+      chunks_(std::move(other.chunks_)), chunkBytes_(std::exchange(other.chunkBytes_, 0)),
+      free_(std::exchange(other.free_, nullptr)), freeLeft_(std::exchange(other.freeLeft_, 0)),
+      keysAscending_(other.keysAscending_) {
     other.rows_.clear();
     other.chunks_.clear();
 }
