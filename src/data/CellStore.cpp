@@ -126,12 +126,11 @@ public:
         }
         ChunkMemory{chunk, size}.free();
     }
-    // Also waits for a chunk being prepared, which then goes too.
+    // Also waits for a chunk being prepared, which then goes too: the pool is to start empty.
     void release() {
         std::vector<char*> small, large;
         {
             std::unique_lock lock(mutex_);
-            ++generation_;
             wanted_ = false;
             idle_.wait(lock, [this] { return !preparing_; });
             small.swap(small_);
@@ -173,7 +172,6 @@ private:
             wake_.wait(lock, [this] { return wanted_; });
             wanted_ = false;
             preparing_ = true;
-            const std::uint64_t generation = generation_;
             lock.unlock();
             ChunkMemory chunk{nullptr, LargeChunkSize};
             try {
@@ -184,8 +182,7 @@ private:
             }
             lock.lock();
             preparing_ = false;
-            // A chunk finished after the pool was released is not kept: the pool is to start empty.
-            const bool kept = chunk.bytes && generation == generation_ && keep(chunk.bytes, LargeChunkSize);
+            const bool kept = chunk.bytes && keep(chunk.bytes, LargeChunkSize);
             if (chunk.bytes && !kept) {
                 lock.unlock();
                 chunk.free();
@@ -199,10 +196,9 @@ private:
     std::vector<char*> small_, large_;
     std::size_t keptBytes_ = 0;
     std::condition_variable wake_, idle_;
-    bool preparer_ = false;        // the preparing thread is running
-    bool wanted_ = false;          // a large chunk is to be prepared
-    bool preparing_ = false;       // one is being prepared
-    std::uint64_t generation_ = 0; // counts releases
+    bool preparer_ = false;  // the preparing thread is running
+    bool wanted_ = false;    // a large chunk is to be prepared
+    bool preparing_ = false; // one is being prepared
 };
 
 // Never destroyed, so that a snapshot released during shutdown still has somewhere to return to.

@@ -348,3 +348,25 @@ TEST(SnapshotCellsTest, RowsAroundSixtyFourKibibytesOfDataReadBackExactly) {
         EXPECT_EQ(text(encoded.cell(at, 2)), u"尾"_s) << length;
     }
 }
+
+// Released just as a table has taken the pool's last big chunk, when the next one is asked for, the
+// pool ends empty: no chunk prepared ahead of the table is kept, now or later.
+TEST(CellTableChunksTest, AReleasedPoolKeepsNoChunkPreparedAhead) {
+    const std::size_t bigChunk = std::size_t(2) << 20;
+    const auto growToItsFirstBigChunk = [](CellTable& table) {
+        for (int i = 0; table.bytesHeld() < (std::size_t(4) << 20) + (std::size_t(2) << 20); ++i)
+            table.append(i + 1, row(rowText(i, 1000), i));
+    };
+    for (int round = 0; round < 20; ++round) {
+        CellTable::releasePooledChunks();
+        auto first = std::make_unique<CellTable>(2);
+        growToItsFirstBigChunk(*first);
+        CellTable::releasePooledChunks();
+        first.reset(); // the pool now keeps one big chunk, first's
+        ASSERT_EQ(CellTable::mappedBytes(), bigChunk) << round;
+        CellTable second(2);
+        growToItsFirstBigChunk(second);
+        CellTable::releasePooledChunks();
+        EXPECT_EQ(CellTable::mappedBytes(), bigChunk) << round;
+    }
+}
