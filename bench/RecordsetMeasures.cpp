@@ -83,12 +83,17 @@ Checksum bareKeysetWalkOfEvaluations(const BenchDatabase& database) {
 }
 
 // What the process really holds for a snapshot: the allocator's bytes in use, mapped blocks
-// included, before and after the open, with no pooled chunk left to reuse.
+// included, and the chunks that the store maps itself, before and after the open, with no pooled
+// chunk left to reuse.
+std::size_t bytesInUse() {
+    return heapBytesInUse() + data::CellTable::mappedBytes();
+}
+
 double heldBytesOfEmployeeSnapshot(const BenchDatabase& database) {
     data::CellTable::releasePooledChunks();
-    const std::size_t before = heapBytesInUse();
+    const std::size_t before = bytesInUse();
     const std::unique_ptr<Recordset> snapshot = openSnapshot(database, Employees);
-    return double(heapBytesInUse() - before);
+    return double(bytesInUse() - before);
 }
 
 double payloadBytesOfEmployees(const BenchDatabase& database) {

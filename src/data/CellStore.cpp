@@ -3,17 +3,29 @@
 #include "data/DateKey.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
 namespace quorrin::data {
 
 namespace {
-constexpr std::size_t ChunkSize = 1 << 20;
+// A table's first chunks: a table of a few rows keeps only the pages it writes of one.
+constexpr std::size_t SmallChunkSize = 1 << 20;
+constexpr std::size_t SmallChunksPerTable = 4;
+// Its further chunks: one huge page each, so that a big table's memory comes in a few dozen faults
+// instead of one for every 4 KiB page, where the system lets transparent huge pages serve regions that
+// ask for them. Where it does not, they are ordinary pages, faulted in with one call per chunk.
+constexpr std::size_t LargeChunkSize = 2 << 20;
+
+std::atomic<std::size_t> mappedChunkBytes{0};
 
 // Faults in the pages of fresh memory with one call instead of one fault each, which is most of what
 // a first open spends in the kernel. Best effort: a kernel without it refuses, and the pages fault in
@@ -31,41 +43,162 @@ void prefault(char* bytes, std::size_t size) {
 #endif
 }
 
+// A large chunk mapped by itself at a multiple of its size, the alignment a huge page needs: twice the
+// size is mapped, then what lies outside the aligned part is unmapped again.
+char* mapLargeChunk() {
+    void* mapped =
+        mmap(nullptr, 2 * LargeChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (begin + LargeChunkSize - 1) & ~(LargeChunkSize - 1);
+    if (aligned > begin)
+        munmap(mapped, aligned - begin);
+    const std::uintptr_t after = aligned + LargeChunkSize;
+    if (begin + 2 * LargeChunkSize > after)
+        munmap(reinterpret_cast<void*>(after), begin + 2 * LargeChunkSize - after);
+    auto* chunk = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(chunk, LargeChunkSize, MADV_HUGEPAGE); // refused where huge pages are off: then small pages
+#endif
+    mappedChunkBytes += LargeChunkSize;
+    return chunk;
+}
+
+void unmapLargeChunk(char* chunk) {
+    munmap(chunk, LargeChunkSize);
+    mappedChunkBytes -= LargeChunkSize;
+}
+
+// One chunk of either standard size, freed as it was allocated.
+struct ChunkMemory {
+    char* bytes = nullptr;
+    std::size_t size = 0;
+
+    static ChunkMemory allocate(std::size_t size) {
+        if (size == LargeChunkSize)
+            return {mapLargeChunk(), size};
+        return {new char[size], size};
+    }
+    void free() {
+        if (size == LargeChunkSize)
+            unmapLargeChunk(bytes);
+        else
+            delete[] bytes;
+    }
+};
+
 // Chunks of closed snapshots, kept for the next one: a refresh then reuses memory that is already
 // mapped instead of faulting in fresh pages. Shared by all threads, since a snapshot may be read on
-// one thread and released on another.
+// one thread and released on another. While a table grows through large chunks, the next one is
+// mapped and faulted in ahead on a thread of the pool's own, so that the kernel clears its pages while
+// the table's rows are being read.
 class ChunkPool {
 public:
     // A table that has filled a chunk fills the next one too: then its pages are faulted in at once. A
     // table's first chunk is not, so that a table of a few rows keeps only the pages it writes.
-    std::unique_ptr<char[]> take(bool fillingUp) {
+    char* take(std::size_t size, bool fillingUp) {
+        const bool growing = fillingUp && size == LargeChunkSize;
         {
             const std::lock_guard lock(mutex_);
-            if (!kept_.empty()) {
-                auto chunk = std::move(kept_.back());
-                kept_.pop_back();
-                return chunk;
+            std::vector<char*>& kept = keptOf(size);
+            char* chunk = nullptr;
+            if (!kept.empty()) {
+                chunk = kept.back();
+                kept.pop_back();
+                keptBytes_ -= size;
             }
+            if (growing)
+                prepareNext();
+            if (chunk)
+                return chunk;
         }
-        auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
+        ChunkMemory chunk = ChunkMemory::allocate(size);
         if (fillingUp)
-            prefault(chunk.get(), ChunkSize);
-        return chunk;
+            prefault(chunk.bytes, size);
+        return chunk.bytes;
     }
-    void give(std::unique_ptr<char[]> chunk) {
-        const std::lock_guard lock(mutex_);
-        if (kept_.size() < MaxKept)
-            kept_.push_back(std::move(chunk));
+    void give(char* chunk, std::size_t size) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (keep(chunk, size))
+                return;
+        }
+        ChunkMemory{chunk, size}.free();
     }
+    // Also waits for a chunk being prepared, which then goes too: the pool is to start empty.
     void release() {
-        const std::lock_guard lock(mutex_);
-        kept_.clear();
+        std::vector<char*> small, large;
+        {
+            std::unique_lock lock(mutex_);
+            wanted_ = false;
+            idle_.wait(lock, [this] { return !preparing_; });
+            small.swap(small_);
+            large.swap(large_);
+            keptBytes_ = 0;
+        }
+        for (char* chunk : small)
+            ChunkMemory{chunk, SmallChunkSize}.free();
+        for (char* chunk : large)
+            ChunkMemory{chunk, LargeChunkSize}.free();
     }
 
 private:
-    static constexpr std::size_t MaxKept = 96; // MiB
+    static constexpr std::size_t MaxKeptBytes = 96 << 20;
+    std::vector<char*>& keptOf(std::size_t size) { return size == LargeChunkSize ? large_ : small_; }
+    bool keep(char* chunk, std::size_t size) {
+        if (keptBytes_ + size > MaxKeptBytes)
+            return false;
+        keptOf(size).push_back(chunk);
+        keptBytes_ += size;
+        return true;
+    }
+
+    // With the lock held: one large chunk ready is enough, since a table fills one far more slowly than
+    // the kernel clears it.
+    void prepareNext() {
+        if (!large_.empty() || preparing_ || keptBytes_ + LargeChunkSize > MaxKeptBytes)
+            return;
+        wanted_ = true;
+        if (!preparer_) {
+            preparer_ = true;
+            std::thread([this] { prepareChunks(); }).detach(); // lives as long as the pool: for good
+        }
+        wake_.notify_one();
+    }
+    void prepareChunks() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return wanted_; });
+            wanted_ = false;
+            preparing_ = true;
+            lock.unlock();
+            ChunkMemory chunk{nullptr, LargeChunkSize};
+            try {
+                chunk = ChunkMemory::allocate(LargeChunkSize);
+                prefault(chunk.bytes, LargeChunkSize);
+            } catch (const std::bad_alloc&) {
+                // the table maps its chunk itself, and reports a failure there
+            }
+            lock.lock();
+            preparing_ = false;
+            const bool kept = chunk.bytes && keep(chunk.bytes, LargeChunkSize);
+            if (chunk.bytes && !kept) {
+                lock.unlock();
+                chunk.free();
+                lock.lock();
+            }
+            idle_.notify_all();
+        }
+    }
+
     std::mutex mutex_;
-    std::vector<std::unique_ptr<char[]>> kept_;
+    std::vector<char*> small_, large_;
+    std::size_t keptBytes_ = 0;
+    std::condition_variable wake_, idle_;
+    bool preparer_ = false;  // the preparing thread is running
+    bool wanted_ = false;    // a large chunk is to be prepared
+    bool preparing_ = false; // one is being prepared
 };
 
 // Never destroyed, so that a snapshot released during shutdown still has somewhere to return to.
@@ -174,12 +307,12 @@ namespace {
     }
 }
 
-// A chunk of the usual size goes back to the pool when the last table that holds it lets go.
+// A chunk of a standard size goes back to the pool when the last table that holds it lets go; a
+// bigger one, for a row that fits no standard chunk, back to the allocator.
 std::shared_ptr<char[]> newChunk(std::size_t size, bool fillingUp) {
-    if (size != ChunkSize)
+    if (size != SmallChunkSize && size != LargeChunkSize)
         return std::make_unique_for_overwrite<char[]>(size);
-    return {pool().take(fillingUp).release(),
-            [](char* bytes) { pool().give(std::unique_ptr<char[]>(bytes)); }};
+    return {pool().take(size, fillingUp), [size](char* bytes) { pool().give(bytes, size); }};
 }
 
 std::int64_t readInt64(const char* p) {
@@ -300,9 +433,11 @@ void RowEncoder::ownData() {
 
 void RowEncoder::writeTo(char* block) const {
     const std::size_t n = count_;
-    auto* ends = reinterpret_cast<std::uint32_t*>(block);
-    auto* types = reinterpret_cast<std::uint8_t*>(block + n * 4);
-    char* data = block + headerSize(int(n));
+    const BlockLayout layout = BlockLayout::of(int(n));
+    const bool wide = payload_ > BlockLayout::NarrowLimit;
+    auto* types = reinterpret_cast<std::uint8_t*>(block);
+    char* ends = block + layout.endsAt;
+    char* data = block + (wide ? layout.wideDataAt : layout.narrowDataAt);
     std::uint32_t offset = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const Pending& cell = cells_[i];
@@ -311,13 +446,26 @@ void RowEncoder::writeTo(char* block) const {
         else if (cell.size == 8)
             std::memcpy(data + offset, &cell.number, 8);
         offset += cell.size;
-        ends[i] = offset;
+        if (wide)
+            reinterpret_cast<std::uint32_t*>(ends)[i] = offset;
+        else
+            reinterpret_cast<std::uint16_t*>(ends)[i] = std::uint16_t(offset);
         types[i] = std::uint8_t(cell.type);
     }
+    if (wide)
+        types[0] |= BlockLayout::WideEnds;
+}
+
+std::size_t CellTable::standardChunkSize(std::size_t chunksBefore) {
+    return chunksBefore < SmallChunksPerTable ? SmallChunkSize : LargeChunkSize;
+}
+
+std::size_t CellTable::mappedBytes() {
+    return mappedChunkBytes;
 }
 
 void CellTable::startChunk(std::size_t atLeast) {
-    const std::size_t size = std::max((atLeast + 3) & ~std::size_t(3), ChunkSize);
+    const std::size_t size = std::max((atLeast + 3) & ~std::size_t(3), standardChunkSize(chunks_.size()));
     chunks_.push_back({newChunk(size, !chunks_.empty()), size});
     chunkBytes_ += size;
     free_ = chunks_.back().bytes.get();
@@ -337,7 +485,7 @@ char* CellTable::allocate(std::size_t bytes) {
 void CellTable::appendStatementRow(std::int64_t key, sqlite3_stmt* statement, int first,
                                    const std::vector<char>& dateColumns) {
     const auto n = std::size_t(columns_);
-    const std::size_t header = dataAt_;
+    std::size_t header = layout_.narrowDataAt; // until the row's data passes what two-byte ends reach
     if (header > freeLeft_)
         startChunk(header);
     // Kept in locals: every store into the block or call into SQLite would otherwise make the
@@ -345,29 +493,56 @@ void CellTable::appendStatementRow(std::int64_t key, sqlite3_stmt* statement, in
     char* block = free_;
     std::size_t room = freeLeft_; // from the block to the end of its chunk
     const char* dates = dateColumns.data();
-    auto* ends = reinterpret_cast<std::uint32_t*>(block);
-    auto* types = reinterpret_cast<std::uint8_t*>(block + typesAt_);
-    std::size_t used = header; // bytes of the block written so far
+    auto* types = reinterpret_cast<std::uint8_t*>(block);
+    auto* narrowEnds = reinterpret_cast<std::uint16_t*>(block + layout_.endsAt);
+    std::uint32_t* wideEnds = nullptr; // once the row is wide
+    std::size_t used = header;         // bytes of the block written so far
+    // Past this the row needs a new chunk or four-byte ends: one test a cell for both.
+    std::size_t limit = std::min(room, header + BlockLayout::NarrowLimit);
     for (std::size_t i = 0; i < n; ++i) {
         const RowEncoder::Pending cell = readCell(sqlite3_column_value(statement, first + int(i)), dates[i]);
-        if (used + cell.size > room) {
-            // The rest of the chunk is too small for the row: what is written of it moves to a new one.
-            const char* written = block;
-            startChunk(used + cell.size);
-            std::memcpy(free_, written, used);
-            block = free_;
-            room = freeLeft_;
-            ends = reinterpret_cast<std::uint32_t*>(block);
-            types = reinterpret_cast<std::uint8_t*>(block + typesAt_);
+        if (used + cell.size > limit) [[unlikely]] {
+            const bool widening = !wideEnds && used - header + cell.size > BlockLayout::NarrowLimit;
+            const std::size_t needed = used + cell.size + (widening ? layout_.wideDataAt - header : 0);
+            if (needed > room) {
+                // The rest of the chunk is too small for the row: what is written of it moves to a new one.
+                const char* written = block;
+                startChunk(needed);
+                std::memcpy(free_, written, used);
+                block = free_;
+                room = freeLeft_;
+                types = reinterpret_cast<std::uint8_t*>(block);
+                narrowEnds = reinterpret_cast<std::uint16_t*>(block + layout_.endsAt);
+                if (wideEnds)
+                    wideEnds = reinterpret_cast<std::uint32_t*>(block + layout_.endsAt);
+            }
+            if (widening) {
+                // The data moves up to make room for four-byte ends, then the ends written so far widen
+                // in place, the last first: each four-byte end covers two-byte ones that are read already.
+                std::memmove(block + layout_.wideDataAt, block + header, used - header);
+                wideEnds = reinterpret_cast<std::uint32_t*>(block + layout_.endsAt);
+                for (std::size_t j = i; j-- > 0;) {
+                    const std::uint32_t end = narrowEnds[j];
+                    wideEnds[j] = end;
+                }
+                used += layout_.wideDataAt - header;
+                header = layout_.wideDataAt;
+            }
+            limit = wideEnds ? room : std::min(room, header + BlockLayout::NarrowLimit);
         }
         if (cell.data)
             copyCell(block + used, cell.data, cell.size);
         else if (cell.size == 8)
             std::memcpy(block + used, &cell.number, 8);
         used += cell.size;
-        ends[i] = std::uint32_t(used - header);
+        if (wideEnds) [[unlikely]]
+            wideEnds[i] = std::uint32_t(used - header);
+        else
+            narrowEnds[i] = std::uint16_t(used - header);
         types[i] = std::uint8_t(cell.type);
     }
+    if (wideEnds)
+        types[0] |= BlockLayout::WideEnds;
     // Chunks and blocks are whole multiples of 4 bytes, so the rounding stays within the chunk.
     const std::size_t bytes = (used + 3) & ~std::size_t(3);
     free_ = block + bytes;
@@ -435,10 +610,10 @@ CellTable::~CellTable() {
 
 // The blocks stay where they are: only their owner changes.
 CellTable::CellTable(CellTable&& other) noexcept
-    : columns_(other.columns_), typesAt_(other.typesAt_), dataAt_(other.dataAt_),
-      rows_(std::move(other.rows_)), chunks_(std::move(other.chunks_)),
-      chunkBytes_(std::exchange(other.chunkBytes_, 0)), free_(std::exchange(other.free_, nullptr)),
-      freeLeft_(std::exchange(other.freeLeft_, 0)), keysAscending_(other.keysAscending_) {
+    : columns_(other.columns_), layout_(other.layout_), rows_(std::move(other.rows_)),
+      chunks_(std::move(other.chunks_)), chunkBytes_(std::exchange(other.chunkBytes_, 0)),
+      free_(std::exchange(other.free_, nullptr)), freeLeft_(std::exchange(other.freeLeft_, 0)),
+      keysAscending_(other.keysAscending_) {
     other.rows_.clear();
     other.chunks_.clear();
 }

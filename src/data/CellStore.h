@@ -28,9 +28,26 @@ struct CellView {
     Value toValue() const;
 };
 
-// Collects the cells of one row and writes them as one compact block:
-// uint32 end offsets[n], uint8 types[n], padding to 4 bytes, then the cell bytes (UTF-8 text,
-// 8-byte integers, doubles and date keys; nothing for null).
+// Where the parts of a row's block lie, for a row of a given number of cells: uint8 types[n] first,
+// padding to 4 bytes, then end offsets, uint16 each, or uint32 for a row of 64 KiB of data or more
+// (the first type's high bit says which), then the cell bytes (UTF-8 text, 8-byte integers, doubles
+// and date keys; nothing for null).
+struct BlockLayout {
+    std::uint32_t endsAt;
+    std::uint32_t narrowDataAt; // after two-byte ends
+    std::uint32_t wideDataAt;   // after four-byte ends
+
+    static constexpr std::uint8_t WideEnds = 0x80;
+    static constexpr std::uint8_t TypeBits = 0x7F;
+    static constexpr std::size_t NarrowLimit = 0xFFFF; // the most data that two-byte ends reach
+
+    static BlockLayout of(int cells) {
+        const auto endsAt = std::uint32_t((unsigned(cells) + 3) & ~3u);
+        return {endsAt, endsAt + 2 * std::uint32_t(cells), endsAt + 4 * std::uint32_t(cells)};
+    }
+};
+
+// Collects the cells of one row and writes them as one compact block, laid out as BlockLayout says.
 class RowEncoder {
 public:
     // The cells' slots stay allocated for the next row.
@@ -52,20 +69,28 @@ public:
     // Copies text that still points into a statement, so that the statement may step or go.
     void ownData();
 
-    std::size_t blockSize() const { return headerSize(int(count_)) + payload_; }
+    std::size_t blockSize() const {
+        const BlockLayout layout = BlockLayout::of(int(count_));
+        return (payload_ > BlockLayout::NarrowLimit ? layout.wideDataAt : layout.narrowDataAt) + payload_;
+    }
     void writeTo(char* block) const;
     int cellCount() const { return int(count_); }
 
-    static std::size_t headerSize(int cells) { return (std::size_t(cells) * 5 + 3) & ~std::size_t(3); }
     static CellView cell(const char* block, int cellCount, int index) {
-        return cell(block, std::size_t(cellCount) * 4, headerSize(cellCount), index);
+        return cell(block, BlockLayout::of(cellCount), index);
     }
-    // The same, where the offsets of the types and the data of a row of this many cells are known.
-    static CellView cell(const char* block, std::size_t typesAt, std::size_t dataAt, int index) {
-        const auto* ends = reinterpret_cast<const std::uint32_t*>(block);
+    // The same, where the layout of a row of this many cells is known.
+    static CellView cell(const char* block, const BlockLayout& layout, int index) {
+        const auto* types = reinterpret_cast<const std::uint8_t*>(block);
+        const auto type = ValueType(types[index] & BlockLayout::TypeBits);
+        if (types[0] & BlockLayout::WideEnds) [[unlikely]] {
+            const auto* ends = reinterpret_cast<const std::uint32_t*>(block + layout.endsAt);
+            const std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
+            return {block + layout.wideDataAt + begin, ends[index] - begin, type};
+        }
+        const auto* ends = reinterpret_cast<const std::uint16_t*>(block + layout.endsAt);
         const std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
-        return {block + dataAt + begin, ends[index] - begin,
-                ValueType(reinterpret_cast<const std::uint8_t*>(block)[typesAt + std::size_t(index)])};
+        return {block + layout.narrowDataAt + begin, ends[index] - begin, type};
     }
 
     // One cell before it is written: its type and either its text or its 8 bytes.
@@ -89,12 +114,11 @@ private:
     std::vector<QByteArray> keepAlive_; // UTF-8 of texts added from Values
 };
 
-// Compact storage of many rows, in blocks allocated from 1 MiB chunks: a million rows cost their
-// payload plus a few bytes a cell, not a heap object per value.
+// Compact storage of many rows, in blocks allocated from chunks of 1 MiB, past the first few of 2 MiB:
+// a million rows cost their payload plus a few bytes a cell, not a heap object per value.
 class CellTable {
 public:
-    explicit CellTable(int columns)
-        : columns_(columns), typesAt_(std::size_t(columns) * 4), dataAt_(RowEncoder::headerSize(columns)) {}
+    explicit CellTable(int columns) : columns_(columns), layout_(BlockLayout::of(columns)) {}
     ~CellTable();
     CellTable(const CellTable&) = delete;
     CellTable& operator=(const CellTable&) = delete;
@@ -105,7 +129,7 @@ public:
     std::size_t size() const { return rows_.size(); }
     std::int64_t key(std::size_t row) const { return rows_[row].key; }
     CellView cell(std::size_t row, int column) const {
-        return RowEncoder::cell(rows_[row].block, typesAt_, dataAt_, column);
+        return RowEncoder::cell(rows_[row].block, layout_, column);
     }
     std::optional<std::size_t> find(std::int64_t key) const;
 
@@ -130,6 +154,10 @@ public:
     std::size_t bytesHeld() const;
     // Gives the chunks and row lists that released tables left for the next ones back to the allocator.
     static void releasePooledChunks();
+    // The size of a table's next chunk after this many, unless a row needs more.
+    static std::size_t standardChunkSize(std::size_t chunksBefore);
+    // Bytes of chunks mapped from the system directly, past the allocator, pooled ones included.
+    static std::size_t mappedBytes();
 
 private:
     struct RowRef {
@@ -142,8 +170,7 @@ private:
     void startChunk(std::size_t atLeast);
 
     int columns_;
-    std::size_t typesAt_; // where a row's block has its cells' types
-    std::size_t dataAt_;  // and their data
+    BlockLayout layout_;
     std::vector<RowRef> rows_;
     struct Chunk {
         std::shared_ptr<char[]> bytes; // shared with copies of the table

@@ -215,3 +215,158 @@ TEST(SnapshotCellsTest, ACellOutsideTheRowsOrFieldsIsRefused) {
         }
     }
 }
+
+namespace {
+// A text of this length that names its row, so that a row read from another's block reads wrong.
+QString rowText(int row, int length) {
+    const QString name = QStringLiteral("第%1行").arg(row);
+    return name + QString(length - int(name.size()), QChar(u'a' + row % 26));
+}
+} // namespace
+
+// A table that grows past its first chunks goes on in bigger ones: rows on either side of the change,
+// those split where a chunk ends, and one bigger than any chunk read back exactly.
+TEST(CellTableChunksTest, RowsAcrossTheChangeOfChunkSizeReadBackExactly) {
+    CellTable::releasePooledChunks();
+    constexpr int Rows = 12000;
+    const auto lengthOf = [](int i) { return i == Rows / 2 ? 3 << 20 : 300 + i % 700; };
+    CellTable table(2);
+    table.beginLoading();
+    for (int i = 0; i < Rows; ++i)
+        table.append(i + 1, row(rowText(i, lengthOf(i)), i));
+    table.finishLoading();
+    ASSERT_EQ(table.size(), std::size_t(Rows));
+    for (int i = 0; i < Rows; ++i) {
+        ASSERT_EQ(text(table.cell(std::size_t(i), 0)), rowText(i, lengthOf(i))) << i;
+        ASSERT_EQ(table.cell(std::size_t(i), 1).integer(), i) << i;
+    }
+    EXPECT_GT(CellTable::mappedBytes(), std::size_t(0));
+}
+
+// A table of a few rows takes one small chunk, as any table's first; the bigger chunks come only after
+// a few small ones are full.
+TEST(CellTableChunksTest, ASmallTableHoldsOneSmallChunk) {
+    EXPECT_EQ(CellTable::standardChunkSize(0), std::size_t(1) << 20);
+    EXPECT_EQ(CellTable::standardChunkSize(3), std::size_t(1) << 20);
+    EXPECT_EQ(CellTable::standardChunkSize(4), std::size_t(2) << 20);
+    EXPECT_EQ(CellTable::standardChunkSize(40), std::size_t(2) << 20);
+    CellTable::releasePooledChunks();
+    const CellTable small = tableOf(3);
+    EXPECT_EQ(small.bytesHeld(), (std::size_t(1) << 20) + 3 * 16);
+    EXPECT_EQ(CellTable::mappedBytes(), std::size_t(0));
+}
+
+// The big chunks are mapped by the store itself, the next one ahead of a growing table: each goes back
+// to the system when no table or pool keeps it, none left mapped.
+TEST(CellTableChunksTest, MappedChunksGoBackWhenNoTableOrPoolKeepsThem) {
+    CellTable::releasePooledChunks();
+    ASSERT_EQ(CellTable::mappedBytes(), std::size_t(0));
+    auto original = std::make_unique<CellTable>(2);
+    for (int i = 0; i < 20000; ++i)
+        original->append(i + 1, row(rowText(i, 500), i));
+    original->finishLoading();
+    // Once the pool is released, what stays mapped is the table's own big chunks, past its four small
+    // ones: no chunk prepared ahead of it is left, nor comes in later.
+    CellTable::releasePooledChunks();
+    const std::size_t mapped = CellTable::mappedBytes();
+    EXPECT_GE(mapped, std::size_t(4) << 20);
+    EXPECT_EQ(mapped, original->bytesHeld() - original->size() * 16 - (std::size_t(4) << 20));
+    auto copy = original->copy();
+    original.reset();
+    EXPECT_EQ(CellTable::mappedBytes(), mapped); // the copy still reads them
+    CellTable::releasePooledChunks();
+    EXPECT_EQ(text(copy->cell(19999, 0)), rowText(19999, 500));
+    copy.reset();
+    EXPECT_EQ(CellTable::mappedBytes(), mapped); // pooled for the next table
+    CellTable::releasePooledChunks();
+    EXPECT_EQ(CellTable::mappedBytes(), std::size_t(0));
+}
+
+// The same for a snapshot that reads the file's rows straight into its chunks.
+TEST(CellTableChunksTest, AFileSnapshotAcrossTheChangeOfChunkSizeReadsBackExactly) {
+    TestDatabase db(Engine::File);
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                           "INSERT INTO 员工评价 (员工编号, 顾客评语, 得分) "
+                           "SELECT 'E' || i, printf('%d:%.*c', i, 300 + i % 500, 'x'), i FROM n"));
+    CellTable::releasePooledChunks();
+    const auto rs = snapshotOf(db, QStringLiteral("员工评价"));
+    ASSERT_EQ(rs->recordCount(), 20000);
+    EXPECT_GT(rs->bytesHeld(), std::size_t(8) << 20);
+    for (int i = 1; i <= 20000; ++i) {
+        const std::string expected = std::to_string(i) + ':' + std::string(std::size_t(300 + i % 500), 'x');
+        ASSERT_EQ(rs->cellAt(i - 1, 4).text(), expected) << i;
+        ASSERT_EQ(rs->cellAt(i - 1, 0).text(), "E" + std::to_string(i)) << i;
+        ASSERT_EQ(rs->cellAt(i - 1, 10).integer(), i) << i;
+    }
+}
+
+// Rows whose data ends just short of 64 KiB, at it or past it, whichever cell takes them over, read
+// back exactly, as do the short rows around them: written from the file and from encoded values.
+TEST(SnapshotCellsTest, RowsAroundSixtyFourKibibytesOfDataReadBackExactly) {
+    constexpr int Shortest = 65'505, Longest = 65'545;
+    TestDatabase db(Engine::File);
+    db.exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                "INSERT INTO 员工评价 (员工编号, 顾客评语, 出勤, 得分) "
+                "SELECT 'E' || i, printf('%.*c', i, 'x'), '尾', i FROM n; "
+                "INSERT INTO 员工评价 (员工编号, 得分) VALUES ('短', 1); "
+                // rows that pass 64 KiB early and go on past the end of a chunk
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
+                "INSERT INTO 员工评价 (员工编号, 顾客评语, 其它备注, 得分) "
+                "SELECT 'L' || i, printf('%.*c', 70000, 'x'), printf('%.*c', 50000 + 1000 * i, 'y'), i "
+                "FROM n")
+                .arg(Shortest)
+                .arg(Longest));
+    const auto rs = snapshotOf(db, QStringLiteral("员工评价"));
+    constexpr long LongRowsAt = Longest - Shortest + 2;
+    ASSERT_EQ(rs->recordCount(), LongRowsAt + 30);
+    for (int i = 1; i <= 30; ++i) {
+        const long at = LongRowsAt + i - 1;
+        EXPECT_EQ(rs->cellAt(at, 0).text(), "L" + std::to_string(i)) << i;
+        EXPECT_EQ(rs->cellAt(at, 4).text(), std::string(70000, 'x')) << i;
+        EXPECT_EQ(rs->cellAt(at, 8).text(), std::string(std::size_t(50000 + 1000 * i), 'y')) << i;
+        EXPECT_EQ(rs->cellAt(at, 10).integer(), i) << i;
+    }
+    CellTable encoded(3);
+    for (int length = Shortest; length <= Longest; ++length) {
+        const long at = length - Shortest;
+        const std::string comment(std::size_t(length), 'x');
+        EXPECT_EQ(rs->cellAt(at, 0).text(), "E" + std::to_string(length)) << length;
+        EXPECT_EQ(rs->cellAt(at, 4).text(), comment) << length;
+        EXPECT_EQ(text(rs->cellAt(at, 5)), u"尾"_s) << length;
+        EXPECT_EQ(rs->cellAt(at, 10).integer(), length) << length;
+        RowEncoder values = row(QString::fromStdString(comment), length);
+        values.add(Value(u"尾"_s));
+        encoded.append(length, values);
+    }
+    EXPECT_EQ(rs->cellAt(Longest - Shortest + 1, 0).text(), "短");
+    EXPECT_EQ(rs->cellAt(Longest - Shortest + 1, 10).integer(), 1);
+    for (int length = Shortest; length <= Longest; ++length) {
+        const auto at = std::size_t(length - Shortest);
+        EXPECT_EQ(encoded.cell(at, 0).text(), std::string(std::size_t(length), 'x')) << length;
+        EXPECT_EQ(encoded.cell(at, 1).integer(), length) << length;
+        EXPECT_EQ(text(encoded.cell(at, 2)), u"尾"_s) << length;
+    }
+}
+
+// Released just as a table has taken the pool's last big chunk, when the next one is asked for, the
+// pool ends empty: no chunk prepared ahead of the table is kept, now or later.
+TEST(CellTableChunksTest, AReleasedPoolKeepsNoChunkPreparedAhead) {
+    const std::size_t bigChunk = std::size_t(2) << 20;
+    const auto growToItsFirstBigChunk = [](CellTable& table) {
+        for (int i = 0; table.bytesHeld() < (std::size_t(4) << 20) + (std::size_t(2) << 20); ++i)
+            table.append(i + 1, row(rowText(i, 1000), i));
+    };
+    for (int round = 0; round < 20; ++round) {
+        CellTable::releasePooledChunks();
+        auto first = std::make_unique<CellTable>(2);
+        growToItsFirstBigChunk(*first);
+        CellTable::releasePooledChunks();
+        first.reset(); // the pool now keeps one big chunk, first's
+        ASSERT_EQ(CellTable::mappedBytes(), bigChunk) << round;
+        CellTable second(2);
+        growToItsFirstBigChunk(second);
+        CellTable::releasePooledChunks();
+        EXPECT_EQ(CellTable::mappedBytes(), bigChunk) << round;
+    }
+}
