@@ -81,8 +81,11 @@ void ExportToExcel(data::Recordset* recordset) {
             throw *failure;
         if (const auto* failure = std::get_if<data::DbError>(&job.failure()))
             throw *failure;
-        if (job.wasCancelled())
-            return; // the unfinished workbook is removed with the writer
+        if (job.wasCancelled()) {
+            // 取消 stays offered while the workbook is completed: a cancel then leaves no file either.
+            writer.discard();
+            return;
+        }
         progress.reset();
         // Whether or not the spreadsheet comes up, the user can find the workbook by this note.
         showStatusNote(exportedTo(writer.filePath()));

@@ -115,7 +115,11 @@ XlsxSheetWriter::OutputFile::~OutputFile() {
 
 void XlsxSheetWriter::OutputFile::discard() noexcept {
     if (!kept_)
-        QFile::remove(path_);
+        remove();
+}
+
+void XlsxSheetWriter::OutputFile::remove() noexcept {
+    QFile::remove(path_);
     kept_ = true;
 }
 
@@ -159,6 +163,11 @@ void XlsxSheetWriter::writeHeader(const QStringList& names) {
 bool XlsxSheetWriter::writeRow(std::span<const data::Value> values) {
     return writeRow(static_cast<int>(values.size()),
                     [values](int column) -> const data::Value& { return values[column]; });
+}
+
+void XlsxSheetWriter::discard() noexcept {
+    abandon();
+    output_.remove();
 }
 
 void XlsxSheetWriter::close() {

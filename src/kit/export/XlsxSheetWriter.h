@@ -60,6 +60,8 @@ public:
 
     // Completes the file. Throws ExportError, and leaves no file, when it cannot be written.
     void close();
+    // Removes the file, complete or not: the export was called off, if only as it was completed.
+    void discard() noexcept;
 
     std::int64_t dataRowsWritten() const noexcept { return nextRow_ - (hasHeader_ ? 1 : 0); }
     // Cells whose text was cut at CellTextLimit.
@@ -78,6 +80,7 @@ private:
         const QString& path() const noexcept { return path_; }
         void keep() noexcept { kept_ = true; }
         void discard() noexcept;
+        void remove() noexcept;
 
     private:
         QString path_;
