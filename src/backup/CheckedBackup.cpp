@@ -46,12 +46,15 @@ QByteArray syncedCheckedDigest(const QString& copyPath, const BackupProgress& pr
     std::future<QByteArray> digest =
         std::async(std::launch::async, [copyPath] { return sha256OfFile(copyPath); });
     std::future<void> checked = std::async(std::launch::async, [copyPath] { checkDatabaseCopy(copyPath); });
-    const auto running = [](const auto& part) {
-        return part.wait_for(std::chrono::milliseconds::zero()) != std::future_status::ready;
+    // Each part waited for in turn, a report at every pause: a part that has ended does not pause.
+    const auto reportUntilEnded = [&progress](const auto& part) {
+        while (part.wait_for(kReportEvery) != std::future_status::ready)
+            progress(0, 0);
     };
     progress(0, 0);
-    while (checked.wait_for(kReportEvery) != std::future_status::ready || running(synced) || running(digest))
-        progress(0, 0);
+    reportUntilEnded(checked);
+    reportUntilEnded(synced);
+    reportUntilEnded(digest);
     checked.get(); // on a failure, the futures' ends wait for their work
     synced.get();
     QByteArray sha256 = digest.get();

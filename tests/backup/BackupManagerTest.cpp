@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -196,10 +197,16 @@ private slots:
         app.db.exec(u"INSERT INTO 部门管理 VALUES ('营业部')"_s);
         const QString path = app.db.applicationFolder() + u'/' + DatabaseBackup::fileName(kMoment);
         QList<QPair<int, int>> reports;
+        QElapsedTimer took;
+        took.start();
         makeCheckedBackup(app.db.filePath(), path, [&reports](int done, int total) {
             QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
             reports << qMakePair(done, total);
         });
+        // One report a pause, not one for every look at a part that has ended: a dialog told without
+        // pause would keep the UI thread busy while the sync and the digest need the cores.
+        const auto unknownAmount = reports.count(qMakePair(0, 0));
+        QVERIFY2(unknownAmount <= took.elapsed() / 50 + 3, qPrintable(QString::number(unknownAmount)));
 
         const auto lastPage =
             std::find_if(reports.crbegin(), reports.crend(), [](const QPair<int, int>& report) {

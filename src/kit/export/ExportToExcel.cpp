@@ -77,15 +77,18 @@ void ExportToExcel(data::Recordset* recordset) {
                 job.cancel();
         });
         standAfterLastRecord(*recordset);
+        if (progress && progress->wasCanceled())
+            job.cancel(); // pressed after the last poll
+        if (job.wasCancelled()) {
+            // 取消 stays offered while the workbook is completed: a cancel then leaves no file either,
+            // and the user who called the export off hears of no failure of it.
+            writer.discard();
+            return;
+        }
         if (const auto* failure = std::get_if<ExportError>(&job.failure()))
             throw *failure;
         if (const auto* failure = std::get_if<data::DbError>(&job.failure()))
             throw *failure;
-        if (job.wasCancelled()) {
-            // 取消 stays offered while the workbook is completed: a cancel then leaves no file either.
-            writer.discard();
-            return;
-        }
         progress.reset();
         // Whether or not the spreadsheet comes up, the user can find the workbook by this note.
         showStatusNote(exportedTo(writer.filePath()));
