@@ -47,6 +47,20 @@ std::optional<std::int64_t> keyByQt(const std::string& text) {
     return date.toJulianDay() * MsPerDay + time.msecsSinceStartOfDay();
 }
 
+// The first and last day of every month of the years 1 to 9999, then every day of two leap cycles,
+// each given to check until one fails.
+template <class Check> void walkTheCalendar(Check&& check) {
+    for (int year = 1; year <= 9999; ++year)
+        for (int month = 1; month <= 12; ++month) {
+            const QDate first(year, month, 1);
+            if (!check(first) || !check(first.addDays(first.daysInMonth() - 1)))
+                return;
+        }
+    for (QDate date(1896, 1, 1); date < QDate(2404, 1, 1); date = date.addDays(1))
+        if (!check(date))
+            return;
+}
+
 } // namespace
 
 // The first and last day of every month of the years 1 to 9999, and every day of two leap cycles, in
@@ -69,15 +83,7 @@ TEST(DateTextTest, DaysOfTheWholeCalendarKeyAsQtCountsThem) {
         }
         return true;
     };
-    for (int year = 1; year <= 9999; ++year)
-        for (int month = 1; month <= 12; ++month) {
-            const QDate first(year, month, 1);
-            if (!check(first) || !check(first.addDays(first.daysInMonth() - 1)))
-                return;
-        }
-    for (QDate date(1896, 1, 1); date < QDate(2404, 1, 1); date = date.addDays(1))
-        if (!check(date))
-            return;
+    walkTheCalendar(check);
     EXPECT_EQ(checked, 9999 * 24 + QDate(1896, 1, 1).daysTo(QDate(2404, 1, 1)));
 }
 
@@ -128,15 +134,7 @@ TEST(DateTextTest, TextMadeInPlaceIsTheFormattedText) {
         }
         return true;
     };
-    for (int year = 1; year <= 9999; ++year)
-        for (int month = 1; month <= 12; ++month) {
-            const QDate first(year, month, 1);
-            if (!check(first) || !check(first.addDays(first.daysInMonth() - 1)))
-                return;
-        }
-    for (QDate date(1896, 1, 1); date < QDate(2404, 1, 1); date = date.addDays(1))
-        if (!check(date))
-            return;
+    walkTheCalendar(check);
     EXPECT_EQ(checked, 9999 * 24 + QDate(1896, 1, 1).daysTo(QDate(2404, 1, 1)));
 }
 

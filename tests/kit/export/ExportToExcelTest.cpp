@@ -48,6 +48,13 @@ void createSample(const AppFixture& app) {
 }
 
 // The SQL of a text of one character given by its code, in the words of the engine under test.
+// The sample with rows enough for an export that outlasts the progress dialog's delay: 员工1, 员工2 …
+void createLongSample(const AppFixture& app, int rows) {
+    createSample(app);
+    app.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                u"WHERE i < %1) INSERT INTO 样例 (姓名, 年龄) SELECT '员工' || i, i FROM n"_s.arg(rows));
+}
+
 QString character(int code) {
     return (TestDatabase::engineUnderTest() == Engine::Server ? u"chr(%1)"_s : u"char(%1)"_s).arg(code);
 }
@@ -217,9 +224,7 @@ private slots:
         QFETCH(bool, cancel);
         constexpr int Rows = 20'500;
         AppFixture app;
-        createSample(app);
-        app.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                    u"WHERE i < %1) INSERT INTO 样例 (姓名, 年龄) SELECT '员工' || i, i FROM n"_s.arg(Rows));
+        createLongSample(app, Rows);
         const Launches launches(Launch::Opens);
         quorrin::data::Recordset cursor;
         quorrin::app::openOnDbConn(cursor, quorrin::data::Source::table(u"样例"_s),
@@ -259,9 +264,7 @@ private slots:
     void progressDialogAtItsMaximumStaysUntilTheEnd() {
         constexpr int Rows = 20'500;
         AppFixture app;
-        createSample(app);
-        app.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                    u"WHERE i < %1) INSERT INTO 样例 (姓名, 年龄) SELECT '员工' || i, i FROM n"_s.arg(Rows));
+        createLongSample(app, Rows);
         const Launches launches(Launch::Opens);
         const auto recordset = quorrin::app::OpenRecordset(u"样例"_s);
         QList<int> valuesAfterMaximum;
